@@ -1,0 +1,99 @@
+// The text console: every screen of the program draws and reads through
+// these procedures.
+//
+// Output goes to the screen model only; the back end shows it when the
+// program waits for a key or a delay, and at most about 30 times a second
+// during long work (see `PresentIfDue`). Columns run 1-80, rows 1-25.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "console/screen.h"
+
+namespace vsx {
+
+// Key codes the program tests.
+inline constexpr int kKeyEnter = 13;
+inline constexpr int kKeyEsc = 27;
+inline constexpr int kKeyBackspace = 8;
+inline constexpr int kScanUp = 72;
+inline constexpr int kScanDown = 80;
+inline constexpr int kScanLeft = 75;
+inline constexpr int kScanRight = 77;
+inline constexpr int kScanAltF = 33;
+inline constexpr int kScanAltE = 18;
+inline constexpr int kScanAltH = 35;
+inline constexpr int kScanAltK = 37;
+
+// The longest line `ReadLine` takes.
+inline constexpr std::size_t kReadLineLimit = 126;
+
+// All cells blank in the current background; cursor at 1,1.
+void ClearScreen();
+void PlaceCursor(int column, int row);
+// 0-15 set the foreground; above 15 the low four bits, blinking.
+void SetTextColour(int colour);
+// Only the low three bits count.
+void SetBackground(int colour);
+
+// Writes CP437 text at the cursor in the current colours, wrapping from
+// column 80 to the next row and scrolling up past the last cell.
+void Write(std::string_view cp437);
+void WriteChar(std::uint8_t cp437);
+void WriteInt(long long value);
+// `value` rounded to `decimals` and right-aligned in `width`.
+void WriteReal(double value, int width, int decimals);
+// `text` written `count` times.
+void WriteRepeated(std::string_view cp437, int count);
+// Cursor to column 1 of the next row (scrolling from the last row).
+void EndLine();
+
+// Reads a typed line with echo into `dest` (CP437), keeping at most
+// `maxLength` characters. Backspace removes one, Esc all; other control and
+// extended keys are ignored; at most 126 characters are taken.
+void ReadLine(std::string& dest, std::size_t maxLength);
+
+bool KeyWaiting();
+// Blocks until a key is ready, the cursor resting at 1,1, and leaves the
+// key pending.
+void WaitForKey();
+// Waits as `WaitForKey` does, then reads the key.
+int WaitAndReadKey();
+// The next key code, not echoed; blocks.
+int ReadKey();
+
+void Delay(int milliseconds);
+void ToneOn(int hertz);
+void ToneOff();
+void ShowMouse();
+void HideMouse();
+
+// Shows the screen now if the last frame is older than about 1/30 s; for
+// long work that writes progress. Returns true when it presented.
+bool PresentIfDue();
+// True when a frame would be presented now; lets long work skip formatting
+// progress that nobody would see.
+bool FrameDue();
+// Shows the screen now.
+void Present();
+
+// Ends the program with `code`: unwinds to `main`, which restores the
+// terminal. `farewell` (UTF-8) is printed on standard output after that.
+[[noreturn]] void Stop(int code, std::string farewell = {});
+
+// The model, for drawing helpers and tests.
+const Screen& CurrentScreen();
+// Current attribute byte (text colour and background).
+std::uint8_t CurrentAttr();
+// Resets the model to a black screen, light grey on black, cursor at 1,1.
+void ResetConsole();
+
+// Thrown by `Stop`; caught only in `main` and in test harnesses.
+struct ProgramStop {
+  int code;
+  std::string farewell;
+};
+
+}  // namespace vsx

@@ -1,0 +1,17 @@
+// The main screen belongs to the shell, but every command returns to it.
+// Commands reach it through these two procedures, which the shell fills at
+// start-up, so that command libraries depend on the console alone.
+#pragma once
+
+namespace vsx {
+
+// The full main screen from a cleared screen; leaves 14 on 1 in force.
+void DrawMainScreen();
+// Repaints the top rows, the banner and the personal information box;
+// leaves the rest of the screen and the cursor as they are.
+void RestoreMenuArea();
+
+using ScreenPainter = void (*)();
+void InstallMainScreen(ScreenPainter draw, ScreenPainter restore);
+
+}  // namespace vsx

@@ -1,0 +1,35 @@
+// Reading one name field of an encrypted header: bytes up to the next 27,
+// each shifted back. Shared by the main screen's statistics box and the full
+// header reader.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "crypt/format/shift_byte.h"
+
+namespace vsx {
+
+inline constexpr std::uint8_t kHeaderMarker = 27;
+// Name fields longer than this are not a header this program wrote.
+inline constexpr std::size_t kMaxNameField = 255;
+
+enum class FieldEnd { kSeparator, kEndOfFile, kTooLong };
+
+// Reads a name field from `next()` (which returns a byte, or -1 at the end)
+// into `name`, unshifted, stopping after the closing 27, at the end of the
+// input, or once `kMaxNameField` bytes were taken without a separator.
+template <typename NextByte>
+FieldEnd ReadNameField(NextByte&& next, std::string& name) {
+  name.clear();
+  for (;;) {
+    const int b = next();
+    if (b < 0) return FieldEnd::kEndOfFile;
+    if (b == kHeaderMarker) return FieldEnd::kSeparator;
+    if (name.size() == kMaxNameField) return FieldEnd::kTooLong;
+    name.push_back(static_cast<char>(ShiftByte(static_cast<std::uint8_t>(b))));
+  }
+}
+
+}  // namespace vsx

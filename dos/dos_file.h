@@ -1,0 +1,127 @@
+// Files of the DOS layer. Every failure that the caller does not ask to see
+// ends the program with the run-time error (see run_time_error.h).
+//
+// Writing never exposes a half-made file: an `OutputFile` is a new file in
+// the target's folder (unnamed, where the file system allows), made
+// complete, synced, and only then given its name.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vsx {
+
+// Which file a path names, to tell a file from itself.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+// The identity of the file at `dosPath` (links followed), if there is one.
+std::optional<FileIdentity> IdentityOf(std::string_view dosPath);
+
+// A file open for reading, through a buffer of 64 KiB.
+class InputFile {
+ public:
+  // Opens `dosPath` for reading; a failure is a run-time error.
+  static InputFile Open(std::string_view dosPath);
+  // Opens `dosPath` for reading, or returns nothing; no run-time error.
+  static std::optional<InputFile> TryOpen(std::string_view dosPath);
+
+  InputFile(InputFile&& other) noexcept;
+  InputFile& operator=(InputFile&& other) noexcept;
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+  ~InputFile();
+
+  // The next byte, or -1 at the end of the file.
+  int ReadByte();
+  // Up to `out.size()` bytes; fewer only at the end of the file.
+  std::size_t Read(std::span<std::uint8_t> out);
+  // A text line without its line end (CR LF or LF), keeping at most
+  // `maxLength` bytes of it; the rest of the line is skipped. False at the
+  // end of the file when nothing was read.
+  bool ReadLine(std::string& line, std::size_t maxLength = 255);
+  bool AtEnd();
+  std::int64_t Length() const;
+  FileIdentity Identity() const;
+  bool IsRegular() const;
+  // Back to the first byte.
+  void Rewind();
+  const std::string& Path() const { return dosPath_; }
+
+ private:
+  InputFile(int fd, std::string dosPath);
+  void Fill();
+  int fd_ = -1;
+  std::string dosPath_;
+  std::uint8_t* buffer_ = nullptr;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+};
+
+// How a finished file takes its name.
+enum class NameRule {
+  kNew,      // fails (run-time error 5) if the name is taken
+  kReplace,  // replaces a file of that name in one step
+};
+
+// A new file that takes its name only when it is complete.
+class OutputFile {
+ public:
+  // Starts a new file that will be named `dosPath`. `mode` is its final
+  // permission bits.
+  static OutputFile Create(std::string_view dosPath, mode_t mode = 0644);
+
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  // A file that was not committed is removed, leaving nothing behind.
+  ~OutputFile();
+
+  void Write(std::span<const std::uint8_t> bytes);
+  void Write(std::string_view bytes);
+  void WriteByte(std::uint8_t byte);
+
+  // Flushes and syncs the file and gives it a hidden temporary name beside
+  // its target, so that several files can then be named in quick order.
+  void Stage();
+  // Gives the staged file its name and syncs the folder.
+  void Publish(NameRule rule);
+  // Stage and Publish.
+  void Commit(NameRule rule);
+
+  const std::string& Path() const { return dosPath_; }
+  FileIdentity Identity() const;
+
+ private:
+  OutputFile() = default;
+  void Flush();
+  void Discard() noexcept;
+  int fd_ = -1;
+  int dirFd_ = -1;
+  std::string dosPath_;
+  std::string hostName_;     // final name inside the folder
+  std::string stagedName_;   // temporary name inside the folder, once it has one
+  bool unnamed_ = false;     // made with O_TMPFILE and not yet linked
+  bool published_ = false;
+  mode_t mode_ = 0644;
+  std::uint8_t* buffer_ = nullptr;
+  std::size_t used_ = 0;
+};
+
+// Appends `bytes` to `dosPath` with one write, creating the file if it is
+// missing, and syncs it.
+void AppendToFile(std::string_view dosPath, std::string_view bytes);
+
+// Removes `dosPath`; a failure is a run-time error.
+void EraseFile(std::string_view dosPath);
+
+}  // namespace vsx

@@ -1,0 +1,43 @@
+// DOS paths over a host file system.
+//
+// Drive C: is a folder of the host ($XDG_DATA_HOME/vsx128/c, or
+// $HOME/.local/share/vsx128/c). A path that starts with a drive letter and a
+// colon lies on that drive; only C: exists. Both '\' and '/' separate
+// folders. Any other path is a host path, relative to the current directory
+// unless it starts with '/'. Paths stay as typed (CP437) everywhere in the
+// program and are translated at each file operation.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vsx {
+
+// The host folder that is drive C: (UTF-8). Tests set their own.
+void SetDriveRoot(std::string hostFolder);
+const std::string& DriveRoot();
+
+// Finds drive C: from the environment and creates it and its vsx10 folder,
+// owner-only, where they are missing, as an installer would have.
+void PrepareDrive();
+
+// The host path (UTF-8) of a DOS path, or nothing for a path on a drive that
+// does not exist or an empty path.
+std::optional<std::string> HostPath(std::string_view dosPath);
+
+// A path split at its last separator and the last dot of its last part.
+struct PathParts {
+  std::string directory;  // with its trailing separator, or empty
+  std::string baseName;   // without the extension
+  std::string extension;  // from the last dot, dot included, or empty
+};
+// A leading dot of the last part (".profile") starts no extension.
+PathParts SplitPath(std::string_view path);
+
+// The existence test: true for a regular file at exactly that path (a link
+// to one counts; read-only files count); false for a directory, a missing
+// path, another drive or an empty path.
+bool FileExists(std::string_view dosPath);
+
+}  // namespace vsx

@@ -1,0 +1,25 @@
+// The full-screen list in which the user chooses one record of the address
+// book, 19 to a page.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vsx {
+
+inline constexpr int kPickerSlots = 200;
+inline constexpr int kPickerNameLength = 20;
+inline constexpr int kPickerKeyLength = 64;
+
+// Runs the picker with the caller's texts (CP437; title and prompt are
+// padded to 80 columns; an empty footer draws none). Returns the selected
+// slot number (1 upward; it may name an empty slot), or 0 when cancelled.
+// The slots stay loaded for the caller.
+int RecordPicker(std::string_view title, std::string_view prompt, std::string_view footer);
+
+// The name of a loaded slot (20 blanks for an empty slot or one above 200).
+std::string PickerSlotName(int slot);
+// The 64 key characters of a loaded slot (blanks where none were loaded).
+std::string PickerSlotKey(int slot);
+
+}  // namespace vsx

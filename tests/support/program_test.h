@@ -1,0 +1,53 @@
+// The fixture for tests that run parts of the program: a fresh drive C: and
+// current directory in a temporary folder, the scripted console, the working
+// file at its start-up state and the main screen installed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/scripted_backend.h"
+
+namespace vsx::testing {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Runs `body` until it returns or the program stops. Returns the exit code
+  // of a stop (Stop or a run-time error), nothing when `body` returned.
+  std::optional<int> Run(const std::function<void()>& body);
+  // The line of the last run-time error, if the last Run ended in one.
+  const std::string& LastErrorLine() const { return lastErrorLine_; }
+
+  // Host path (UTF-8) of a DOS path such as "c:\\vsx10\\records.dat" or
+  // "letter.txt" (in the test's current directory).
+  std::string Host(std::string_view dosPath) const;
+  static std::string ReadFile(const std::string& hostPath);
+  static void WriteFile(const std::string& hostPath, std::string_view bytes);
+  static bool Exists(const std::string& hostPath);
+  // Names in a host folder, sorted, "." and ".." left out.
+  static std::vector<std::string> Listing(const std::string& hostFolder);
+
+  // Screen text (UTF-8) of `length` cells from column,row; a whole row when
+  // `length` is 0.
+  std::string TextAt(int column, int row, int length = 0) const;
+  // The attribute byte of one cell.
+  int AttrAt(int column, int row) const;
+
+  ScriptedBackend script;
+  std::string tempRoot;  // the test's temporary folder
+  std::string driveC;    // host folder of C:, with vsx10 inside
+  std::string workDir;   // the current directory during the test
+
+ private:
+  std::string savedCwd_;
+  std::string lastErrorLine_;
+};
+
+}  // namespace vsx::testing

@@ -32,4 +32,24 @@ FieldEnd ReadNameField(NextByte&& next, std::string& name) {
   }
 }
 
+// The first fields of a file as the main screen's statistics box shows
+// them: whether the file begins like an encrypted file, and the recipient
+// (To) and sender (From) names as far as they could be read.
+struct HeaderNames {
+  bool encrypted = false;
+  std::string to;
+  std::string from;
+};
+
+// Reads nothing beyond the marker when the first byte is not 27, and
+// nothing beyond the end of the input or of an overlong field.
+template <typename NextByte>
+HeaderNames ReadHeaderNames(NextByte&& next) {
+  HeaderNames names;
+  if (next() != kHeaderMarker) return names;
+  names.encrypted = true;
+  if (ReadNameField(next, names.to) == FieldEnd::kSeparator) ReadNameField(next, names.from);
+  return names;
+}
+
 }  // namespace vsx

@@ -1,0 +1,73 @@
+#include "app/about_box.h"
+
+#include <string>
+
+#include "app/maker.h"
+#include "console/console.h"
+#include "console/main_screen_hooks.h"
+#include "dos/cp437.h"
+#include "dos/working_file.h"
+
+namespace vsx {
+namespace {
+
+constexpr int kBoxColumn = 15;
+constexpr int kInnerWidth = 48;
+constexpr int kShadowColumn = 65;
+
+std::string MakerRow() {
+  std::string row = "║"_cp.str() + " " + kMakerName.str();
+  row.append(static_cast<std::size_t>(kInnerWidth + 1) - row.size(), ' ');
+  return row + "║"_cp.str();
+}
+
+std::string VersionRow() {
+  constexpr std::string_view kVersion = "VSX 128 Version 1.0";
+  const std::size_t left = (kInnerWidth - kVersion.size()) / 2;
+  const std::size_t right = kInnerWidth - kVersion.size() - left;
+  return "║"_cp.str() + std::string(left, ' ') + std::string(kVersion) + std::string(right, ' ') +
+         "║"_cp.str();
+}
+
+}  // namespace
+
+void AboutBox() {
+  RestoreMenuArea();
+  const std::string rows[] = {
+      "╔════ About VSX 128 ═════════════════════════════╗"_cp.str(),
+      MakerRow(),
+      "╟────────────────────────────────────────────────╢"_cp.str(),
+      VersionRow(),
+      "║                                                ║"_cp.str(),
+      "║                                                ║"_cp.str(),
+      "╟────────────────────────────────────────────────╢"_cp.str(),
+      "║     PRESS ESCAPE TO RETURN TO MAIN SCREEN      ║"_cp.str(),
+      "╚════════════════════════════════════════════════╝"_cp.str(),
+  };
+  for (int i = 0; i < 9; ++i) {
+    SetTextColour(15);
+    SetBackground(4);
+    PlaceCursor(kBoxColumn, 8 + i);
+    Write(rows[i]);
+    if (i > 0) {
+      SetTextColour(7);
+      SetBackground(0);
+      PlaceCursor(kShadowColumn, 8 + i);
+      Write("│"_cp);
+    }
+  }
+  // With a file open, the statistics box occupies columns 4 to 61 of row 17.
+  SetTextColour(7);
+  SetBackground(0);
+  const int shadowFrom = WorkingFile.statisticsShown == 0 ? 16 : 61;
+  PlaceCursor(shadowFrom, 17);
+  WriteRepeated("│"_cp, kShadowColumn - shadowFrom + 1);
+
+  SetTextColour(15);
+  SetBackground(4);
+  while (WaitAndReadKey() != kKeyEsc) {
+  }
+  DrawMainScreen();
+}
+
+}  // namespace vsx

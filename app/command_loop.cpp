@@ -1,0 +1,106 @@
+#include "app/command_loop.h"
+
+#include <string_view>
+
+#include "app/about_box.h"
+#include "app/maker.h"
+#include "app/menus.h"
+#include "app/working_file_commands.h"
+#include "console/console.h"
+#include "console/main_screen_hooks.h"
+#include "crypt/crypt_commands.h"
+#include "dos/cp437.h"
+#include "help/help_contents.h"
+#include "keys/address_book_commands.h"
+#include "keys/new_public_key_command.h"
+
+namespace vsx {
+
+std::string CommandWord;
+
+namespace {
+
+struct Dispatch {
+  std::string_view word;
+  void (*handler)();
+};
+
+// Tested in this order on every pass. A word of a later row than the menu
+// that stored it runs in the same pass; an earlier one waits for the next.
+constexpr Dispatch kDispatchTable[] = {
+    {"file menu", FileMenu},
+    {"encrypt menu", EncryptDecryptMenu},
+    {"help menu", HelpMenu},
+    {"key menu", KeysMenu},
+    {"new public key", NewPublicKeyCommand},
+    {"open file", OpenFileCommand},
+    {"close file", CloseFileCommand},
+    {"encrypt file", EncryptFileCommand},
+    {"decrypt file", DecryptFileCommand},
+    {"help contents", HelpContentsCommand},
+    {"help about", AboutBox},
+    {"add record", AddRecordCommand},
+    {"delete record", DeleteRecordCommand},
+};
+
+void OpenMenuForScanCode(int scanCode) {
+  switch (scanCode) {
+    case kScanAltF:
+      FileMenu();
+      break;
+    case kScanAltE:
+      EncryptDecryptMenu();
+      break;
+    case kScanAltH:
+      HelpMenu();
+      break;
+    case kScanAltK:
+      KeysMenu();
+      break;
+    default:
+      break;
+  }
+}
+
+void DispatchPendingWords() {
+  do {
+    RestoreMenuArea();
+    for (const Dispatch& row : kDispatchTable) {
+      if (CommandWord == row.word) {
+        CommandWord.clear();
+        row.handler();
+      }
+    }
+  } while (!CommandWord.empty());
+}
+
+}  // namespace
+
+void CommandLoop() {
+  for (;;) {
+    CommandWord.clear();
+    const int code = WaitAndReadKey();
+    if (code == kKeyEsc) ExitProgram();
+    if (code != 0) continue;
+    OpenMenuForScanCode(ReadKey());
+    DispatchPendingWords();
+    RestoreMenuArea();
+  }
+}
+
+void ExitProgram() {
+  static constexpr auto kVersion = "  VSX 128 Version 1.0"_cp;
+  SetBackground(0);
+  SetTextColour(7);
+  ClearScreen();
+  Write(kMakerName);
+  Write(kVersion);
+  EndLine();
+  EndLine();
+  HideMouse();
+  // The exit line stays on the terminal after it is restored.
+  const std::string line = std::string(kMakerName.view()) + std::string(kVersion.view());
+  Stop(1, Cp437ToUtf8(line) + "\n\n");
+}
+
+}  // namespace vsx

@@ -1,0 +1,182 @@
+#include "app/main_screen.h"
+
+#include <string>
+#include <string_view>
+
+#include "app/maker.h"
+#include "console/console.h"
+#include "crypt/format/name_field.h"
+#include "dos/cp437.h"
+#include "dos/dos_file.h"
+#include "dos/dos_path.h"
+#include "dos/working_file.h"
+#include "keys/data/personal_data_file.h"
+
+namespace vsx {
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kRed = 4;
+constexpr int kLightGrey = 7;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+
+constexpr auto kDesktopChar = "│"_cp;
+
+// Writes `text` padded with blanks to a full row of 80 characters.
+void WriteRow(std::string_view text) {
+  Write(text);
+  WriteRepeated(" ", kScreenColumns - static_cast<int>(text.size()));
+}
+
+void WriteAt(int column, int row, std::string_view text) {
+  PlaceCursor(column, row);
+  Write(text);
+}
+
+void DrawShadowCell(int column, int row) {
+  SetTextColour(kLightGrey);
+  SetBackground(kBlack);
+  WriteAt(column, row, kDesktopChar);
+}
+
+void DrawShadowRow(int row, int fromColumn, int toColumn) {
+  SetTextColour(kLightGrey);
+  SetBackground(kBlack);
+  PlaceCursor(fromColumn, row);
+  WriteRepeated(kDesktopChar, toColumn - fromColumn + 1);
+}
+
+// A box of rows written from `column`, each row followed by its shadow cell
+// (all rows but the first), and the shadow row beneath.
+template <std::size_t N>
+void DrawBoxWithShadow(int column, int firstRow, const std::string_view (&rows)[N]) {
+  const int width = static_cast<int>(rows[0].size());
+  for (std::size_t i = 0; i < N; ++i) {
+    const int row = firstRow + static_cast<int>(i);
+    SetTextColour(kWhite);
+    SetBackground(kBlue);
+    WriteAt(column, row, rows[i]);
+    if (i > 0) DrawShadowCell(column + width, row);
+  }
+  DrawShadowRow(firstRow + static_cast<int>(N), column + 1, column + width);
+}
+
+void DrawBanner() {
+  SetTextColour(kBlack);
+  SetBackground(kLightGrey);
+  PlaceCursor(1, 24);
+  WriteRow(std::string(kMakerName.view()) + " 1997 VSX128 V1.0");
+}
+
+void DrawTitleBar() {
+  SetTextColour(kWhite);
+  SetBackground(kRed);
+  PlaceCursor(1, 1);
+  WriteRow(std::string(kMakerName.view()) + ", VSX 128 Version 1.0,  1997");
+}
+
+void DrawMenuBar() {
+  SetTextColour(kBlack);
+  SetBackground(kLightGrey);
+  WriteRepeated(" ", kScreenColumns);  // the title left the cursor at 1,2
+  PlaceCursor(1, 2);
+  struct Label {
+    std::string_view hot;
+    std::string_view rest;
+  };
+  static constexpr Label kLabels[] = {
+      {"F", "ile     "}, {"K", "eys     "}, {"E", "ncrypt/Decrypt     "}, {"H", "elp"}};
+  for (const Label& label : kLabels) {
+    SetTextColour(kRed);
+    Write(label.hot);
+    SetTextColour(kBlack);
+    Write(label.rest);
+  }
+  EndLine();
+}
+
+void DrawPersonalInformation() {
+  static constexpr auto kTop = "╔════ VSX : Personal Information ════════════════════════════╗"_cp;
+  static constexpr auto kName = "║ User Name  :                                               ║"_cp;
+  static constexpr auto kKey = "║ Public Key :                                               ║"_cp;
+  static constexpr auto kBlank =
+      "║                                                            ║"_cp;
+  static constexpr auto kBottom =
+      "╚════════════════════════════════════════════════════════════╝"_cp;
+  static constexpr std::string_view kRows[] = {kTop, kName, kKey, kBlank, kBottom};
+  DrawBoxWithShadow(4, 6, kRows);
+
+  SetTextColour(kYellow);
+  SetBackground(kBlue);
+  if (!FileExists(kPersonalDataPath)) {
+    WriteAt(20, 7, "None");
+    WriteAt(20, 8, "None");
+    return;
+  }
+  const std::array<std::string, 3> lines = ReadPersonalDataLines();
+  for (int i = 0; i < 3; ++i) WriteAt(20, 7 + i, lines[i]);
+}
+
+void DrawStatistics() {
+  static constexpr auto kTop = "╔═════ Open File:  Statistics ══════════════════════════╗"_cp;
+  static constexpr auto kFile = "║ File     :                                            ║"_cp;
+  static constexpr auto kEncrypted = "║ Encrypted:                                            ║"_cp;
+  static constexpr auto kTo = "║ To       :                                            ║"_cp;
+  static constexpr auto kFrom = "║ From     :                                            ║"_cp;
+  static constexpr auto kBottom = "╚═══════════════════════════════════════════════════════╝"_cp;
+  static constexpr std::string_view kRows[] = {kTop, kFile, kEncrypted, kTo, kFrom, kBottom};
+  DrawBoxWithShadow(4, 14, kRows);
+
+  SetTextColour(kYellow);
+  SetBackground(kBlue);
+  WriteAt(18, 15, WorkingFile.name);
+
+  // A file that is missing, unreadable or not a regular file simply shows as
+  // not encrypted: the box never ends the program.
+  HeaderNames names;
+  if (FileExists(WorkingFile.name)) {
+    if (std::optional<InputFile> file = InputFile::TryOpen(WorkingFile.name)) {
+      names = ReadHeaderNames([&file] { return file->ReadByte(); });
+    }
+  }
+  WriteAt(18, 16, names.encrypted ? "Yes" : "No");
+  if (names.encrypted) {
+    WriteAt(18, 17, names.to);
+    WriteAt(18, 18, names.from);
+  }
+}
+
+// Steps shared by both drawings: banner, title, menu bar, personal box.
+void DrawFrame() {
+  DrawBanner();
+  DrawTitleBar();
+  DrawMenuBar();
+  DrawPersonalInformation();
+}
+
+}  // namespace
+
+void PaintMainScreen() {
+  SetBackground(kBlack);
+  ClearScreen();
+  SetTextColour(kWhite);
+  SetBackground(kLightGrey);
+  PlaceCursor(1, 1);
+  WriteRepeated(kDesktopChar, 1896);
+  DrawFrame();
+  if (WorkingFile.openFlag == "yes") DrawStatistics();
+  PlaceCursor(1, 1);
+  ShowMouse();
+}
+
+void PaintMenuArea() {
+  SetTextColour(kWhite);
+  SetBackground(kLightGrey);
+  PlaceCursor(1, 3);
+  WriteRepeated(kDesktopChar, 632);
+  DrawFrame();
+}
+
+}  // namespace vsx

@@ -1,0 +1,169 @@
+#include "app/menus.h"
+
+#include <span>
+#include <string_view>
+
+#include "app/command_loop.h"
+#include "console/console.h"
+#include "console/main_screen_hooks.h"
+#include "dos/cp437.h"
+
+namespace vsx {
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kRed = 4;
+constexpr int kLightGrey = 7;
+constexpr int kWhite = 15;
+
+struct MenuEntry {
+  int row;
+  char hotLetter;
+  std::string_view highlight;
+  std::string_view word;  // empty: the entry ends the program
+};
+
+struct MenuData {
+  std::string_view title;
+  int titleColumn;
+  int boxColumn;
+  std::span<const std::string_view> boxLines;  // from row 3 down
+  std::span<const MenuEntry> entries;
+  std::string_view leftWord;
+  std::string_view rightWord;
+};
+
+constexpr auto kFileTop = "┌────────────────┐"_cp;
+constexpr auto kFileNew = "│ New Public Key │"_cp;
+constexpr auto kFileRule = "├────────────────┤"_cp;
+constexpr auto kFileOpen = "│ Open file      │"_cp;
+constexpr auto kFileClose = "│ Close file     │"_cp;
+constexpr auto kFileExit = "│ Exit           │"_cp;
+constexpr auto kFileBottom = "└────────────────┘"_cp;
+constexpr std::string_view kFileLines[] = {kFileTop,   kFileNew,  kFileRule, kFileOpen,
+                                           kFileClose, kFileRule, kFileExit, kFileBottom};
+constexpr MenuEntry kFileEntries[] = {
+    {4, 'N', "New Public Key", "new public key"},
+    {6, 'O', "Open file     ", "open file"},
+    {7, 'C', "Close file    ", "close file"},
+    {9, 'E', "Exit          ", ""},
+};
+
+constexpr auto kKeysTop = "┌────────────────────┐"_cp;
+constexpr auto kKeysAdd = "│ Add a record...    │"_cp;
+constexpr auto kKeysDelete = "│ Delete a record... │"_cp;
+constexpr auto kKeysBottom = "└────────────────────┘"_cp;
+constexpr std::string_view kKeysLines[] = {kKeysTop, kKeysAdd, kKeysDelete, kKeysBottom};
+constexpr MenuEntry kKeysEntries[] = {
+    {4, 'A', "Add a record...   ", "add record"},
+    {5, 'D', "Delete a record...", "delete record"},
+};
+
+constexpr auto kCryptTop = "┌──────────────────────┐"_cp;
+constexpr auto kCryptEncrypt = "│ Encrypt file to...   │"_cp;
+constexpr auto kCryptDecrypt = "│ Decrypt file from... │"_cp;
+constexpr auto kCryptBottom = "└──────────────────────┘"_cp;
+constexpr std::string_view kCryptLines[] = {kCryptTop, kCryptEncrypt, kCryptDecrypt, kCryptBottom};
+constexpr MenuEntry kCryptEntries[] = {
+    {4, 'E', "Encrypt file to...  ", "encrypt file"},
+    {5, 'D', "Decrypt file from...", "decrypt file"},
+};
+
+constexpr auto kHelpTop = "┌────────────────┐"_cp;
+constexpr auto kHelpContents = "│ Contents       │"_cp;
+constexpr auto kHelpAbout = "│ About VSX128   │"_cp;
+constexpr auto kHelpBottom = "└────────────────┘"_cp;
+constexpr std::string_view kHelpLines[] = {kHelpTop, kHelpContents, kHelpAbout, kHelpBottom};
+constexpr MenuEntry kHelpEntries[] = {
+    {4, 'C', "Contents      ", "help contents"},
+    {5, 'A', "About VSX128  ", "help about"},
+};
+
+constexpr MenuData kFile{"File", 1, 1, kFileLines, kFileEntries, "help menu", "key menu"};
+constexpr MenuData kKeys{"Keys", 10, 10, kKeysLines, kKeysEntries, "file menu", "encrypt menu"};
+constexpr MenuData kCrypt{"Encrypt/Decrypt", 19,         19,         kCryptLines,
+                          kCryptEntries,     "key menu", "help menu"};
+constexpr MenuData kHelp{"Help", 39, 39, kHelpLines, kHelpEntries, "encrypt menu", "file menu"};
+
+void DrawMenu(const MenuData& menu, std::size_t selected) {
+  SetTextColour(kBlack);
+  SetBackground(kLightGrey);
+  for (std::size_t i = 0; i < menu.boxLines.size(); ++i) {
+    PlaceCursor(menu.boxColumn, 3 + static_cast<int>(i));
+    Write(menu.boxLines[i]);
+  }
+  const int textColumn = menu.boxColumn + 2;
+  SetTextColour(kRed);
+  for (const MenuEntry& entry : menu.entries) {
+    PlaceCursor(textColumn, entry.row);
+    WriteChar(static_cast<std::uint8_t>(entry.hotLetter));
+  }
+  SetTextColour(kWhite);
+  SetBackground(kRed);
+  PlaceCursor(textColumn, menu.entries[selected].row);
+  Write(menu.entries[selected].highlight);
+}
+
+void Choose(const MenuEntry& entry) {
+  if (entry.word.empty()) ExitProgram();
+  CommandWord = entry.word;
+}
+
+// Extended keys reach a menu as two codes: the 0 matches nothing, and the
+// scan code is then taken like a typed character, which is how the arrows
+// (and the letters H, P, K, M) move the menu.
+void RunMenu(const MenuData& menu) {
+  RestoreMenuArea();
+  SetTextColour(kWhite);
+  SetBackground(kRed);
+  PlaceCursor(menu.titleColumn, 2);
+  Write(menu.title);
+
+  const std::size_t count = menu.entries.size();
+  std::size_t selected = 0;
+  for (;;) {
+    DrawMenu(menu, selected);
+    const int code = WaitAndReadKey();
+    if (code == kScanUp) {
+      selected = selected == 0 ? count - 1 : selected - 1;
+    } else if (code == kScanDown) {
+      selected = selected + 1 == count ? 0 : selected + 1;
+    } else if (code == kScanRight) {
+      CommandWord = menu.rightWord;
+      return;
+    } else if (code == kScanLeft) {
+      CommandWord = menu.leftWord;
+      return;
+    } else if (code == kKeyEnter) {
+      Choose(menu.entries[selected]);
+      return;
+    } else if (code == kKeyEsc) {
+      return;
+    } else {
+      const int upper = code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code;
+      for (const MenuEntry& entry : menu.entries) {
+        if (upper == entry.hotLetter) {
+          Choose(entry);
+          return;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void FileMenu() {
+  RunMenu(kFile);
+}
+void KeysMenu() {
+  RunMenu(kKeys);
+}
+void EncryptDecryptMenu() {
+  RunMenu(kCrypt);
+}
+void HelpMenu() {
+  RunMenu(kHelp);
+}
+
+}  // namespace vsx

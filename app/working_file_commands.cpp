@@ -1,0 +1,53 @@
+#include "app/working_file_commands.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "console/main_screen_hooks.h"
+#include "dos/cp437.h"
+#include "dos/dos_path.h"
+#include "dos/working_file.h"
+
+namespace vsx {
+
+void OpenFileCommand() {
+  RestoreMenuArea();
+  SetTextColour(15);
+  SetBackground(4);
+  PlaceCursor(10, 10);
+  Write("╔════ Open a file to encrypt/decrypt/examine ══════════════╗"_cp);
+  PlaceCursor(10, 11);
+  Write("║ drive:\\path\\file:                                        ║"_cp);
+  PlaceCursor(10, 12);
+  Write("╚══════════════════════════════════════════════════════════╝"_cp);
+
+  PlaceCursor(30, 11);
+  std::string typed;
+  ReadLine(typed, 255);
+
+  if (FileExists(typed)) {
+    WorkingFile.name = typed;
+    WorkingFile.openFlag = "yes";
+    WorkingFile.statisticsShown = 1;
+    DrawMainScreen();
+    return;
+  }
+  // A name that was not found leaves the earlier working file as it was, so
+  // no later command acts on a path that does not exist.
+  PlaceCursor(25, 13);
+  ToneOn(700);
+  Delay(200);
+  ToneOff();
+  Write("--->  FILE NOT FOUND  <---"_cp);
+  Delay(1000);
+  DrawMainScreen();
+}
+
+void CloseFileCommand() {
+  WorkingFile.statisticsShown = 0;
+  WorkingFile.openFlag = "no";
+  DrawMainScreen();
+  WorkingFile.name = "none";
+}
+
+}  // namespace vsx

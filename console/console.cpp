@@ -1,0 +1,220 @@
+#include "console/console.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "console/backend.h"
+
+namespace vsx {
+namespace {
+
+struct ConsoleState {
+  Screen screen;
+  std::uint8_t attr = MakeAttr(7, 0);
+  std::int64_t lastPresent = 0;
+};
+
+ConsoleState console;
+
+void ScrollUp() {
+  auto& cells = console.screen.cells;
+  for (int row = 1; row < kScreenRows; ++row) cells[row - 1] = cells[row];
+  for (Cell& cell : cells[kScreenRows - 1]) cell = Cell{' ', console.attr};
+}
+
+void NextRow() {
+  console.screen.cursorColumn = 1;
+  if (console.screen.cursorRow == kScreenRows) {
+    ScrollUp();
+  } else {
+    ++console.screen.cursorRow;
+  }
+}
+
+void PutCell(std::uint8_t ch) {
+  Screen& s = console.screen;
+  s.At(s.cursorColumn, s.cursorRow) = Cell{ch, console.attr};
+  if (s.cursorColumn == kScreenColumns) {
+    NextRow();
+  } else {
+    ++s.cursorColumn;
+  }
+}
+
+// Moves the cursor one cell back, across a row start, for line editing.
+void StepBack() {
+  Screen& s = console.screen;
+  if (s.cursorColumn > 1) {
+    --s.cursorColumn;
+  } else if (s.cursorRow > 1) {
+    --s.cursorRow;
+    s.cursorColumn = kScreenColumns;
+  }
+}
+
+void EraseTyped(std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    StepBack();
+    const int column = console.screen.cursorColumn;
+    const int row = console.screen.cursorRow;
+    PutCell(' ');
+    PlaceCursor(column, row);
+  }
+}
+
+}  // namespace
+
+void ClearScreen() {
+  for (auto& row : console.screen.cells) {
+    for (Cell& cell : row) cell = Cell{' ', console.attr};
+  }
+  PlaceCursor(1, 1);
+}
+
+void PlaceCursor(int column, int row) {
+  if (column < 1) column = 1;
+  if (column > kScreenColumns) column = kScreenColumns;
+  if (row < 1) row = 1;
+  if (row > kScreenRows) row = kScreenRows;
+  console.screen.cursorColumn = column;
+  console.screen.cursorRow = row;
+}
+
+void SetTextColour(int colour) {
+  const bool blink = colour > 15;
+  console.attr =
+      static_cast<std::uint8_t>((console.attr & 0x70) | (colour & 0x0F) | (blink ? 0x80 : 0));
+}
+
+void SetBackground(int colour) {
+  console.attr = static_cast<std::uint8_t>((console.attr & 0x8F) | ((colour & 0x07) << 4));
+}
+
+void Write(std::string_view cp437) {
+  for (const char c : cp437) PutCell(static_cast<std::uint8_t>(c));
+}
+
+void WriteChar(std::uint8_t cp437) {
+  PutCell(cp437);
+}
+
+void WriteInt(long long value) {
+  char text[24];
+  const int n = std::snprintf(text, sizeof text, "%lld", value);
+  Write(std::string_view(text, static_cast<std::size_t>(n)));
+}
+
+void WriteReal(double value, int width, int decimals) {
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
+  if (n > 0) Write(std::string_view(text, std::min(static_cast<std::size_t>(n), sizeof text - 1)));
+}
+
+void WriteRepeated(std::string_view cp437, int count) {
+  for (int i = 0; i < count; ++i) Write(cp437);
+}
+
+void EndLine() {
+  NextRow();
+}
+
+void ReadLine(std::string& dest, std::size_t maxLength) {
+  std::string typed;
+  for (;;) {
+    const int key = ReadKey();
+    if (key == kKeyEnter) break;
+    if (key == 0) {
+      ReadKey();  // the scan code of an extended key
+    } else if (key == kKeyBackspace) {
+      if (!typed.empty()) {
+        typed.pop_back();
+        EraseTyped(1);
+      }
+    } else if (key == kKeyEsc) {
+      EraseTyped(typed.size());
+      typed.clear();
+    } else if (key >= 32 && key <= 255 && typed.size() < kReadLineLimit) {
+      typed.push_back(static_cast<char>(key));
+      PutCell(static_cast<std::uint8_t>(key));
+    }
+  }
+  EndLine();
+  if (typed.size() > maxLength) typed.resize(maxLength);
+  dest = std::move(typed);
+}
+
+bool KeyWaiting() {
+  return CurrentConsoleBackend().KeyWaiting();
+}
+
+void WaitForKey() {
+  ConsoleBackend& backend = CurrentConsoleBackend();
+  if (!backend.KeyWaiting()) PlaceCursor(1, 1);
+  Present();
+  backend.WaitForKey(console.screen);
+}
+
+int WaitAndReadKey() {
+  WaitForKey();
+  return ReadKey();
+}
+
+int ReadKey() {
+  ConsoleBackend& backend = CurrentConsoleBackend();
+  if (!backend.KeyWaiting()) Present();
+  return backend.ReadKey(console.screen);
+}
+
+void Delay(int milliseconds) {
+  Present();
+  CurrentConsoleBackend().Sleep(milliseconds);
+}
+
+void ToneOn(int hertz) {
+  CurrentConsoleBackend().ToneOn(hertz);
+}
+void ToneOff() {
+  CurrentConsoleBackend().ToneOff();
+}
+void ShowMouse() {
+  console.screen.mouseShown = true;
+}
+void HideMouse() {
+  console.screen.mouseShown = false;
+}
+
+bool FrameDue() {
+  ConsoleBackend& backend = CurrentConsoleBackend();
+  return backend.NowMilliseconds() - console.lastPresent >= backend.FrameIntervalMilliseconds();
+}
+
+bool PresentIfDue() {
+  if (!FrameDue()) return false;
+  Present();
+  return true;
+}
+
+void Present() {
+  ConsoleBackend& backend = CurrentConsoleBackend();
+  backend.Present(console.screen);
+  console.lastPresent = backend.NowMilliseconds();
+}
+
+void Stop(int code, std::string farewell) {
+  throw ProgramStop{code, std::move(farewell)};
+}
+
+const Screen& CurrentScreen() {
+  return console.screen;
+}
+std::uint8_t CurrentAttr() {
+  return console.attr;
+}
+
+void ResetConsole() {
+  console = ConsoleState{};
+  ClearScreen();
+}
+
+}  // namespace vsx

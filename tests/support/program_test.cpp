@@ -1,0 +1,126 @@
+#include "tests/support/program_test.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/command_loop.h"
+#include "app/shell.h"
+#include "console/console.h"
+#include "dos/dos_path.h"
+#include "dos/run_time_error.h"
+#include "dos/working_file.h"
+
+namespace vsx::testing {
+
+void ProgramTest::SetUp() {
+  char pattern[] = "/tmp/vsx-test-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  tempRoot = pattern;
+  driveC = tempRoot + "/c";
+  workDir = tempRoot + "/work";
+  ASSERT_EQ(mkdir(driveC.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((driveC + "/vsx10").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(workDir.c_str(), 0700), 0);
+  savedCwd_ = std::filesystem::current_path().string();
+  ASSERT_EQ(chdir(workDir.c_str()), 0);
+  SetDriveRoot(driveC);
+  InstallConsoleBackend(&script);
+  ResetConsole();
+  ResetWorkingFile();
+  CommandWord.clear();
+  InstallShell();
+}
+
+void ProgramTest::TearDown() {
+  InstallConsoleBackend(nullptr);
+  if (!savedCwd_.empty()) {
+    EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
+  }
+  std::error_code ignored;
+  // Read-only files inside must not keep the folder from going.
+  std::filesystem::permissions(tempRoot, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(tempRoot, ignored);
+}
+
+std::optional<int> ProgramTest::Run(const std::function<void()>& body) {
+  lastErrorLine_.clear();
+  try {
+    body();
+  } catch (const ProgramStop& stop) {
+    return stop.code;
+  } catch (const RunTimeError& error) {
+    lastErrorLine_ = error.line;
+    return error.code;
+  }
+  return std::nullopt;
+}
+
+std::string ProgramTest::Host(std::string_view dosPath) const {
+  const std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return {};
+  if (!host->empty() && (*host)[0] == '/') return *host;
+  return workDir + "/" + *host;
+}
+
+std::string ProgramTest::ReadFile(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void ProgramTest::WriteFile(const std::string& hostPath, std::string_view bytes) {
+  std::ofstream out(hostPath, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool ProgramTest::Exists(const std::string& hostPath) {
+  struct stat st;
+  return lstat(hostPath.c_str(), &st) == 0;
+}
+
+std::vector<std::string> ProgramTest::Listing(const std::string& hostFolder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(hostFolder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string ProgramTest::TextAt(int column, int row, int length) const {
+  const std::string line = RowText(CurrentScreen(), row);
+  // RowText is UTF-8: walk cells, not bytes.
+  std::string out;
+  int cell = 1;
+  for (std::size_t i = 0; i < line.size();) {
+    std::size_t len = 1;
+    const auto b = static_cast<unsigned char>(line[i]);
+    if (b >= 0xF0) {
+      len = 4;
+    } else if (b >= 0xE0) {
+      len = 3;
+    } else if (b >= 0xC0) {
+      len = 2;
+    }
+    if (cell >= column && (length == 0 || cell < column + length)) out += line.substr(i, len);
+    i += len;
+    ++cell;
+  }
+  return out;
+}
+
+int ProgramTest::AttrAt(int column, int row) const {
+  return CurrentScreen().At(column, row).attr;
+}
+
+}  // namespace vsx::testing

@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -106,8 +107,12 @@ void WriteInt(long long value) {
 }
 
 void WriteReal(double value, int width, int decimals) {
+  // Halves round away from zero, as the program's displays expect; printf
+  // alone would round them to even.
+  const double scale = std::pow(10.0, decimals);
+  const double rounded = std::round(value * scale) / scale;
   char text[64];
-  const int n = std::snprintf(text, sizeof text, "%*.*f", width, decimals, value);
+  const int n = std::snprintf(text, sizeof text, "%*.*f", width, decimals, rounded);
   if (n > 0) Write(std::string_view(text, std::min(static_cast<std::size_t>(n), sizeof text - 1)));
 }
 

@@ -40,6 +40,9 @@ class ProgramTest : public ::testing::Test {
   std::string TextAt(int column, int row, int length = 0) const;
   // The attribute byte of one cell.
   int AttrAt(int column, int row) const;
+  // Compares the whole screen, text and attributes, with the fixture file
+  // tests/fixtures/<name>.screen; VSX_UPDATE_FIXTURES=1 rewrites it instead.
+  void ExpectScreenMatchesFixture(const std::string& name) const;
 
   ScriptedBackend script;
   std::string tempRoot;  // the test's temporary folder

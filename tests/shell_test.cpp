@@ -1,0 +1,383 @@
+// The shell through the scripted console: start-up, the main screen, the
+// command loop, the menus, Open and Close file, and the About box.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/about_box.h"
+#include "app/command_loop.h"
+#include "app/main_screen.h"
+#include "app/menus.h"
+#include "app/shell.h"
+#include "app/working_file_commands.h"
+#include "console/console.h"
+#include "console/main_screen_hooks.h"
+#include "dos/working_file.h"
+#include "tests/support/program_test.h"
+
+namespace vsx {
+namespace {
+
+using testing::ProgramTest;
+
+constexpr char kExitLine[] = "Lanternfish Software  VSX 128 Version 1.0";
+
+class ShellTest : public ProgramTest {
+ protected:
+  // Runs the command loop until the keys queued so far, then Esc, end it.
+  std::optional<int> RunLoop() {
+    script.PushKey(kKeyEsc);
+    return Run(CommandLoop);
+  }
+  void WritePersonalData(const std::string& name, const std::string& key) {
+    WriteFile(driveC + "/vsx10/pdata.dat",
+              name + "\r\n" + key.substr(0, 32) + "\r\n" + key.substr(32) + "\r\n");
+  }
+};
+
+TEST_F(ShellTest, StartUpShowsTheAboutBoxOverTheMainScreenUntilEsc) {
+  script.PushKeys({kKeyEnter, 'x', 0, kScanUp});  // ignored by the About box
+  EXPECT_THROW(Run(RunProgram), ScriptExhausted);
+  EXPECT_EQ(TextAt(15, 8, 50), "╔════ About VSX 128 ═════════════════════════════╗");
+  EXPECT_EQ(TextAt(15, 9, 50), "║ Lanternfish Software                           ║");
+  EXPECT_EQ(TextAt(15, 11, 50), "║               VSX 128 Version 1.0              ║");
+  EXPECT_EQ(TextAt(15, 15, 50), "║     PRESS ESCAPE TO RETURN TO MAIN SCREEN      ║");
+  ExpectScreenMatchesFixture("about_box");
+
+  script.PushKeys({kKeyEsc, kKeyEsc});
+  ResetConsole();
+  const std::optional<int> code = Run(RunProgram);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 1);
+  EXPECT_TRUE(script.FrameShowed("VSX : Personal Information"));
+}
+
+TEST_F(ShellTest, MainScreenWithoutPersonalDataOrOpenFile) {
+  PaintMainScreen();
+  EXPECT_EQ(TextAt(20, 7, 4), "None");
+  EXPECT_EQ(TextAt(20, 8, 4), "None");
+  EXPECT_EQ(CurrentAttr(), 0x1E);  // callers rely on yellow on blue
+  EXPECT_EQ(CurrentScreen().cursorColumn, 1);
+  EXPECT_EQ(CurrentScreen().cursorRow, 1);
+  EXPECT_TRUE(CurrentScreen().mouseShown);
+  std::string desktopRow;
+  for (int i = 0; i < 80; ++i) desktopRow += "│";
+  for (int row = 12; row <= 23; ++row) EXPECT_EQ(TextAt(1, row), desktopRow) << row;
+  ExpectScreenMatchesFixture("main_screen");
+}
+
+TEST_F(ShellTest, MainScreenShowsThePersonalDataLinesAsTheyStand) {
+  const std::string key = std::string(31, '0') + "1" + std::string(32, '1');
+  WritePersonalData("Ada", key);
+  PaintMainScreen();
+  EXPECT_EQ(TextAt(20, 7, 4), "Ada ");
+  EXPECT_EQ(TextAt(20, 8, 32), key.substr(0, 32));
+  EXPECT_EQ(TextAt(20, 9, 32), key.substr(32));
+  EXPECT_EQ(AttrAt(20, 8), 0x1E);
+}
+
+TEST_F(ShellTest, StatisticsBoxForPlainEncryptedAndBrokenFiles) {
+  struct Case {
+    const char* intent;
+    std::string bytes;  // empty with missing = true: no file at all
+    bool missing;
+    std::string encrypted, to, from;
+  };
+  // Names are stored through the shift: 'A' (65) is 193, 'B' is 194.
+  const Case cases[] = {
+      {"plain file", "hello", false, "No", "", ""},
+      {"encrypted header", "\x1b\xc1\xc2\x1b\xc2\x1b" + std::string(64, '\0'), false, "Yes", "AB",
+       "B"},
+      {"plain file that begins with 27", "\x1b\xc1", false, "Yes", "A", ""},
+      {"ends inside the first name", "\x1b\xc1\xc1", false, "Yes", "AA", ""},
+      {"empty file", "", false, "No", "", ""},
+      {"missing file", "", true, "No", "", ""},
+  };
+  for (const Case& c : cases) {
+    if (!c.missing) WriteFile(workDir + "/f.dat", c.bytes);
+    WorkingFile.name = "f.dat";
+    WorkingFile.openFlag = "yes";
+    PaintMainScreen();
+    EXPECT_EQ(TextAt(18, 15, 5), "f.dat") << c.intent;
+    EXPECT_EQ(TextAt(18, 16, 3), (c.encrypted + "   ").substr(0, 3)) << c.intent;
+    EXPECT_EQ(TextAt(18, 17, 4), (c.to + "    ").substr(0, 4)) << c.intent;
+    EXPECT_EQ(TextAt(18, 18, 4), (c.from + "    ").substr(0, 4)) << c.intent;
+    std::remove((workDir + "/f.dat").c_str());
+  }
+}
+
+TEST_F(ShellTest, StatisticsBoxOnlyWhileTheFileIsMarkedOpen) {
+  WriteFile(workDir + "/a.txt", "abc");
+  WorkingFile.name = "a.txt";
+  for (const char* flag : {"", "no"}) {
+    WorkingFile.openFlag = flag;
+    PaintMainScreen();
+    EXPECT_EQ(TextAt(4, 14, 7), "│││││││") << flag;
+  }
+  WorkingFile.openFlag = "yes";
+  PaintMainScreen();
+  EXPECT_EQ(TextAt(4, 14, 7), "╔═════ ");
+  EXPECT_EQ(TextAt(61, 15, 1), "│");
+  EXPECT_EQ(AttrAt(61, 15), 0x07);  // shadow: light grey on black
+  std::string shadowRow;
+  for (int i = 0; i < 57; ++i) shadowRow += "│";
+  EXPECT_EQ(TextAt(5, 20, 57), shadowRow);
+  // The menu area's repaint leaves a statistics box that is on screen.
+  WorkingFile.openFlag = "no";
+  PaintMenuArea();
+  EXPECT_EQ(TextAt(4, 14, 7), "╔═════ ");
+}
+
+TEST_F(ShellTest, LongWorkingFileNamesRunOverTheBorder) {
+  const std::string name(50, 'n');
+  WriteFile(workDir + "/" + name, "x");
+  WorkingFile.name = name;
+  WorkingFile.openFlag = "yes";
+  PaintMainScreen();
+  EXPECT_EQ(TextAt(18, 15, 50), name);
+}
+
+TEST_F(ShellTest, EscOnTheMainScreenEndsWithCodeOneAndTheExitLine) {
+  const std::optional<int> code = RunLoop();
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 1);
+  EXPECT_EQ(TextAt(1, 1, 41), kExitLine);
+  EXPECT_EQ(TextAt(1, 2, 10), "          ");
+  EXPECT_EQ(CurrentScreen().cursorRow, 3);
+  EXPECT_EQ(CurrentScreen().cursorColumn, 1);
+  EXPECT_EQ(AttrAt(1, 1), 0x07);
+  EXPECT_FALSE(CurrentScreen().mouseShown);
+}
+
+TEST_F(ShellTest, FileExitGivesTheSameEndAsEsc) {
+  script.PushExtended(kScanAltF);
+  script.PushKey('e');
+  try {
+    CommandLoop();
+  } catch (const ProgramStop& stop) {
+    EXPECT_EQ(stop.code, 1);
+    EXPECT_EQ(stop.farewell, std::string(kExitLine) + "\n\n");
+  }
+  EXPECT_EQ(TextAt(1, 1, 41), kExitLine);
+  EXPECT_EQ(CurrentScreen().cursorRow, 3);
+  EXPECT_EQ(script.PendingKeys(), 0u);
+}
+
+TEST_F(ShellTest, OrdinaryCharactersAndOtherExtendedKeysOpenNothing) {
+  PaintMainScreen();
+  script.PushKey('!');                 // the code of Alt+F's scan code, typed
+  script.PushExtended(kScanUp);        // an arrow
+  script.PushExtended(59);             // F1
+  EXPECT_EQ(RunLoop(), 1);
+  EXPECT_TRUE(CommandWord.empty());
+  EXPECT_FALSE(script.FrameShowed("New Public Key"));
+}
+
+TEST_F(ShellTest, AltKeysOpenTheirMenus) {
+  struct Case {
+    int scan;
+    int column;
+    const char* firstEntry;
+  };
+  const Case cases[] = {{kScanAltF, 1, "│ New Public Key │"},
+                        {kScanAltK, 10, "│ Add a record...    │"},
+                        {kScanAltE, 19, "│ Encrypt file to...   │"},
+                        {kScanAltH, 39, "│ Contents       │"}};
+  for (const Case& c : cases) {
+    PaintMainScreen();
+    script.PushExtended(c.scan);
+    EXPECT_THROW(Run(CommandLoop), ScriptExhausted);
+    const std::string expected = c.firstEntry;
+    EXPECT_EQ(TextAt(c.column, 4, static_cast<int>(expected.size() / 3 + 2)).substr(0, 3), "│")
+        << c.scan;
+    EXPECT_TRUE(TextAt(c.column, 4, 30).find(expected.substr(4, 8)) != std::string::npos) << c.scan;
+    EXPECT_EQ(AttrAt(c.column + 2, 4), 0x4F) << "first entry highlighted";
+    EXPECT_EQ(AttrAt(c.column, 2), 0x4F) << "title highlighted";
+  }
+}
+
+TEST_F(ShellTest, FileMenuScreen) {
+  PaintMainScreen();
+  script.PushExtended(kScanAltF);
+  EXPECT_THROW(Run(CommandLoop), ScriptExhausted);
+  ExpectScreenMatchesFixture("file_menu");
+}
+
+// Each case opens a menu, presses keys, and checks the word it leaves.
+TEST_F(ShellTest, MenuKeysAndTheWordsTheyLeave) {
+  struct Case {
+    const char* intent;
+    void (*menu)();
+    std::vector<int> keys;
+    std::string word;
+  };
+  const Case cases[] = {
+      {"Enter on the first entry", FileMenu, {kKeyEnter}, "new public key"},
+      {"lower-case hot letter", FileMenu, {'o'}, "open file"},
+      {"upper-case hot letter anywhere", FileMenu, {0, kScanDown, 'C'}, "close file"},
+      {"Down then Enter", FileMenu, {0, kScanDown, kKeyEnter}, "open file"},
+      {"Up wraps to the last entry", KeysMenu, {0, kScanUp, kKeyEnter}, "delete record"},
+      {"Down wraps to the first", KeysMenu, {0, kScanDown, 0, kScanDown, kKeyEnter}, "add record"},
+      {"capital P moves down", HelpMenu, {'P', kKeyEnter}, "help about"},
+      {"lower-case p does nothing", HelpMenu, {'p', kKeyEnter}, "help contents"},
+      {"capital M is Right", FileMenu, {'M'}, "key menu"},
+      {"capital K is Left", FileMenu, {'K'}, "help menu"},
+      {"End (scan 79, the letter O) chooses Open file", FileMenu, {0, 79}, "open file"},
+      {"Right from Help opens File", HelpMenu, {0, kScanRight}, "file menu"},
+      {"Left from File opens Help", FileMenu, {0, kScanLeft}, "help menu"},
+      {"Right from Keys", KeysMenu, {0, kScanRight}, "encrypt menu"},
+      {"Left from Keys", KeysMenu, {0, kScanLeft}, "file menu"},
+      {"Right from Encrypt/Decrypt", EncryptDecryptMenu, {0, kScanRight}, "help menu"},
+      {"Left from Encrypt/Decrypt", EncryptDecryptMenu, {0, kScanLeft}, "key menu"},
+      {"Left from Help", HelpMenu, {0, kScanLeft}, "encrypt menu"},
+      {"Encrypt hot letter", EncryptDecryptMenu, {'e'}, "encrypt file"},
+      {"Decrypt hot letter", EncryptDecryptMenu, {'D'}, "decrypt file"},
+      {"Esc leaves no word", EncryptDecryptMenu, {0, kScanDown, kKeyEsc}, ""},
+      {"other keys do nothing", KeysMenu, {'x', '1', 0, 59, kKeyEnter}, "add record"},
+  };
+  for (const Case& c : cases) {
+    PaintMainScreen();
+    CommandWord.clear();
+    for (const int key : c.keys) script.PushKey(key);
+    EXPECT_EQ(Run(c.menu), std::nullopt) << c.intent;
+    EXPECT_EQ(CommandWord, c.word) << c.intent;
+    EXPECT_EQ(script.PendingKeys(), 0u) << c.intent;
+  }
+}
+
+TEST_F(ShellTest, UpAndDownWrapInTheFileMenu) {
+  PaintMainScreen();
+  script.PushExtended(kScanUp);
+  EXPECT_THROW(Run(FileMenu), ScriptExhausted);
+  EXPECT_EQ(AttrAt(3, 9), 0x4F);  // Exit highlighted
+  EXPECT_EQ(TextAt(3, 9, 14), "Exit          ");
+  EXPECT_EQ(AttrAt(3, 4), 0x74);  // New Public Key's hot letter back in red on grey
+  script.PushExtended(kScanDown);
+  EXPECT_THROW(Run(FileMenu), ScriptExhausted);  // a new opening starts on entry 1
+  EXPECT_EQ(AttrAt(3, 4), 0x4F);
+}
+
+TEST_F(ShellTest, EscInAMenuKeepsTheStatisticsBox) {
+  WriteFile(workDir + "/a.txt", "abc");
+  WorkingFile = {"a.txt", "yes", 1};
+  PaintMainScreen();
+  script.PushExtended(kScanAltK);
+  script.PushKey(kKeyEsc);
+  EXPECT_EQ(RunLoop(), 1);
+  EXPECT_FALSE(script.Frames().empty());
+  EXPECT_NE(RowText(script.Frames().back().screen, 15).find("a.txt"), std::string::npos);
+}
+
+// A word of a later row runs in the same pass; an earlier one waits for the
+// next pass, which begins with a repaint.
+int restoreCount = 0;
+void CountingRestore() {
+  ++restoreCount;
+  PaintMenuArea();
+}
+
+TEST_F(ShellTest, ClearAndRepeatRunsLaterRowsInTheSamePass) {
+  InstallMainScreen(PaintMainScreen, CountingRestore);
+  restoreCount = 0;
+  // Keys (opened directly) → Encrypt (row 2, next pass) → Help (row 3, same
+  // pass) → File (row 1, another pass) → Esc.
+  script.PushExtended(kScanAltK);
+  script.PushExtended(kScanRight);
+  script.PushExtended(kScanRight);
+  script.PushExtended(kScanRight);
+  script.PushKey(kKeyEsc);
+  EXPECT_EQ(RunLoop(), 1);
+  // Keys menu 1, pass 1: 1 + Encrypt 1 + Help 1, pass 2: 1 + File 1, after
+  // dispatch 1.
+  EXPECT_EQ(restoreCount, 7);
+}
+
+TEST_F(ShellTest, ChoosingACommandRunsItAndTheLoopWaitsWithNoWord) {
+  WriteFile(workDir + "/letter.txt", "Dear");
+  script.PushExtended(kScanAltF);
+  script.PushKey('o');
+  script.PushLine("letter.txt");
+  script.PushKey('!');
+  EXPECT_EQ(RunLoop(), 1);
+  EXPECT_EQ(WorkingFile.name, "letter.txt");
+  EXPECT_TRUE(CommandWord.empty());
+}
+
+TEST_F(ShellTest, OpenFileFindsAFileAndShowsItsStatistics) {
+  WriteFile(workDir + "/letter.txt", "Dear");
+  chmod((workDir + "/letter.txt").c_str(), 0400);  // read-only files are found too
+  script.PushLine("letter.txt");
+  EXPECT_EQ(Run(OpenFileCommand), std::nullopt);
+  EXPECT_EQ(WorkingFile.name, "letter.txt");
+  EXPECT_EQ(WorkingFile.openFlag, "yes");
+  EXPECT_EQ(WorkingFile.statisticsShown, 1);
+  EXPECT_EQ(TextAt(18, 15, 10), "letter.txt");
+  EXPECT_EQ(TextAt(18, 16, 3), "No ");
+  EXPECT_TRUE(script.FrameShowed("║ drive:\\path\\file: letter.txt", 11));
+  EXPECT_TRUE(script.Tones().empty());
+}
+
+TEST_F(ShellTest, OpenFileThatIsNotFoundKeepsTheEarlierWorkingFile) {
+  mkdir((workDir + "/folder").c_str(), 0700);
+  for (const char* typed : {"", "missing.txt", "folder", "d:\\letter.txt", "c:\\nothing\\x"}) {
+    WorkingFile = {"none", "", 0};
+    script.ClearRecords();
+    script.PushLine(typed);
+    EXPECT_EQ(Run(OpenFileCommand), std::nullopt) << typed;
+    EXPECT_EQ(WorkingFile.name, "none") << typed;
+    EXPECT_EQ(WorkingFile.openFlag, "") << typed;
+    EXPECT_EQ(WorkingFile.statisticsShown, 0) << typed;
+    ASSERT_EQ(script.Tones().size(), 2u) << typed;
+    EXPECT_EQ(script.Tones()[0].hertz, 700);
+    EXPECT_EQ(script.Tones()[1].at - script.Tones()[0].at, 200);
+    EXPECT_EQ(script.Delays().back(), 1000);
+    EXPECT_TRUE(script.FrameShowed("--->  FILE NOT FOUND  <---", 13)) << typed;
+    EXPECT_EQ(TextAt(4, 14, 3), "│││") << "no statistics box: " << typed;
+  }
+}
+
+TEST_F(ShellTest, CloseFileForgetsTheFileSilently) {
+  WriteFile(workDir + "/a.txt", "abc");
+  WorkingFile = {"a.txt", "yes", 1};
+  EXPECT_EQ(Run(CloseFileCommand), std::nullopt);
+  EXPECT_EQ(WorkingFile.name, "none");
+  EXPECT_EQ(WorkingFile.openFlag, "no");
+  EXPECT_EQ(WorkingFile.statisticsShown, 0);
+  EXPECT_EQ(TextAt(4, 14, 3), "│││");
+  // With no file open it still marks the file closed.
+  WorkingFile = {"none", "", 0};
+  EXPECT_EQ(Run(CloseFileCommand), std::nullopt);
+  EXPECT_EQ(WorkingFile.openFlag, "no");
+}
+
+TEST_F(ShellTest, AboutBoxShadowMakesRoomForTheStatisticsBox) {
+  PaintMainScreen();
+  script.PushKey(kKeyEsc);
+  ASSERT_EQ(Run(AboutBox), std::nullopt);
+  const Screen& closed = script.Frames().front().screen;
+  EXPECT_EQ(closed.At(16, 17).ch, 0xB3);
+  EXPECT_EQ(closed.At(16, 17).attr, 0x07);
+  EXPECT_EQ(closed.At(65, 9).ch, 0xB3);
+
+  WriteFile(workDir + "/a.txt", "\x1b" + std::string(30, '\xc1'));  // a long To name
+  WorkingFile = {"a.txt", "yes", 1};
+  PaintMainScreen();
+  script.ClearRecords();
+  script.PushKey(kKeyEsc);
+  ASSERT_EQ(Run(AboutBox), std::nullopt);
+  const Screen& open = script.Frames().front().screen;
+  EXPECT_EQ(open.At(16, 17).ch, 'A');  // the To row keeps its text up to column 60
+  EXPECT_EQ(open.At(60, 17).ch, 0xBA);
+  EXPECT_EQ(open.At(61, 17).ch, 0xB3);
+  EXPECT_EQ(open.At(61, 17).attr, 0x07);
+  // Esc redraws the whole main screen, statistics box included.
+  EXPECT_EQ(TextAt(18, 16, 3), "Yes");
+  EXPECT_EQ(TextAt(15, 8, 3), "│││");
+}
+
+}  // namespace
+}  // namespace vsx

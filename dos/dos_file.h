@@ -104,18 +104,29 @@ class OutputFile {
  private:
   OutputFile() = default;
   void Flush();
+  void WriteAll(const std::uint8_t* bytes, std::size_t count);
+  // Flushes, applies the mode and syncs the file, once.
+  void Sync();
+  // Links an unnamed file to a fresh hidden name in its folder.
+  void LinkToWorkName();
   void Discard() noexcept;
   int fd_ = -1;
   int dirFd_ = -1;
   std::string dosPath_;
-  std::string hostName_;     // final name inside the folder
-  std::string stagedName_;   // temporary name inside the folder, once it has one
-  bool unnamed_ = false;     // made with O_TMPFILE and not yet linked
+  std::string hostName_;    // final name inside the folder
+  std::string stagedName_;  // temporary name inside the folder, once it has one
+  bool unnamed_ = false;    // made with O_TMPFILE and not yet linked
   bool published_ = false;
+  bool synced_ = false;
   mode_t mode_ = 0644;
   std::uint8_t* buffer_ = nullptr;
   std::size_t used_ = 0;
 };
+
+// Whether an `OutputFile` starts unnamed where the file system allows it
+// (the default). Off, it always starts under a fresh hidden name, as on file
+// systems without unnamed files; tests use this to cover that road.
+void UseUnnamedFiles(bool use);
 
 // Appends `bytes` to `dosPath` with one write, creating the file if it is
 // missing, and syncs it.

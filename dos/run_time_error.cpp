@@ -1,0 +1,112 @@
+#include "dos/run_time_error.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "dos/cp437.h"
+#include "dos/dos_path.h"
+
+namespace vsx {
+
+namespace {
+
+std::string_view ErrorText(int dosCode) {
+  switch (dosCode) {
+    case kDosFileNotFound:
+      return "file not found";
+    case kDosPathNotFound:
+      return "path not found";
+    case kDosTooManyOpenFiles:
+      return "too many open files";
+    case kDosAccessDenied:
+      return "access denied";
+    case kDosReadFault:
+      return "disk read error";
+    case kDosWriteFault:
+      return "disk write error";
+    default:
+      return "file error";
+  }
+}
+
+// The folder that holds the last part of a host path.
+std::string ParentFolder(const std::string& hostPath) {
+  std::size_t end = hostPath.size();
+  while (end > 1 && hostPath[end - 1] == '/') --end;
+  const std::size_t slash = hostPath.rfind('/', end - 1);
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return hostPath.substr(0, slash);
+}
+
+// A missing name is "file not found" only where its folder exists; a missing
+// folder (or drive) is "path not found".
+int MissingNameCode(std::string_view dosPath) {
+  if (dosPath.empty()) return kDosFileNotFound;
+  const std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return kDosPathNotFound;
+  struct stat st;
+  if (stat(ParentFolder(*host).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    return kDosFileNotFound;
+  }
+  return kDosPathNotFound;
+}
+
+}  // namespace
+
+int DosErrorNumber(int hostErrno, FileAction action) {
+  switch (hostErrno) {
+    case ENOENT:
+      return kDosFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return kDosPathNotFound;
+    case EMFILE:
+    case ENFILE:
+      return kDosTooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case EEXIST:
+    case ETXTBSY:
+    case ENOTEMPTY:
+      return kDosAccessDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDosWriteFault;
+    default:
+      return action == FileAction::kRead ? kDosReadFault : kDosWriteFault;
+  }
+}
+
+void FailFileOperation(int hostErrno, std::string_view dosPath, FileAction action) {
+  if (hostErrno == ENOENT) FailWithCode(MissingNameCode(dosPath), dosPath);
+  FailWithCode(DosErrorNumber(hostErrno, action), dosPath);
+}
+
+void FailWithCode(int dosCode, std::string_view dosPath) {
+  std::string line = "Runtime error " + std::to_string(dosCode) + ": ";
+  line += ErrorText(dosCode);
+  line += ": ";
+  // The line goes to a terminal: control bytes show as their glyphs rather
+  // than act on it.
+  for (const char c : dosPath) {
+    const auto b = static_cast<std::uint8_t>(c);
+    if (b >= 0x20 && b < 0x7F) {
+      line.push_back(c);
+    } else {
+      AppendUtf8(line, b);
+    }
+  }
+  throw RunTimeError{dosCode, std::move(line)};
+}
+
+}  // namespace vsx

@@ -1,0 +1,418 @@
+#include "dos/dos_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dos/dos_path.h"
+#include "dos/run_time_error.h"
+
+namespace vsx {
+namespace {
+
+// A fresh drive C: (with vsx10) in a temporary folder.
+class DosFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedRoot_ = DriveRoot();
+    savedMask_ = umask(022);
+    char pattern[] = "/tmp/vsx-file-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root = pattern;
+    ASSERT_EQ(mkdir((root + "/vsx10").c_str(), 0700), 0);
+    SetDriveRoot(root);
+  }
+  void TearDown() override {
+    UseUnnamedFiles(true);
+    std::error_code ignored;
+    std::filesystem::remove_all(root, ignored);
+    SetDriveRoot(savedRoot_);
+    umask(savedMask_);
+  }
+
+  std::string Host(const std::string& name) const { return root + "/" + name; }
+  static std::string Read(const std::string& hostPath) {
+    std::ifstream in(hostPath, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+  static void Write(const std::string& hostPath, std::string_view bytes) {
+    std::ofstream(hostPath, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  static std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  static int ModeOf(const std::string& hostPath) {
+    struct stat st;
+    return stat(hostPath.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  }
+  // The run-time error that `action` ends in.
+  static std::optional<RunTimeError> ErrorOf(const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const RunTimeError& error) {
+      return error;
+    }
+    return std::nullopt;
+  }
+
+  std::string root;
+
+ private:
+  std::string savedRoot_;
+  mode_t savedMask_ = 022;
+};
+
+// --- run-time errors ------------------------------------------------------
+
+TEST_F(DosFileTest, FailuresAreRunTimeErrorsWithTheDosNumber) {
+  Write(Host("plain.txt"), "old");
+  struct Case {
+    const char* what;
+    std::function<void()> action;
+    int code;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"open a missing file", [] { InputFile::Open("c:\\vsx10\\missing.dat"); }, 2,
+       "Runtime error 2: file not found: c:\\vsx10\\missing.dat"},
+      {"open in a missing folder", [] { InputFile::Open("c:\\nofolder\\x.dat"); }, 3,
+       "Runtime error 3: path not found: c:\\nofolder\\x.dat"},
+      {"open on another drive", [] { InputFile::Open("d:\\x.dat"); }, 3,
+       "Runtime error 3: path not found: d:\\x.dat"},
+      {"open a folder", [] { InputFile::Open("c:\\vsx10"); }, 5,
+       "Runtime error 5: access denied: c:\\vsx10"},
+      {"a file where a folder should be", [] { InputFile::Open("c:\\plain.txt\\x"); }, 3,
+       "Runtime error 3: path not found: c:\\plain.txt\\x"},
+      {"path shown in UTF-8", [] { InputFile::Open("c:\\caf\x82.dat"); }, 2,
+       "Runtime error 2: file not found: c:\\caf\xC3\xA9.dat"},
+      {"create in a missing folder", [] { OutputFile::Create("c:\\nofolder\\x.dat"); }, 3,
+       "Runtime error 3: path not found: c:\\nofolder\\x.dat"},
+      {"create a name ending in a separator", [] { OutputFile::Create("c:\\vsx10\\"); }, 5,
+       "Runtime error 5: access denied: c:\\vsx10\\"},
+      {"replace a folder", [] { OutputFile::Create("c:\\vsx10").Commit(NameRule::kReplace); }, 5,
+       "Runtime error 5: access denied: c:\\vsx10"},
+      {"new name already taken", [] { OutputFile::Create("c:\\plain.txt").Commit(NameRule::kNew); },
+       5, "Runtime error 5: access denied: c:\\plain.txt"},
+      {"append to a folder", [] { AppendToFile("c:\\vsx10", "x"); }, 5,
+       "Runtime error 5: access denied: c:\\vsx10"},
+      {"append in a missing folder", [] { AppendToFile("c:\\nofolder\\r.dat", "x"); }, 3,
+       "Runtime error 3: path not found: c:\\nofolder\\r.dat"},
+      {"append to a full disk", [] { AppendToFile("/dev/full", "x"); }, 101,
+       "Runtime error 101: disk write error: /dev/full"},
+      {"erase a missing file", [] { EraseFile("c:\\missing.dat"); }, 2,
+       "Runtime error 2: file not found: c:\\missing.dat"},
+      {"erase in a missing folder", [] { EraseFile("c:\\nofolder\\x"); }, 3,
+       "Runtime error 3: path not found: c:\\nofolder\\x"},
+      {"erase a folder", [] { EraseFile("c:\\vsx10"); }, 5,
+       "Runtime error 5: access denied: c:\\vsx10"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<RunTimeError> error = ErrorOf(c.action);
+    ASSERT_TRUE(error) << c.what;
+    EXPECT_EQ(error->code, c.code) << c.what;
+    EXPECT_EQ(error->line, c.line) << c.what;
+  }
+  EXPECT_EQ(Read(Host("plain.txt")), "old");
+  EXPECT_EQ(Names(root), (std::vector<std::string>{"plain.txt", "vsx10"}));
+  EXPECT_TRUE(Names(root + "/vsx10").empty());
+}
+
+TEST(DosErrorNumber, MapsHostErrors) {
+  struct Case {
+    int hostErrno;
+    FileAction action;
+    int code;
+  };
+  const Case cases[] = {
+      {EMFILE, FileAction::kRead, 4},    {ENFILE, FileAction::kWrite, 4},
+      {EACCES, FileAction::kRead, 5},    {EROFS, FileAction::kWrite, 5},
+      {EEXIST, FileAction::kWrite, 5},   {EISDIR, FileAction::kRead, 5},
+      {ENOSPC, FileAction::kWrite, 101}, {EDQUOT, FileAction::kWrite, 101},
+      {EFBIG, FileAction::kWrite, 101},  {EIO, FileAction::kRead, 100},
+      {EIO, FileAction::kWrite, 101},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DosErrorNumber(c.hostErrno, c.action), c.code) << "errno " << c.hostErrno;
+  }
+}
+
+TEST_F(DosFileTest, ReadFaultIsError100) {
+  // Reading this process's memory from address 0 fails with EIO.
+  std::optional<InputFile> memory = InputFile::TryOpen("/proc/self/mem");
+  if (!memory) GTEST_SKIP() << "no /proc/self/mem";
+  const std::optional<RunTimeError> error = ErrorOf([&] { memory->ReadByte(); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 100);
+  EXPECT_EQ(error->line, "Runtime error 100: disk read error: /proc/self/mem");
+}
+
+TEST_F(DosFileTest, TooManyOpenFilesIsError4) {
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  std::vector<int> held;
+  rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
+  Write(Host("plain.txt"), "x");
+  const std::optional<RunTimeError> error = ErrorOf([] { InputFile::Open("c:\\plain.txt"); });
+  for (const int fd : held) close(fd);
+  setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 4);
+}
+
+// A file-size limit is a write error, and the half-written file goes.
+TEST_F(DosFileTest, FileTooLargeIsWriteErrorAndLeavesNothing) {
+  rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit low = saved;
+  low.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
+  const std::optional<RunTimeError> error = ErrorOf([] {
+    OutputFile out = OutputFile::Create("c:\\vsx10\\big.dat");
+    out.Write(std::string(5000, 'x'));
+    out.Commit(NameRule::kNew);
+  });
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 101);
+  EXPECT_TRUE(Names(root + "/vsx10").empty());
+}
+
+// --- InputFile ------------------------------------------------------------
+
+TEST_F(DosFileTest, ReadsLines) {
+  struct Case {
+    const char* what;
+    std::string content;
+    std::size_t maxLength;
+    std::vector<std::string> lines;
+  };
+  const std::string longLine(300, 'x');
+  // A CR LF split by the end of the first buffer is still one line end.
+  const std::string edge = std::string(65535, 'y') + "\r\nz";
+  const Case cases[] = {
+      {"CR LF", "a\r\nb\r\n", 255, {"a", "b"}},
+      {"LF, no end on the last line", "a\nb", 255, {"a", "b"}},
+      {"lone CR and empty lines", "a\rb\r\n\r\nc", 255, {"a", "b", "", "c"}},
+      {"empty file", "", 255, {}},
+      {"one empty line", "\n", 255, {""}},
+      {"long line cut, rest skipped", longLine + "\nnext", 255, {longLine.substr(0, 255), "next"}},
+      {"CR LF across the buffer end", edge, 70000, {std::string(65535, 'y'), "z"}},
+  };
+  for (const Case& c : cases) {
+    Write(Host("lines.txt"), c.content);
+    InputFile in = InputFile::Open("c:\\lines.txt");
+    std::vector<std::string> got;
+    std::string line = "stale";
+    while (in.ReadLine(line, c.maxLength)) got.push_back(line);
+    EXPECT_EQ(got, c.lines) << c.what;
+    EXPECT_TRUE(in.AtEnd()) << c.what;
+  }
+}
+
+TEST_F(DosFileTest, ReadsBytesAcrossBuffers) {
+  std::string content(200000, '\0');
+  for (std::size_t k = 0; k < content.size(); ++k) content[k] = static_cast<char>(k * 7 + k / 251);
+  Write(Host("bytes.bin"), content);
+
+  InputFile in = InputFile::Open("c:\\bytes.bin");
+  EXPECT_EQ(in.Length(), 200000);
+  EXPECT_TRUE(in.IsRegular());
+  EXPECT_EQ(in.Identity(), IdentityOf("c:\\bytes.bin"));
+  std::string got;
+  got.push_back(static_cast<char>(in.ReadByte()));
+  std::vector<std::uint8_t> chunk(1000);
+  got.append(reinterpret_cast<char*>(chunk.data()), in.Read(chunk));
+  std::vector<std::uint8_t> big(150000);  // larger than the buffer
+  got.append(reinterpret_cast<char*>(big.data()), in.Read(big));
+  std::vector<std::uint8_t> rest(100000);
+  const std::size_t tail = in.Read(rest);  // fewer only at the end
+  EXPECT_EQ(tail, 200000u - 151001u);
+  got.append(reinterpret_cast<char*>(rest.data()), tail);
+  EXPECT_EQ(got, content);
+  EXPECT_TRUE(in.AtEnd());
+  EXPECT_EQ(in.ReadByte(), -1);
+
+  in.Rewind();
+  EXPECT_FALSE(in.AtEnd());
+  EXPECT_EQ(in.ReadByte(), static_cast<std::uint8_t>(content[0]));
+}
+
+TEST_F(DosFileTest, TryOpenReturnsNothingWhereOpenFails) {
+  EXPECT_FALSE(InputFile::TryOpen("c:\\missing.txt"));
+  EXPECT_FALSE(InputFile::TryOpen("c:\\vsx10"));
+  EXPECT_FALSE(InputFile::TryOpen("d:\\x"));
+  EXPECT_FALSE(InputFile::TryOpen(""));
+}
+
+// A FIFO under a typed name must not hang the program at the open.
+TEST_F(DosFileTest, OpeningAFifoDoesNotWait) {
+  ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0600), 0);
+  std::optional<InputFile> in = InputFile::TryOpen("c:\\pipe");
+  ASSERT_TRUE(in);
+  EXPECT_FALSE(in->IsRegular());
+}
+
+// --- OutputFile, with and without unnamed files ---------------------------
+
+class OutputFileTest : public DosFileTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    DosFileTest::SetUp();
+    UseUnnamedFiles(GetParam());
+  }
+  // Only work names, which the program never shows, may be in the folder.
+  void ExpectOnlyWorkNames(const std::string& folder) const {
+    for (const std::string& name : Names(folder)) EXPECT_EQ(name.rfind(".vsx-", 0), 0u) << name;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Naming, OutputFileTest, ::testing::Values(true, false),
+                         [](const auto& param) { return param.param ? "Unnamed" : "WorkName"; });
+
+TEST_P(OutputFileTest, NothingVisibleBeforeCommit) {
+  std::string content;
+  for (int k = 0; k < 3'000'000; ++k) content.push_back(static_cast<char>('a' + k % 23));
+  {
+    OutputFile out = OutputFile::Create("c:\\vsx10\\out.dat");
+    // Bytes, small pieces and a piece larger than the buffer, in one file.
+    for (std::size_t k = 0; k < 1000; ++k) out.WriteByte(static_cast<std::uint8_t>(content[k]));
+    out.Write(std::string_view(content).substr(1000, 99000));
+    out.Write(std::string_view(content).substr(100000, 2'500'000));
+    out.Write(std::string_view(content).substr(2'600'000));
+    ExpectOnlyWorkNames(root + "/vsx10");
+    out.Stage();
+    EXPECT_FALSE(FileExists("c:\\vsx10\\out.dat"));
+    ExpectOnlyWorkNames(root + "/vsx10");
+    out.Publish(NameRule::kNew);
+    EXPECT_EQ(out.Identity(), IdentityOf("c:\\vsx10\\out.dat"));
+  }
+  EXPECT_EQ(Read(Host("vsx10/out.dat")), content);
+  EXPECT_EQ(Names(root + "/vsx10"), std::vector<std::string>{"out.dat"});
+}
+
+TEST_P(OutputFileTest, NewRefusesTakenNameAndKeepsOldFile) {
+  Write(Host("vsx10/records.dat"), "old");
+  const std::optional<RunTimeError> error = ErrorOf([] {
+    OutputFile out = OutputFile::Create("c:\\vsx10\\records.dat");
+    out.Write("new");
+    out.Commit(NameRule::kNew);
+  });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 5);
+  EXPECT_EQ(Read(Host("vsx10/records.dat")), "old");
+  EXPECT_EQ(Names(root + "/vsx10"), std::vector<std::string>{"records.dat"});
+}
+
+TEST_P(OutputFileTest, ReplaceTakesTheNameEvenOfAReadOnlyFile) {
+  Write(Host("vsx.dat"), "old key");
+  chmod(Host("vsx.dat").c_str(), 0400);
+  {
+    OutputFile out = OutputFile::Create("c:\\vsx.dat", 0400);
+    out.Write("new key");
+    out.Commit(NameRule::kReplace);
+  }
+  EXPECT_EQ(Read(Host("vsx.dat")), "new key");
+  EXPECT_EQ(ModeOf(Host("vsx.dat")), 0400);
+  EXPECT_EQ(Names(root), (std::vector<std::string>{"vsx.dat", "vsx10"}));
+}
+
+TEST_P(OutputFileTest, UncommittedFileLeavesNothing) {
+  {
+    OutputFile out = OutputFile::Create("c:\\vsx10\\a.dat");
+    out.Write("never named");
+  }
+  {
+    OutputFile out = OutputFile::Create("c:\\vsx10\\b.dat");
+    out.Write("staged only");
+    out.Stage();
+  }
+  {
+    // A moved-from file must not remove what the new owner publishes.
+    OutputFile first = OutputFile::Create("c:\\vsx10\\c.dat");
+    first.Write("moved");
+    OutputFile second = std::move(first);
+    second.Commit(NameRule::kNew);
+  }
+  EXPECT_EQ(Names(root + "/vsx10"), std::vector<std::string>{"c.dat"});
+  EXPECT_EQ(Read(Host("vsx10/c.dat")), "moved");
+}
+
+TEST_P(OutputFileTest, AppliesModeBits) {
+  struct Case {
+    mode_t mode;
+    mode_t mask;
+    int expected;
+  };
+  const Case cases[] = {{0400, 022, 0400}, {0600, 022, 0600}, {0644, 022, 0644}, {0666, 027, 0640}};
+  int n = 0;
+  for (const Case& c : cases) {
+    umask(c.mask);
+    const std::string name = "m" + std::to_string(n++) + ".dat";
+    OutputFile out = OutputFile::Create("c:\\" + name, c.mode);
+    out.Commit(NameRule::kNew);
+    EXPECT_EQ(ModeOf(Host(name)), c.expected) << std::oct << c.mode;
+  }
+}
+
+TEST_P(OutputFileTest, StagesTwoFilesThenNamesBoth) {
+  Write(Host("vsx10/pdata.dat"), "old personal data");
+  OutputFile personal = OutputFile::Create("c:\\vsx10\\pdata.dat");
+  OutputFile key = OutputFile::Create("c:\\vsx.dat", 0400);
+  personal.Write("new personal data");
+  key.Write("new key");
+  personal.Stage();
+  key.Stage();
+  EXPECT_EQ(Read(Host("vsx10/pdata.dat")), "old personal data");
+  EXPECT_FALSE(FileExists("c:\\vsx.dat"));
+  personal.Publish(NameRule::kReplace);
+  key.Publish(NameRule::kNew);
+  EXPECT_EQ(Read(Host("vsx10/pdata.dat")), "new personal data");
+  EXPECT_EQ(Read(Host("vsx.dat")), "new key");
+  EXPECT_EQ(Names(root + "/vsx10"), std::vector<std::string>{"pdata.dat"});
+  EXPECT_EQ(Names(root), (std::vector<std::string>{"vsx.dat", "vsx10"}));
+}
+
+// --- AppendToFile, EraseFile ----------------------------------------------
+
+TEST_F(DosFileTest, AppendCreatesThenAppends) {
+  AppendToFile("c:\\vsx10\\records.dat", "alice\r\n");
+  EXPECT_EQ(ModeOf(Host("vsx10/records.dat")), 0600);
+  AppendToFile("c:\\vsx10\\records.dat", "bob\r\n");
+  AppendToFile("c:\\vsx10\\records.dat", "");
+  EXPECT_EQ(Read(Host("vsx10/records.dat")), "alice\r\nbob\r\n");
+}
+
+TEST_F(DosFileTest, EraseRemovesTheFile) {
+  Write(Host("letter.vsx"), "x");
+  EraseFile("C:/letter.vsx");
+  EXPECT_FALSE(FileExists("c:\\letter.vsx"));
+  EXPECT_EQ(Names(root), std::vector<std::string>{"vsx10"});
+}
+
+}  // namespace
+}  // namespace vsx

@@ -20,9 +20,8 @@ namespace vsx {
 namespace {
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
-// Large enough that writing a big file costs few system calls; writes of a
-// whole buffer or more skip it.
-constexpr std::size_t kOutputBufferSize = 1024 * 1024;
+// Large enough that writing a big file costs few system calls.
+constexpr std::size_t kOutputBufferSize = OutputFile::kBufferSize;
 constexpr int kWorkNameTries = 100;
 
 bool unnamedFiles = true;
@@ -192,12 +191,9 @@ void InputFile::Fill() {
   }
 }
 
-int InputFile::ReadByte() {
-  if (begin_ == end_) {
-    Fill();
-    if (begin_ == end_) return -1;
-  }
-  return buffer_[begin_++];
+int InputFile::ReadByteAfterFill() {
+  Fill();
+  return begin_ < end_ ? buffer_[begin_++] : -1;
 }
 
 std::size_t InputFile::Read(std::span<std::uint8_t> out) {
@@ -397,11 +393,6 @@ void OutputFile::Write(std::span<const std::uint8_t> bytes) {
 void OutputFile::Write(std::string_view bytes) {
   Write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
                                       bytes.size()));
-}
-
-void OutputFile::WriteByte(std::uint8_t byte) {
-  if (used_ == kOutputBufferSize) Flush();
-  buffer_[used_++] = byte;
 }
 
 void OutputFile::Sync() {

@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -39,8 +40,9 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
-  // The next byte, or -1 at the end of the file.
-  int ReadByte();
+  // The next byte, or -1 at the end of the file. Inline, as byte loops over
+  // whole files call it once a byte.
+  int ReadByte() { return begin_ < end_ ? buffer_[begin_++] : ReadByteAfterFill(); }
   // Up to `out.size()` bytes; fewer only at the end of the file.
   std::size_t Read(std::span<std::uint8_t> out);
   // A text line without its line end (CR LF or LF), keeping at most
@@ -58,6 +60,7 @@ class InputFile {
  private:
   InputFile(int fd, std::string dosPath);
   void Fill();
+  int ReadByteAfterFill();
   int fd_ = -1;
   std::string dosPath_;
   std::uint8_t* buffer_ = nullptr;
@@ -88,7 +91,10 @@ class OutputFile {
 
   void Write(std::span<const std::uint8_t> bytes);
   void Write(std::string_view bytes);
-  void WriteByte(std::uint8_t byte);
+  void WriteByte(std::uint8_t byte) {
+    if (used_ == kBufferSize) Flush();
+    buffer_[used_++] = byte;
+  }
 
   // Flushes and syncs the file and gives it a hidden temporary name beside
   // its target, so that several files can then be named in quick order.
@@ -100,6 +106,9 @@ class OutputFile {
 
   const std::string& Path() const { return dosPath_; }
   FileIdentity Identity() const;
+
+  // Writes of a whole buffer or more go straight to the file.
+  static constexpr std::size_t kBufferSize = 1024 * 1024;
 
  private:
   OutputFile() = default;

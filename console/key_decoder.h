@@ -1,0 +1,49 @@
+// Terminal input bytes to DOS key codes.
+//
+// Decoding is a pure step: bytes and the time since the previous feed go in,
+// key codes come out. A sequence cut between two feeds is kept until the rest
+// arrives; a lone Esc is told from the start of a sequence only by time, so a
+// pending Esc is settled once `kEscTimeoutMilliseconds` pass without a byte.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace vsx {
+
+inline constexpr int kEscTimeoutMilliseconds = 25;
+
+struct KeyDecoder {
+  enum class State : std::uint8_t {
+    kGround,
+    kEscape,    // ESC seen
+    kCsi,       // ESC [
+    kCsiLinux,  // ESC [ [ (the Linux console's F1-F5)
+    kSs3,       // ESC O
+    kUtf8,      // inside a multi-byte character
+  };
+  State state = State::kGround;
+  // The first number of a control sequence (ESC [ 15 ~); `unknown` marks
+  // one that can be no key (a private marker, an intermediate byte, an
+  // over-long number) and is dropped whole at its final byte.
+  int firstParam = 0;
+  bool inFirstParam = true;
+  bool anyParam = false;
+  bool unknown = false;
+  // The bytes of a multi-byte UTF-8 character so far.
+  char utf8[4] = {};
+  std::uint8_t utf8Length = 0;
+  std::uint8_t utf8Needed = 0;
+};
+
+// Decodes `bytes`, which arrived `millisecondsSinceLastByte` after the bytes
+// of the previous feed, appending complete key codes to `keys` (an extended
+// key is 0 and its scan code). A feed with no bytes only lets time pass.
+void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::int64_t millisecondsSinceLastByte,
+                std::vector<int>& keys);
+
+// True while part of a sequence waits for more bytes or for the Esc timeout.
+bool KeyDecoderPending(const KeyDecoder& decoder);
+
+}  // namespace vsx

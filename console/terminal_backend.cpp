@@ -1,0 +1,298 @@
+#include "console/terminal_backend.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "console/console.h"
+#include "console/terminal_safety.h"
+
+namespace vsx {
+namespace {
+
+// Alternate screen (saving the cursor), xterm's "meta sends escape" saved
+// and set, the terminal's own line wrap off: wrapping and scrolling happen
+// in the model only, and the last cell can be written without a scroll.
+constexpr char kTakeOver[] = "\033[?1049h\033[?1036s\033[?1036h\033[?7l\033[0m\033[2J";
+// The way back, in the opposite order; also what a signal handler writes.
+constexpr char kGiveBack[] = "\033[0m\033(B\033[2J\033[H\033[?7h\033[?25h\033[?1036r\033[?1049l";
+constexpr char kClear[] = "\033[0m\033(B\033[2J";
+
+constexpr int kBellGapMilliseconds = 250;
+
+// SIGWINCH only writes a byte here; the pump sees it beside the terminal.
+int resizePipe[2] = {-1, -1};
+struct sigaction previousWinch {};
+
+void OnResize(int) {
+  const int savedErrno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(resizePipe[1], &byte, 1);
+  errno = savedErrno;
+}
+
+std::string SystemError(const char* what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+TerminalBackend::~TerminalBackend() {
+  Close();
+}
+
+bool TerminalBackend::Open(std::string& error) {
+  if (fd_ >= 0) return true;
+  fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) {
+    error = SystemError("cannot open the terminal /dev/tty");
+    return false;
+  }
+  if (tcgetattr(fd_, &saved_) != 0) {
+    error = SystemError("cannot read the terminal's modes");
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  if (pipe2(resizePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = SystemError("cannot make a pipe for resize notices");
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  struct sigaction winch {};
+  winch.sa_handler = OnResize;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &winch, &previousWinch);
+
+  mode_ =
+      DetectTerminalOutputMode(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"),
+                               std::getenv("TERM"), std::getenv("COLORTERM"));
+
+  // Armed before the modes change, so no moment is left uncovered.
+  ArmTerminalSafety(fd_, saved_, kGiveBack);
+  termios raw = saved_;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                        IXON | IXOFF | IXANY);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSANOW, &raw) != 0) {
+    error = SystemError("cannot set the terminal's modes");
+    DisarmTerminalSafety();
+    Close();
+    return false;
+  }
+  Send(kTakeOver);
+  lastByteAt_ = NowMilliseconds();
+  hungUp_ = false;
+  columns_ = rows_ = 0;
+  CheckSize();
+  return true;
+}
+
+void TerminalBackend::Close() {
+  if (fd_ < 0) return;
+  // Drop what the terminal still sends: the rest of a key pressed as the
+  // program ended must not reach the shell.
+  const std::int64_t until = NowMilliseconds() + kEscTimeoutMilliseconds;
+  while (!hungUp_) {
+    const std::int64_t left = until - NowMilliseconds();
+    pollfd p{fd_, POLLIN, 0};
+    const int wait = KeyDecoderPending(decoder_) && left > 0 ? static_cast<int>(left) : 0;
+    if (poll(&p, 1, wait) <= 0 || (p.revents & POLLIN) == 0) break;
+    char buffer[256];
+    const ssize_t n = read(fd_, buffer, sizeof buffer);
+    if (n <= 0) break;
+    std::vector<int> ignored;
+    DecodeKeys(decoder_, std::string_view(buffer, static_cast<std::size_t>(n)), 0, ignored);
+  }
+  RestoreTerminalNow();
+  DisarmTerminalSafety();
+  sigaction(SIGWINCH, &previousWinch, nullptr);
+  for (int& end : resizePipe) {
+    if (end >= 0) close(end);
+    end = -1;
+  }
+  close(fd_);
+  fd_ = -1;
+  decoder_ = KeyDecoder{};
+  keys_.clear();
+  shownValid_ = false;
+}
+
+std::int64_t TerminalBackend::NowMilliseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1'000'000;
+}
+
+void TerminalBackend::HangUp() {
+  // The terminal went away. End as its hang-up signal would; where that
+  // signal is ignored, end the program normally instead of spinning on a
+  // dead descriptor.
+  hungUp_ = true;
+  RestoreTerminalNow();
+  std::raise(SIGHUP);
+  throw ProgramStop{1, {}};
+}
+
+void TerminalBackend::Send(std::string_view bytes) {
+  std::size_t done = 0;
+  while (!hungUp_ && done < bytes.size()) {
+    const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      HangUp();
+    }
+  }
+}
+
+int TerminalBackend::EscTimeoutLeft() {
+  if (!KeyDecoderPending(decoder_)) return -1;
+  const std::int64_t left = kEscTimeoutMilliseconds - (NowMilliseconds() - lastByteAt_);
+  // One more millisecond, so that the timeout has surely passed on waking.
+  return static_cast<int>(std::max<std::int64_t>(0, left + 1));
+}
+
+void TerminalBackend::ReadInput() {
+  char buffer[256];
+  const ssize_t n = read(fd_, buffer, sizeof buffer);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (n <= 0) HangUp();
+  const std::int64_t now = NowMilliseconds();
+  std::vector<int> keys;
+  DecodeKeys(decoder_, std::string_view(buffer, static_cast<std::size_t>(n)), now - lastByteAt_,
+             keys);
+  lastByteAt_ = now;
+  if (!tooSmall_) keys_.insert(keys_.end(), keys.begin(), keys.end());
+}
+
+void TerminalBackend::Pump(int timeoutMs) {
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {resizePipe[0], POLLIN, 0}};
+  const int ready = poll(fds, 2, timeoutMs);
+  lastPollAt_ = NowMilliseconds();
+  if (ready > 0) {
+    if ((fds[1].revents & POLLIN) != 0) {
+      char drain[64];
+      while (read(resizePipe[0], drain, sizeof drain) > 0) {
+      }
+      CheckSize();
+    }
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
+  }
+  if (KeyDecoderPending(decoder_)) {
+    std::vector<int> keys;
+    DecodeKeys(decoder_, {}, lastPollAt_ - lastByteAt_, keys);
+    if (!tooSmall_) keys_.insert(keys_.end(), keys.begin(), keys.end());
+  }
+}
+
+void TerminalBackend::CheckSize() {
+  int columns = kScreenColumns;
+  int rows = kScreenRows;
+  winsize size{};
+  if (ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    columns = size.ws_col;
+    rows = size.ws_row;
+  }
+  const bool changed = columns != columns_ || rows != rows_;
+  columns_ = columns;
+  rows_ = rows;
+  if (!changed) return;
+  shownValid_ = false;
+  out_ = kClear;
+  tooSmall_ = columns < kScreenColumns || rows < kScreenRows;
+  if (tooSmall_) {
+    keys_.clear();
+    std::string notice = "Please enlarge this terminal to 80x25; it is now " +
+                         std::to_string(columns) + "x" + std::to_string(rows) + ".";
+    if (notice.size() > static_cast<std::size_t>(columns)) {
+      notice = "Enlarge to 80x25";
+      notice.resize(std::min(notice.size(), static_cast<std::size_t>(columns)));
+    }
+    out_ += "\033[1;1H" + notice;
+    Send(out_);
+    return;
+  }
+  Send(out_);
+  if (latestValid_) Show(latest_);
+}
+
+void TerminalBackend::Show(const Screen& screen) {
+  latest_ = screen;
+  latestValid_ = true;
+  if (tooSmall_) return;
+  out_.clear();
+  AppendScreenUpdate(out_, shownValid_ ? &shown_ : nullptr, screen, mode_);
+  Send(out_);
+  shown_ = screen;
+  shownValid_ = true;
+}
+
+void TerminalBackend::Present(const Screen& screen) {
+  // A resize that arrived during long work is taken first, so the frame
+  // goes out against what the terminal really shows.
+  Pump(0);
+  Show(screen);
+}
+
+bool TerminalBackend::KeyWaiting() {
+  // Long work asks often; one look a millisecond is enough to keep keys
+  // and resizes timely without a system call per question.
+  if (keys_.empty() && NowMilliseconds() != lastPollAt_) Pump(0);
+  return !keys_.empty();
+}
+
+void TerminalBackend::WaitForKey(const Screen& screen) {
+  latest_ = screen;
+  latestValid_ = true;
+  while (keys_.empty()) Pump(EscTimeoutLeft());
+}
+
+int TerminalBackend::ReadKey(const Screen& screen) {
+  WaitForKey(screen);
+  const int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void TerminalBackend::Sleep(int milliseconds) {
+  const std::int64_t until = NowMilliseconds() + milliseconds;
+  for (;;) {
+    const std::int64_t left = until - NowMilliseconds();
+    if (left <= 0) return;
+    int wait = static_cast<int>(left);
+    const int esc = EscTimeoutLeft();
+    if (esc >= 0) wait = std::min(wait, esc);
+    Pump(wait);
+  }
+}
+
+void TerminalBackend::ToneOn(int) {
+  // A bell is all a terminal has; a run of short tones rings once.
+  const std::int64_t now = NowMilliseconds();
+  if (now - lastBellAt_ < kBellGapMilliseconds) return;
+  lastBellAt_ = now;
+  Send("\a");
+}
+
+void TerminalBackend::ToneOff() {}
+
+}  // namespace vsx

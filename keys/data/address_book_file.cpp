@@ -1,0 +1,65 @@
+#include "keys/data/address_book_file.h"
+
+#include "dos/dos_file.h"
+#include "dos/dos_path.h"
+#include "keys/data/replace_check.h"
+
+namespace vsx {
+
+AddressBookSlots PickerSlots;
+
+void ClearSlots(AddressBookSlots& slots) {
+  for (std::string& name : slots.names) name.assign(kSlotNameLength, ' ');
+  for (auto& key : slots.keys) key.fill(' ');
+  slots.recordCount = 0;
+}
+
+void ParseAddressBookBytes(std::span<const std::uint8_t> bytes, AddressBookSlots& slots) {
+  ParseAddressBook(BytesReader{bytes}, slots);
+}
+
+void LoadAddressBook() {
+  if (!FileExists(kAddressBookPath)) {
+    ClearSlots(PickerSlots);
+    return;
+  }
+  InputFile file = InputFile::Open(kAddressBookPath);
+  ParseAddressBook([&file] { return file.ReadByte(); }, PickerSlots);
+}
+
+void AppendAddressRecord(std::string_view name, std::string_view key) {
+  std::string record(name);
+  record += "\r\n";
+  record += key;
+  record += "\r\n";
+  AppendToFile(kAddressBookPath, record);
+}
+
+void DeleteAddressRecord(int number) {
+  // Records past the slot tables are never listed, so no number names them.
+  if (number < 1 || number > kBookSlots || !FileExists(kAddressBookPath)) return;
+  CheckReplaceable(kAddressBookPath);
+  InputFile book = InputFile::Open(kAddressBookPath);
+  LineSource source([&book] { return book.ReadByte(); });
+  OutputFile rewrite = OutputFile::Create(kAddressBookPath);
+  bool matched = false;
+  std::string line;
+  const auto copyLine = [&](bool keep) {
+    line.clear();
+    source.ReadLineBytes([&](std::uint8_t b) { line.push_back(static_cast<char>(b)); });
+    if (!keep) return;
+    line += "\r\n";
+    rewrite.Write(line);
+  };
+  for (int counter = 1; !source.AtEnd(); ++counter) {
+    const bool keep = counter != number;
+    if (!keep) matched = true;
+    copyLine(keep);  // name
+    copyLine(keep);  // key
+  }
+  // With nothing taken out the book stays as it is; the unnamed rewrite
+  // goes when `rewrite` does.
+  if (matched) rewrite.Commit(NameRule::kReplace);
+}
+
+}  // namespace vsx

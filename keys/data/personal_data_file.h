@@ -1,0 +1,71 @@
+// The personal data file: the user name, then the public key as two lines
+// of 32 digits, every line ended with CR LF.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "crypt/format/key_bits.h"
+#include "dos/dos_file.h"
+#include "keys/data/text_lines.h"
+
+namespace vsx {
+
+inline constexpr std::string_view kPersonalDataPath = "c:\\vsx10\\pdata.dat";
+// Readers keep this much of a line.
+inline constexpr std::size_t kPersonalDataLineLimit = 255;
+
+// The three lines as the main screen shows them; lines the input lacks are
+// empty.
+template <typename NextByte>
+std::array<std::string, 3> ParsePersonalDataLines(NextByte next) {
+  LineSource<NextByte> source(next);
+  std::array<std::string, 3> lines;
+  for (std::string& line : lines) line = source.ReadLine(kPersonalDataLineLimit);
+  return lines;
+}
+
+struct SenderData {
+  std::string userName;
+  KeyBits publicKey{};
+};
+
+// The encrypt command's reading: line 1 is the name; the key is the first
+// 64 digits 0 and 1 after it in file order, every other byte skipped.
+// Cells the input lacks are 0.
+template <typename NextByte>
+SenderData ParseSenderData(NextByte next) {
+  LineSource<NextByte> source(next);
+  SenderData data;
+  data.userName = source.ReadLine(kPersonalDataLineLimit);
+  std::size_t filled = 0;
+  while (filled < data.publicKey.size()) {
+    const int b = source.Take();
+    if (b < 0) break;
+    if (b == '0' || b == '1') data.publicKey[filled++] = static_cast<std::uint8_t>(b - '0');
+  }
+  return data;
+}
+
+std::array<std::string, 3> ParsePersonalDataLinesBytes(std::span<const std::uint8_t> bytes);
+SenderData ParseSenderDataBytes(std::span<const std::uint8_t> bytes);
+
+// Call only after the existence test found the file; a failure to read is
+// a run-time error.
+std::array<std::string, 3> ReadPersonalDataLines();
+SenderData ReadSenderData();
+
+// The file is written in two steps, so that key digits can go in as they
+// are made: the name line first, then each digit in order. Cell `index`
+// (0-based) ends its line after the 32nd and the 64th digit.
+OutputFile StartPersonalDataFile(std::string_view userName);
+void WritePublicKeyDigit(OutputFile& file, std::size_t index, std::uint8_t bit);
+
+// The whole file for `userName` and `publicKey`, put in place of the old one.
+void WritePersonalDataFile(std::string_view userName, const KeyBits& publicKey);
+
+}  // namespace vsx

@@ -1,0 +1,73 @@
+// Text lines read from a stream of bytes, for the readers of the key and
+// address book files. Each reader parses from a `next()` callable (a byte,
+// or -1 at the end) so that the same code serves files and byte buffers.
+//
+// A line ends at CR LF, at LF or at a lone CR, as the DOS layer's line
+// reading has it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace vsx {
+
+// A byte stream with one byte of look-ahead.
+template <typename NextByte>
+class LineSource {
+ public:
+  explicit LineSource(NextByte next) : next_(next) {}
+
+  bool AtEnd() { return Peek() < 0; }
+
+  int Take() {
+    const int b = Peek();
+    pending_ = kNone;
+    return b;
+  }
+
+  // Hands each byte of the next line, without its line end, to `take`.
+  // Returns false when the input was already at its end.
+  template <typename Sink>
+  bool ReadLineBytes(Sink&& take) {
+    if (AtEnd()) return false;
+    for (;;) {
+      const int b = Take();
+      if (b < 0 || b == '\n') return true;
+      if (b == '\r') {
+        if (Peek() == '\n') Take();
+        return true;
+      }
+      take(static_cast<std::uint8_t>(b));
+    }
+  }
+
+  // The next line, keeping at most `maxLength` bytes of it; the rest of the
+  // line is skipped. Empty at the end of the input.
+  std::string ReadLine(std::size_t maxLength) {
+    std::string line;
+    ReadLineBytes([&](std::uint8_t b) {
+      if (line.size() < maxLength) line.push_back(static_cast<char>(b));
+    });
+    return line;
+  }
+
+ private:
+  static constexpr int kNone = -2;
+  int Peek() {
+    if (pending_ == kNone) pending_ = next_();
+    return pending_ < 0 ? -1 : pending_;
+  }
+  NextByte next_;
+  int pending_ = kNone;
+};
+
+// A `next()` over bytes in memory, for tests and fuzz targets.
+struct BytesReader {
+  std::span<const std::uint8_t> bytes;
+  std::size_t at = 0;
+  int operator()() { return at < bytes.size() ? bytes[at++] : -1; }
+};
+
+}  // namespace vsx

@@ -1,0 +1,184 @@
+// The address book file: how the loader fills the slot tables, appending a
+// record, the delete rewrite, and the Add a record screen.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "keys/address_book_commands.h"
+#include "keys/data/address_book_file.h"
+#include "tests/support/program_test.h"
+
+namespace vsx {
+namespace {
+
+using testing::ProgramTest;
+
+std::span<const std::uint8_t> Bytes(const std::string& s) {
+  return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+std::string KeyOf(const AddressBookSlots& slots, int slot) {
+  return std::string(slots.keys[slot - 1].begin(), slots.keys[slot - 1].end());
+}
+
+std::string Padded(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+// A book of `count` records "name<n>" with keys of n's bits.
+std::string Book(int count) {
+  std::string book;
+  for (int n = 1; n <= count; ++n) {
+    std::string key(64, '0');
+    for (int bit = 0; bit < 8; ++bit) key[63 - bit] = (n >> bit) & 1 ? '1' : '0';
+    book += "name" + std::to_string(n) + "\r\n" + key + "\r\n";
+  }
+  return book;
+}
+
+struct LoadCase {
+  const char* intent;
+  std::string bytes;
+  int records;
+  std::vector<std::string> names;  // of slots 1, 2, ...
+  std::vector<std::string> keys;   // of slots 1, 2, ..., padded to 64 here
+};
+
+TEST(AddressBookParseTest, RecordsAreNameLineAndKeyLinePairs) {
+  const std::string key(64, '1');
+  const std::string blank20(20, ' ');
+  const std::vector<LoadCase> cases = {
+      {"an empty file is an empty book", "", 0, {blank20}, {""}},
+      {"two empty lines are one record with an empty name", "\r\n\r\n", 1, {"", blank20}, {"", ""}},
+      {"one line end alone is a record too", "\r\n", 1, {""}, {""}},
+      {"a name is cut to 20, a key kept as typed",
+       "abcdefghijklmnopqrstuvwxyz\r\n10a \r\n",
+       1,
+       {"abcdefghijklmnopqrst"},
+       {"10a "}},
+      {"key characters past the 64th are dropped", "K\r\n" + key + "0101\r\n", 1, {"K"}, {key}},
+      {"a name without a key line", "Ada\r\nkey\r\nBob", 2, {"Ada", "Bob"}, {"key", ""}},
+      {"LF-only line ends", "A\n1\nB\n0\n", 2, {"A", "B"}, {"1", "0"}},
+      // A name of blanks is still a record: the record count decides.
+      {"a name of 20 blanks", blank20 + "\r\n1\r\n", 1, {blank20}, {"1"}},
+  };
+  AddressBookSlots slots;
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.intent);
+    ASSERT_EQ(c.names.size(), c.keys.size());
+    ParseAddressBookBytes(Bytes(c.bytes), slots);
+    EXPECT_EQ(slots.recordCount, c.records);
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      EXPECT_EQ(slots.names[i], c.names[i]) << "slot " << i + 1;
+      EXPECT_EQ(KeyOf(slots, static_cast<int>(i) + 1), Padded(c.keys[i], 64)) << "slot " << i + 1;
+    }
+  }
+}
+
+TEST(AddressBookParseTest, ALoadForgetsTheLastBookAndStopsAfter200Records) {
+  AddressBookSlots slots;
+  ParseAddressBookBytes(Bytes(Book(205)), slots);
+  EXPECT_EQ(slots.recordCount, 200);
+  EXPECT_EQ(slots.names[199], "name200");
+
+  ParseAddressBookBytes(Bytes(Book(1)), slots);
+  EXPECT_EQ(slots.recordCount, 1);
+  EXPECT_EQ(slots.names[1], std::string(20, ' '));
+  EXPECT_EQ(KeyOf(slots, 2), std::string(64, ' '));
+}
+
+class AddressBookTest : public ProgramTest {
+ protected:
+  std::string BookPath() const { return Host(kAddressBookPath); }
+  std::string BookBytes() const { return ReadFile(BookPath()); }
+  void WriteBook(const std::string& bytes) { WriteFile(BookPath(), bytes); }
+  std::vector<std::string> Folder() const { return Listing(driveC + "/vsx10"); }
+};
+
+TEST_F(AddressBookTest, AppendCreatesTheBookThenAddsAfterTheRecords) {
+  AppendAddressRecord("Ada", "0101");
+  EXPECT_EQ(BookBytes(), "Ada\r\n0101\r\n");
+  AppendAddressRecord("", "");
+  AppendAddressRecord(std::string(30, 'z'), "k");
+  EXPECT_EQ(BookBytes(), "Ada\r\n0101\r\n\r\n\r\n" + std::string(30, 'z') + "\r\nk\r\n");
+}
+
+TEST_F(AddressBookTest, AMissingBookLoadsEmptyAndADeleteCreatesNothing) {
+  WriteBook(Book(3));
+  LoadAddressBook();
+  ASSERT_EQ(PickerSlots.recordCount, 3);
+  ASSERT_EQ(unlink(BookPath().c_str()), 0);
+
+  LoadAddressBook();
+  EXPECT_EQ(PickerSlots.recordCount, 0);
+  EXPECT_EQ(PickerSlots.names[0], std::string(20, ' '));
+  DeleteAddressRecord(1);
+  EXPECT_EQ(Folder(), std::vector<std::string>{});
+}
+
+struct DeleteCase {
+  const char* intent;
+  std::string before;
+  int number;
+  std::string after;
+};
+
+TEST_F(AddressBookTest, DeleteTakesOutOneRecordAndKeepsTheOrderOfTheOthers) {
+  const std::string a = "A\r\n1\r\n", b = "B\r\n0\r\n", c = "C\r\n11\r\n";
+  const std::string longLine(400, 'L');
+  const std::vector<DeleteCase> cases = {
+      {"the first", a + b + c, 1, b + c},
+      {"one in the middle", a + b + c, 2, a + c},
+      {"the last", a + b + c, 3, a + b},
+      {"the only record leaves an empty book", a, 1, ""},
+      {"a record with an empty name", a + "\r\n\r\n" + c, 2, a + c},
+      {"a name without a key line", a + "B", 2, a},
+      {"other line ends become CR LF", "A\n1\nB\n0\n", 1, b},
+      // Lines are copied whole, however long.
+      {"long lines survive", longLine + "\r\n" + longLine + "\r\n" + a, 2,
+       longLine + "\r\n" + longLine + "\r\n"},
+      {"records after the 200th are copied", Book(203), 200,
+       Book(199) + Book(203).substr(Book(200).size())},
+      // The picker can land on slot 201 by paging; it holds no record.
+      {"slot 201 names no record", Book(203), 201, Book(203)},
+      {"a number past the end changes nothing", a + "B\n0", 3, a + "B\n0"},
+      {"an empty book stays empty", "", 1, ""},
+  };
+  for (const DeleteCase& dc : cases) {
+    SCOPED_TRACE(dc.intent);
+    WriteBook(dc.before);
+    const std::optional<int> code = Run([&] { DeleteAddressRecord(dc.number); });
+    EXPECT_FALSE(code.has_value()) << LastErrorLine();
+    EXPECT_EQ(BookBytes(), dc.after);
+    EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
+  }
+}
+
+TEST_F(AddressBookTest, ARecordNumberIsTheSlotTheLoaderGaveIt) {
+  const std::string book = "A\r\n1\r\n\r\n\r\n" + std::string(25, ' ') + "\r\n0\r\nD\r\n";
+  WriteBook(book);
+  LoadAddressBook();
+  ASSERT_EQ(PickerSlots.recordCount, 4);
+  EXPECT_EQ(PickerSlots.names[3], "D");
+  DeleteAddressRecord(4);
+  EXPECT_EQ(BookBytes(), book.substr(0, book.size() - 3));
+}
+
+TEST_F(AddressBookTest, AReadOnlyBookIsNotRewritten) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  WriteBook(Book(2));
+  ASSERT_EQ(chmod(BookPath().c_str(), 0444), 0);
+  const std::optional<int> code = Run([] { DeleteAddressRecord(1); });
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 5);
+  EXPECT_EQ(BookBytes(), Book(2));
+  EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
+}
+
+}  // namespace
+}  // namespace vsx

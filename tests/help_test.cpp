@@ -156,6 +156,10 @@ class HelpTest : public ProgramTest {
 };
 
 TEST_F(HelpTest, OpensOnEncryptionInTheFrame) {
+  // Whatever was on the bottom row before, it is black under the viewer.
+  SetBackground(4);
+  PlaceCursor(1, 25);
+  Write("left over");
   const std::vector<Screen> passes = RunViewer();
   ASSERT_EQ(passes.size(), 1u);
   EXPECT_EQ(ShownTopic(passes[0]), 1);

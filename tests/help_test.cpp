@@ -182,9 +182,10 @@ TEST_F(HelpTest, UpAndDownStepThroughARing) {
     std::vector<int> codes;
     int topic;  // shown after the last code
   };
-  const std::vector<int> sevenDowns = {0, 80, 0, 80, 0, 80, 0, 80, 0, 80, 0, 80, 0, 80};
+  std::vector<int> sevenDowns;
+  for (int i = 0; i < 7; ++i) sevenDowns.insert(sevenDowns.end(), {0, kScanDown});
   std::vector<int> eightDowns = sevenDowns;
-  eightDowns.insert(eightDowns.end(), {0, 80});
+  eightDowns.insert(eightDowns.end(), {0, kScanDown});
   const Case cases[] = {
       {"Up on topic 1 wraps to topic 8", {0, kScanUp}, 8},
       {"Down on topic 8 wraps to topic 1", eightDowns, 1},
@@ -260,10 +261,9 @@ TEST_F(HelpTest, RowsThatAreNoTopicNeverTakeTheHighlight) {
 
 TEST_F(HelpTest, OtherKeysChangeNothingAndOnlyRedraw) {
   script.PushKey('P');  // start away from topic 1
-  const std::vector<int> inert = {
-      kKeyEnter, 'a',       'h', 'p',        'x', ' ',
-      '0',       'K',       'M',  // the codes of Left and Right, typed as letters
-      0,         kScanLeft, 0,   kScanRight, 0,   59 /* F1 */};
+  // 'K' and 'M' carry the codes of Left and Right's scan codes; 59 is F1.
+  const std::vector<int> inert = {kKeyEnter, 'a', 'h',       'p', 'x',        ' ', '0', 'K',
+                                  'M',       0,   kScanLeft, 0,   kScanRight, 0,   59};
   for (const int code : inert) script.PushKey(code);
   const std::vector<Screen> passes = RunViewer();
   ASSERT_EQ(passes.size(), inert.size() + 2);

@@ -40,23 +40,9 @@ void DeleteAddressRecord(int number) {
   if (number < 1 || number > kBookSlots || !FileExists(kAddressBookPath)) return;
   CheckReplaceable(kAddressBookPath);
   InputFile book = InputFile::Open(kAddressBookPath);
-  LineSource source([&book] { return book.ReadByte(); });
   OutputFile rewrite = OutputFile::Create(kAddressBookPath);
-  bool matched = false;
-  std::string line;
-  const auto copyLine = [&](bool keep) {
-    line.clear();
-    source.ReadLineBytes([&](std::uint8_t b) { line.push_back(static_cast<char>(b)); });
-    if (!keep) return;
-    line += "\r\n";
-    rewrite.Write(line);
-  };
-  for (int counter = 1; !source.AtEnd(); ++counter) {
-    const bool keep = counter != number;
-    if (!keep) matched = true;
-    copyLine(keep);  // name
-    copyLine(keep);  // key
-  }
+  const bool matched = CopyBookWithout([&book] { return book.ReadByte(); }, number,
+                                       [&rewrite](std::string_view line) { rewrite.Write(line); });
   // With nothing taken out the book stays as it is; the unnamed rewrite
   // goes when `rewrite` does.
   if (matched) rewrite.Commit(NameRule::kReplace);

@@ -61,6 +61,29 @@ void ParseAddressBook(NextByte next, AddressBookSlots& slots) {
 
 void ParseAddressBookBytes(std::span<const std::uint8_t> bytes, AddressBookSlots& slots);
 
+// The delete rewrite over bytes: hands every line of the book but the two of
+// record `number` to `write`, whole and ended with CR LF. Records are
+// counted as the loader counts them; a name line at the very end gets an
+// empty key line. Returns whether a record was taken out.
+template <typename NextByte, typename Write>
+bool CopyBookWithout(NextByte next, int number, Write&& write) {
+  LineSource<NextByte> source(next);
+  bool matched = false;
+  std::string line;
+  for (int counter = 1; !source.AtEnd(); ++counter) {
+    const bool keep = counter != number;
+    if (!keep) matched = true;
+    for (int half = 0; half < 2; ++half) {  // name line, key line
+      line.clear();
+      source.ReadLineBytes([&](std::uint8_t b) { line.push_back(static_cast<char>(b)); });
+      if (!keep) continue;
+      line += "\r\n";
+      write(std::string_view(line));
+    }
+  }
+  return matched;
+}
+
 // Loads the book into `PickerSlots`. A book that does not exist yet is an
 // empty book.
 void LoadAddressBook();

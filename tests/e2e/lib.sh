@@ -1,0 +1,149 @@
+# Real-terminal test harness: runs vsx128 in a detached tmux session of
+# exactly 80x25 and reads its screen with capture-pane.
+#
+# Source it, then:
+#   e2e_start BINARY [CWD]       start the program (HOME and XDG_DATA_HOME in
+#                                a fresh folder, $E2E_DIR; CWD defaults to
+#                                $E2E_DIR/work)
+#   e2e_keys KEY...              send tmux key names (Escape, M-f, Down, ...)
+#   e2e_type TEXT                send TEXT literally
+#   e2e_wait_text ROW COL TEXT   wait until TEXT shows at COL,ROW (1-based;
+#                                COL 0: anywhere in the row)
+#   e2e_wait_gone ROW COL TEXT   wait until it no longer shows there
+#   e2e_row ROW                  print one row of the screen
+#   e2e_transcript               print the scrolled-off lines and the screen
+#                                (after the program ended, its last output
+#                                may have scrolled into the history)
+#   e2e_alternate_on             print 1 while the alternate screen is shown
+#   e2e_exit_code                wait for the program to end, print its code
+#   e2e_resize COLS ROWS         resize the terminal
+#   e2e_cpu_ticks                CPU clock ticks the program has used so far
+#   e2e_fail MESSAGE             print the screen and MESSAGE, exit 1
+# Every wait polls the screen and gives up after $E2E_TIMEOUT seconds.
+# The session and the folder are removed on exit.
+
+set -u
+
+E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+E2E_SOCKET="vsx-e2e-$$"
+E2E_SESSION="vsx"
+E2E_DIR=""
+
+# The harness reads the screen as UTF-8; so does the program it starts.
+export LC_ALL=C.UTF-8
+
+e2e_tmux() {
+  tmux -L "$E2E_SOCKET" -f "$E2E_DIR/tmux.conf" "$@"
+}
+
+e2e_cleanup() {
+  if [ -n "$E2E_DIR" ]; then
+    tmux -L "$E2E_SOCKET" kill-server >/dev/null 2>&1 || true
+    rm -rf "$E2E_DIR"
+  fi
+}
+trap e2e_cleanup EXIT
+
+e2e_screen() {
+  e2e_tmux capture-pane -p -t "$E2E_SESSION"
+}
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  echo "--- screen ---" >&2
+  e2e_screen >&2 2>/dev/null || true
+  echo "--------------" >&2
+  exit 1
+}
+
+e2e_start() {
+  local binary=$1
+  command -v tmux >/dev/null || e2e_fail "tmux is not installed"
+  [ -x "$binary" ] || e2e_fail "no program at $binary"
+  binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vsx-e2e.XXXXXX")
+  mkdir -p "$E2E_DIR/home" "$E2E_DIR/data" "$E2E_DIR/work"
+  local cwd=${2:-$E2E_DIR/work}
+  # No status line (it would take a row of the 25), and the pane is kept
+  # after the program ends so that its last screen and exit code can be read.
+  cat >"$E2E_DIR/tmux.conf" <<'EOF'
+set -g status off
+set -g remain-on-exit on
+set -g default-terminal screen
+EOF
+  e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "$cwd" \
+    -e HOME="$E2E_DIR/home" -e XDG_DATA_HOME="$E2E_DIR/data" \
+    -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "$binary" ||
+    e2e_fail "tmux could not start the program"
+  local size
+  size=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')
+  [ "$size" = "80x25" ] || e2e_fail "the terminal is $size, not 80x25"
+}
+
+e2e_keys() {
+  e2e_tmux send-keys -t "$E2E_SESSION" "$@"
+}
+
+e2e_type() {
+  e2e_tmux send-keys -t "$E2E_SESSION" -l "$1"
+}
+
+e2e_transcript() {
+  e2e_tmux capture-pane -p -S - -t "$E2E_SESSION"
+}
+
+e2e_alternate_on() {
+  e2e_tmux display-message -p -t "$E2E_SESSION" '#{alternate_on}'
+}
+
+e2e_row() {
+  e2e_screen | sed -n "${1}p"
+}
+
+# True when TEXT shows at COL,ROW now.
+e2e_shows() {
+  local row=$1 column=$2 text=$3 line
+  line=$(e2e_row "$row")
+  if [ "$column" -eq 0 ]; then
+    [[ "$line" == *"$text"* ]]
+  else
+    [ "${line:column-1:${#text}}" = "$text" ]
+  fi
+}
+
+e2e_wait_text() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until e2e_shows "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "\"$3\" did not show at $2,$1"
+    sleep 0.05
+  done
+}
+
+e2e_wait_gone() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  while e2e_shows "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "\"$3\" still shows at $2,$1"
+    sleep 0.05
+  done
+}
+
+e2e_exit_code() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_dead}')" = "1" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the program did not end"
+    sleep 0.05
+  done
+  e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_dead_status}'
+}
+
+e2e_resize() {
+  e2e_tmux resize-window -t "$E2E_SESSION" -x "$1" -y "$2"
+}
+
+e2e_cpu_ticks() {
+  local pid
+  pid=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+  # Fields 14 and 15 of /proc/PID/stat: user and system time in clock ticks;
+  # the command name in field 2 is in parentheses and may hold blanks.
+  sed 's/^.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'
+}

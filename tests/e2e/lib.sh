@@ -111,28 +111,35 @@ e2e_shows() {
   fi
 }
 
-e2e_wait_text() {
-  local deadline=$((SECONDS + E2E_TIMEOUT))
-  until e2e_shows "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "\"$3\" did not show at $2,$1"
+# Polls until the command after MESSAGE succeeds; fails with MESSAGE when
+# $E2E_TIMEOUT seconds pass first.
+e2e_until() {
+  local message=$1 deadline=$((SECONDS + E2E_TIMEOUT))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "$message"
     sleep 0.05
   done
+}
+
+e2e_hidden() {
+  ! e2e_shows "$@"
+}
+
+e2e_pane_dead() {
+  [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_dead}')" = "1" ]
+}
+
+e2e_wait_text() {
+  e2e_until "\"$3\" did not show at $2,$1" e2e_shows "$@"
 }
 
 e2e_wait_gone() {
-  local deadline=$((SECONDS + E2E_TIMEOUT))
-  while e2e_shows "$@"; do
-    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "\"$3\" still shows at $2,$1"
-    sleep 0.05
-  done
+  e2e_until "\"$3\" still shows at $2,$1" e2e_hidden "$@"
 }
 
 e2e_exit_code() {
-  local deadline=$((SECONDS + E2E_TIMEOUT))
-  until [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_dead}')" = "1" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "the program did not end"
-    sleep 0.05
-  done
+  e2e_until "the program did not end" e2e_pane_dead
   e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_dead_status}'
 }
 

@@ -253,7 +253,7 @@ TEST_F(DosFileTest, ReadsBytesAcrossBuffers) {
   const std::size_t tail = in.Read(rest);  // fewer only at the end
   EXPECT_EQ(tail, 200000u - 151001u);
   got.append(reinterpret_cast<char*>(rest.data()), tail);
-  EXPECT_EQ(got, content);
+  EXPECT_TRUE(got == content);
   EXPECT_TRUE(in.AtEnd());
   EXPECT_EQ(in.ReadByte(), -1);
 
@@ -296,14 +296,17 @@ INSTANTIATE_TEST_SUITE_P(Naming, OutputFileTest, ::testing::Values(true, false),
 
 TEST_P(OutputFileTest, NothingVisibleBeforeCommit) {
   std::string content;
-  for (int k = 0; k < 3'000'000; ++k) content.push_back(static_cast<char>('a' + k % 23));
+  for (int k = 0; k < 3'700'000; ++k) content.push_back(static_cast<char>('a' + k % 23));
   {
     OutputFile out = OutputFile::Create("c:\\vsx10\\out.dat");
-    // Bytes, small pieces and a piece larger than the buffer, in one file.
+    // Bytes, small pieces, a piece larger than the buffer and one that
+    // overflows a part-full buffer, in one file.
+    const std::string_view all = content;
     for (std::size_t k = 0; k < 1000; ++k) out.WriteByte(static_cast<std::uint8_t>(content[k]));
-    out.Write(std::string_view(content).substr(1000, 99000));
-    out.Write(std::string_view(content).substr(100000, 2'500'000));
-    out.Write(std::string_view(content).substr(2'600'000));
+    out.Write(all.substr(1000, 99000));
+    out.Write(all.substr(100000, 2'500'000));
+    out.Write(all.substr(2'600'000, 400'000));
+    out.Write(all.substr(3'000'000));
     ExpectOnlyWorkNames(root + "/vsx10");
     out.Stage();
     EXPECT_FALSE(FileExists("c:\\vsx10\\out.dat"));
@@ -311,7 +314,9 @@ TEST_P(OutputFileTest, NothingVisibleBeforeCommit) {
     out.Publish(NameRule::kNew);
     EXPECT_EQ(out.Identity(), IdentityOf("c:\\vsx10\\out.dat"));
   }
-  EXPECT_EQ(Read(Host("vsx10/out.dat")), content);
+  const std::string written = Read(Host("vsx10/out.dat"));
+  EXPECT_EQ(written.size(), content.size());
+  EXPECT_TRUE(written == content);  // not printed: megabytes
   EXPECT_EQ(Names(root + "/vsx10"), std::vector<std::string>{"out.dat"});
 }
 

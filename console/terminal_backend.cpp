@@ -188,6 +188,8 @@ void TerminalBackend::Pump(int timeoutMs) {
   pollfd fds[2] = {{fd_, POLLIN, 0}, {resizePipe[0], POLLIN, 0}};
   const int ready = poll(fds, 2, timeoutMs);
   lastPollAt_ = NowMilliseconds();
+  // Any failure but a signal would repeat at once: waiting would spin.
+  if (ready < 0 && errno != EINTR) HangUp();
   if (ready > 0) {
     if ((fds[1].revents & POLLIN) != 0) {
       char drain[64];
@@ -195,7 +197,7 @@ void TerminalBackend::Pump(int timeoutMs) {
       }
       CheckSize();
     }
-    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) ReadInput();
+    if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
   }
   if (KeyDecoderPending(decoder_)) {
     std::vector<int> keys;

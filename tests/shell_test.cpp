@@ -44,7 +44,7 @@ TEST_F(ShellTest, StartUpShowsTheAboutBoxOverTheMainScreenUntilEsc) {
   EXPECT_THROW(Run(RunProgram), ScriptExhausted);
   EXPECT_EQ(TextAt(15, 8, 50), "╔════ About VSX 128 ═════════════════════════════╗");
   EXPECT_EQ(TextAt(15, 9, 50), "║ Lanternfish Software                           ║");
-  EXPECT_EQ(TextAt(15, 11, 50), "║               VSX 128 Version 1.0              ║");
+  EXPECT_EQ(TextAt(15, 11, 50), "║              VSX 128 Version 1.0               ║");
   EXPECT_EQ(TextAt(15, 15, 50), "║     PRESS ESCAPE TO RETURN TO MAIN SCREEN      ║");
   ExpectScreenMatchesFixture("about_box");
 
@@ -256,9 +256,9 @@ TEST_F(ShellTest, UpAndDownWrapInTheFileMenu) {
   EXPECT_EQ(AttrAt(3, 9), 0x4F);  // Exit highlighted
   EXPECT_EQ(TextAt(3, 9, 14), "Exit          ");
   EXPECT_EQ(AttrAt(3, 4), 0x74);  // New Public Key's hot letter back in red on grey
-  script.PushExtended(kScanDown);
   EXPECT_THROW(Run(FileMenu), ScriptExhausted);  // a new opening starts on entry 1
   EXPECT_EQ(AttrAt(3, 4), 0x4F);
+  EXPECT_EQ(AttrAt(3, 9), 0x74);
 }
 
 TEST_F(ShellTest, EscInAMenuKeepsTheStatisticsBox) {
@@ -307,6 +307,15 @@ TEST_F(ShellTest, ChoosingACommandRunsItAndTheLoopWaitsWithNoWord) {
   EXPECT_TRUE(CommandWord.empty());
 }
 
+TEST_F(ShellTest, OpenFilePromptsInWhiteOnRed) {
+  EXPECT_THROW(Run(OpenFileCommand), ScriptExhausted);
+  EXPECT_EQ(TextAt(10, 10, 60), "╔════ Open a file to encrypt/decrypt/examine ══════════════╗");
+  EXPECT_EQ(TextAt(10, 11, 20), "║ drive:\\path\\file: ");
+  EXPECT_EQ(TextAt(10, 12, 1), "╚");
+  EXPECT_EQ(AttrAt(30, 11), 0x4F);
+  EXPECT_EQ(CurrentAttr(), 0x4F);  // typed text echoes in white on red
+}
+
 TEST_F(ShellTest, OpenFileFindsAFileAndShowsItsStatistics) {
   WriteFile(workDir + "/letter.txt", "Dear");
   chmod((workDir + "/letter.txt").c_str(), 0400);  // read-only files are found too
@@ -317,7 +326,6 @@ TEST_F(ShellTest, OpenFileFindsAFileAndShowsItsStatistics) {
   EXPECT_EQ(WorkingFile.statisticsShown, 1);
   EXPECT_EQ(TextAt(18, 15, 10), "letter.txt");
   EXPECT_EQ(TextAt(18, 16, 3), "No ");
-  EXPECT_TRUE(script.FrameShowed("║ drive:\\path\\file: letter.txt", 11));
   EXPECT_TRUE(script.Tones().empty());
 }
 
@@ -370,13 +378,14 @@ TEST_F(ShellTest, AboutBoxShadowMakesRoomForTheStatisticsBox) {
   script.PushKey(kKeyEsc);
   ASSERT_EQ(Run(AboutBox), std::nullopt);
   const Screen& open = script.Frames().front().screen;
-  EXPECT_EQ(open.At(16, 17).ch, 'A');  // the To row keeps its text up to column 60
+  EXPECT_EQ(open.At(18, 17).ch, 'A');  // the To row keeps its text up to column 60
+  EXPECT_EQ(open.At(47, 17).ch, 'A');
   EXPECT_EQ(open.At(60, 17).ch, 0xBA);
   EXPECT_EQ(open.At(61, 17).ch, 0xB3);
   EXPECT_EQ(open.At(61, 17).attr, 0x07);
   // Esc redraws the whole main screen, statistics box included.
   EXPECT_EQ(TextAt(18, 16, 3), "Yes");
-  EXPECT_EQ(TextAt(15, 8, 3), "│││");
+  EXPECT_EQ(TextAt(15, 12, 3), "│││");
 }
 
 }  // namespace

@@ -123,4 +123,34 @@ int ProgramTest::AttrAt(int column, int row) const {
   return CurrentScreen().At(column, row).attr;
 }
 
+void ProgramTest::ExpectScreenMatchesFixture(const std::string& name) const {
+  const Screen& screen = CurrentScreen();
+  std::string actual = ScreenText(screen) + "\n";
+  for (int row = 1; row <= kScreenRows; ++row) actual += RowAttributes(screen, row) + "\n";
+  const std::string path = std::string(VSX_FIXTURES_DIR) + "/" + name + ".screen";
+  const char* update = std::getenv("VSX_UPDATE_FIXTURES");
+  if (update != nullptr && std::string(update) == "1") {
+    WriteFile(path, actual);
+    return;
+  }
+  ASSERT_TRUE(Exists(path)) << "missing fixture " << path;
+  const std::string expected = ReadFile(path);
+  if (expected == actual) return;
+  // Name the first row that differs, so the failure is readable.
+  std::istringstream want(expected);
+  std::istringstream got(actual);
+  std::string a;
+  std::string b;
+  for (int line = 1; std::getline(want, a) && std::getline(got, b); ++line) {
+    if (a != b) {
+      const std::string kind = line <= kScreenRows ? "text" : "attributes";
+      const int row = line <= kScreenRows ? line : line - kScreenRows;
+      ADD_FAILURE() << name << ": " << kind << " of row " << row << " differ\nexpected: " << a
+                    << "\nactual:   " << b;
+      return;
+    }
+  }
+  ADD_FAILURE() << name << ": screens differ in length";
+}
+
 }  // namespace vsx::testing

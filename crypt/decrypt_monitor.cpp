@@ -1,0 +1,253 @@
+#include "crypt/decrypt_monitor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "console/console.h"
+#include "dos/cp437.h"
+
+namespace vsx {
+namespace {
+
+constexpr int kGreen = 2;
+constexpr int kRed = 4;
+constexpr int kLightGrey = 7;
+constexpr int kLightGreen = 10;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+constexpr int kBlinkingLightGreen = 10 + 128;
+constexpr int kBlinkingLightRed = 12 + 128;
+
+// The Security Status pane: rows 3 to 6, blanked from column 3.
+constexpr int kStatusFirstRow = 3;
+constexpr int kStatusColumn = 3;
+constexpr int kStatusBlanks = 60;
+constexpr int kSlideSteps = 23;
+
+// Each box is its four rows run together.
+constexpr auto kLeftBox = "╔════════════╗║ Encrypted  ║║ Public Key ║╚════════════╝"_cp;
+constexpr auto kRightBox = "╔════════════╗║    Your    ║║Private Key ║╚════════════╝"_cp;
+constexpr auto kMismatchBox = "╔══════════════╗║  Keys are a  ║║   MisMatch!  ║╚══════════════╝"_cp;
+constexpr auto kMatchBox =
+    "╔════════════════╗║      Keys      ║║Match Confirmed!║╚════════════════╝"_cp;
+
+constexpr std::uint8_t kIndicator = 254;
+constexpr int kIndicatorColumn = 77;
+constexpr int kGoodDataRow = 3;
+constexpr int kBadDataRow = 4;
+constexpr int kErrorRow = 5;
+constexpr int kSuspectRow = 6;
+constexpr int kProgressColumn = 64;
+
+// A data pane: its cursor runs over `width` columns of rows 19 to 22 and,
+// one step short of the last two cells, jumps back to the start and blanks
+// the pane. Byte j therefore lands on cell j mod `cycle` of the pane.
+struct Pane {
+  int firstColumn;
+  int width;
+  int blanks;  // blanked cells per row, from `firstColumn`
+  int colour;
+  int Cycle() const { return 4 * width - 2; }
+};
+constexpr Pane kEncryptedPane{3, 35, 35, kRed};
+constexpr Pane kDecryptedPane{42, 36, 38, kGreen};
+constexpr int kPaneFirstRow = 19;
+constexpr int kPaneRows = 4;
+
+// The pane that cycles slowest bounds how many recent pairs a frame needs.
+constexpr std::size_t kRecentPairs = 256;
+static_assert(kRecentPairs >= 142);
+
+// Bytes between two looks at the clock on the byte-at-a-time road.
+constexpr int kBytesPerFrameCheck = 4096;
+
+struct MonitorState {
+  std::int64_t shown = 0;  // bytes handed to the monitor
+  std::int64_t drawn = 0;  // bytes whose drawing is in the screen model
+  std::int64_t fileSize = 1;
+  // Pair j (1-based) sits at j % kRecentPairs.
+  std::array<std::uint8_t, kRecentPairs> encrypted{};
+  std::array<std::uint8_t, kRecentPairs> decrypted{};
+  int untilFrameCheck = kBytesPerFrameCheck;
+};
+
+MonitorState monitor;
+
+void WriteAt(int column, int row, std::string_view text) {
+  PlaceCursor(column, row);
+  Write(text);
+}
+
+void BlankStatusPane() {
+  for (int row = kStatusFirstRow; row < kStatusFirstRow + 4; ++row) {
+    PlaceCursor(kStatusColumn, row);
+    WriteRepeated(" ", kStatusBlanks);
+  }
+}
+
+void WriteBox(int column, std::string_view box) {
+  const std::size_t width = box.size() / 4;
+  for (std::size_t i = 0; i < 4; ++i) {
+    WriteAt(column, kStatusFirstRow + static_cast<int>(i), box.substr(i * width, width));
+  }
+}
+
+void SlideBoxes() {
+  SetTextColour(kYellow);
+  for (int step = 1; step <= kSlideSteps; ++step) {
+    BlankStatusPane();
+    WriteBox(step + 2, kLeftBox);
+    WriteBox(49 - step, kRightBox);
+    ToneOn(600);
+    Delay(10);
+    ToneOff();
+    Delay(100);
+  }
+}
+
+std::uint8_t PaneChar(std::uint8_t b) {
+  return b > 10 ? b : static_cast<std::uint8_t>('-');
+}
+
+// Brings one pane from `from` bytes drawn to `to`: only the bytes since its
+// last blanking can still be seen.
+void DrawPane(const Pane& pane, const std::array<std::uint8_t, kRecentPairs>& bytes,
+              std::int64_t from, std::int64_t to) {
+  const std::int64_t cycle = pane.Cycle();
+  std::int64_t first = from + 1;
+  const std::int64_t lastBlanking = to / cycle * cycle;
+  if (lastBlanking >= first) {
+    // The blanks are written in the colour the previous byte left.
+    SetTextColour(kWhite);
+    for (int row = kPaneFirstRow; row < kPaneFirstRow + kPaneRows; ++row) {
+      PlaceCursor(pane.firstColumn, row);
+      WriteRepeated(" ", pane.blanks);
+    }
+    first = lastBlanking;
+  }
+  SetTextColour(pane.colour);
+  for (std::int64_t j = first; j <= to; ++j) {
+    const int cell = static_cast<int>(j % cycle);
+    PlaceCursor(pane.firstColumn + cell % pane.width, kPaneFirstRow + cell / pane.width);
+    WriteChar(PaneChar(bytes[static_cast<std::size_t>(j) % kRecentPairs]));
+  }
+}
+
+void WriteIndicator(int row, int colour) {
+  SetTextColour(colour);
+  PlaceCursor(kIndicatorColumn, row);
+  WriteChar(kIndicator);
+}
+
+std::string_view DataClass(std::uint8_t d) {
+  if (d <= 31) return "Data:  Control ";
+  if (d <= 64) return "Data:  LowAscii";
+  if (d <= 122) return "Data:  Text    ";
+  return "Data:  UprAscii";
+}
+
+// What the last byte leaves in the Tell-Tales and Progress panes; every
+// field covers the one its predecessor wrote, as the counts only grow.
+void DrawTellTalesAndProgress(std::uint8_t d, std::int64_t done, std::int64_t size) {
+  WriteIndicator(kGoodDataRow, kGreen);
+  WriteIndicator(kSuspectRow, d < 10 ? kRed : kGreen);
+  WriteIndicator(kBadDataRow, d == 0 ? kRed : kGreen);
+  WriteIndicator(kErrorRow, d == 0 ? kRed : kGreen);
+  SetTextColour(kWhite);
+  WriteAt(kProgressColumn, 12, DataClass(d));
+  WriteAt(kProgressColumn, 9, "Done:  ");
+  WriteReal(100.0 * static_cast<double>(done) / static_cast<double>(size), 3, 0);
+  Write("%");
+  WriteAt(kProgressColumn, 10, "Byte:  ");
+  WriteInt(done);
+  WriteAt(kProgressColumn, 11, "Block: ");
+  WriteInt(done / 64);
+}
+
+void FlushIfFrameDue() {
+  if (!FrameDue()) return;
+  FlushMonitor();
+  Present();
+}
+
+}  // namespace
+
+void AnimateKeyCheck(bool keysMatch) {
+  SlideBoxes();
+  BlankStatusPane();
+  if (!keysMatch) {
+    SetTextColour(kBlinkingLightRed);
+    WriteBox(26, kMismatchBox);
+    for (int sweep = 0; sweep < 3; ++sweep) {
+      for (int hertz = 700; hertz <= 800; ++hertz) {
+        ToneOn(hertz);
+        Delay(5);
+      }
+    }
+    ToneOff();
+    Delay(2000);
+    return;
+  }
+  SetTextColour(kBlinkingLightGreen);
+  WriteBox(25, kMatchBox);
+  ToneOn(600);
+  Delay(200);
+  ToneOff();
+  Delay(1000);
+  SetTextColour(kLightGreen);
+  WriteBox(25, kMatchBox);
+  SetTextColour(kLightGrey);
+}
+
+void StartBody() {
+  monitor = MonitorState{};
+}
+
+void ShowByte(std::uint8_t encrypted, std::uint8_t decrypted, std::int64_t bytesDone,
+              std::int64_t fileSize) {
+  const auto at = static_cast<std::size_t>(bytesDone) % kRecentPairs;
+  monitor.encrypted[at] = encrypted;
+  monitor.decrypted[at] = decrypted;
+  monitor.shown = bytesDone;
+  monitor.fileSize = fileSize;
+  if (--monitor.untilFrameCheck == 0) {
+    monitor.untilFrameCheck = kBytesPerFrameCheck;
+    FlushIfFrameDue();
+  }
+}
+
+void ShowBytes(std::span<const std::uint8_t> encrypted, std::span<const std::uint8_t> decrypted,
+               std::int64_t bytesDone, std::int64_t fileSize) {
+  const std::size_t count = std::min(encrypted.size(), decrypted.size());
+  if (count == 0) return;
+  const std::size_t kept = std::min(count, kRecentPairs);
+  const std::int64_t firstKept = bytesDone - static_cast<std::int64_t>(kept) + 1;
+  for (std::size_t i = 0; i < kept; ++i) {
+    const auto at =
+        static_cast<std::size_t>(firstKept + static_cast<std::int64_t>(i)) % kRecentPairs;
+    monitor.encrypted[at] = encrypted[count - kept + i];
+    monitor.decrypted[at] = decrypted[count - kept + i];
+  }
+  monitor.shown = bytesDone;
+  monitor.fileSize = fileSize;
+  FlushIfFrameDue();
+}
+
+void FlushMonitor() {
+  if (monitor.drawn == monitor.shown) return;
+  DrawPane(kEncryptedPane, monitor.encrypted, monitor.drawn, monitor.shown);
+  DrawPane(kDecryptedPane, monitor.decrypted, monitor.drawn, monitor.shown);
+  const std::uint8_t last =
+      monitor.decrypted[static_cast<std::size_t>(monitor.shown) % kRecentPairs];
+  DrawTellTalesAndProgress(last, monitor.shown, monitor.fileSize);
+  monitor.drawn = monitor.shown;
+}
+
+void ShowFinished() {
+  FlushMonitor();
+  WriteAt(kProgressColumn, 9, "Done:  100%");
+}
+
+}  // namespace vsx

@@ -1,0 +1,41 @@
+// The live part of the Decrypt File screen: the key check animation and its
+// verdict, then, while the body is decrypted, the two data panes, the four
+// tell-tale indicators, the class of the last decrypted byte and the
+// progress fields.
+//
+// A byte costs a few stores: the screen after byte k depends only on k and
+// the last 142 byte pairs, so the monitor keeps those and draws them when a
+// frame is due. `FlushMonitor` brings the screen model up to date; it must
+// run before anything else is drawn or waited for (`ShowFinished` runs it).
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace vsx {
+
+// Slides the two key boxes together and shows the verdict, with its tones
+// and pauses; returns when the verdict display has finished.
+void AnimateKeyCheck(bool keysMatch);
+
+// Puts both pane cursors at their start; draws nothing.
+void StartBody();
+
+// One body byte. `bytesDone` already counts it (1 for the first);
+// `fileSize` is the length of the whole encrypted file, header included,
+// and greater than 0.
+void ShowByte(std::uint8_t encrypted, std::uint8_t decrypted, std::int64_t bytesDone,
+              std::int64_t fileSize);
+
+// The same as `ShowByte` for each pair in order; `bytesDone` counts the last
+// pair. `encrypted` and `decrypted` have the same length.
+void ShowBytes(std::span<const std::uint8_t> encrypted, std::span<const std::uint8_t> decrypted,
+               std::int64_t bytesDone, std::int64_t fileSize);
+
+// Draws every byte shown so far into the screen model.
+void FlushMonitor();
+
+// Flushes, then writes "Done:  100%" in the colour in force.
+void ShowFinished();
+
+}  // namespace vsx

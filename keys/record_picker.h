@@ -5,11 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "keys/data/address_book_file.h"
+
 namespace vsx {
 
-inline constexpr int kPickerSlots = 200;
-inline constexpr int kPickerNameLength = 20;
-inline constexpr int kPickerKeyLength = 64;
+inline constexpr int kPickerSlots = kBookSlots;
+inline constexpr int kPickerNameLength = static_cast<int>(kSlotNameLength);
+inline constexpr int kPickerKeyLength = static_cast<int>(kSlotKeyLength);
 
 // Runs the picker with the caller's texts (CP437; title and prompt are
 // padded to 80 columns; an empty footer draws none). Returns the selected
@@ -17,7 +19,11 @@ inline constexpr int kPickerKeyLength = 64;
 // The slots stay loaded for the caller.
 int RecordPicker(std::string_view title, std::string_view prompt, std::string_view footer);
 
-// The name of a loaded slot (20 blanks for an empty slot or one above 200).
+// Whether a loaded slot holds a record (slots above 200 never do). A record
+// whose name is blank still counts.
+bool PickerSlotHoldsRecord(int slot);
+// The name of a loaded slot as read, at most 20 characters (20 blanks for
+// an empty slot or one above 200).
 std::string PickerSlotName(int slot);
 // The 64 key characters of a loaded slot (blanks where none were loaded).
 std::string PickerSlotKey(int slot);

@@ -180,5 +180,56 @@ TEST_F(AddressBookTest, AReadOnlyBookIsNotRewritten) {
   EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
 }
 
+TEST_F(AddressBookTest, AddARecordScreen) {
+  script.PushLine("Ada");
+  EXPECT_THROW(Run(AddRecordCommand), ScriptExhausted);
+  EXPECT_EQ(TextAt(1, 12),
+            "╔═════ Add a record ═══════════════════════════════════════════════════════════╗");
+  EXPECT_EQ(TextAt(1, 13),
+            "║User name : Ada                                                               ║");
+  EXPECT_EQ(TextAt(1, 14),
+            "║Public Key:                                                                   ║");
+  EXPECT_EQ(TextAt(1, 15),
+            "║--> Note:  User name should be no longer than 20 characters!                  ║");
+  EXPECT_EQ(TextAt(1, 16),
+            "╚══════════════════════════════════════════════════════════════════════════════╝");
+  EXPECT_EQ(AttrAt(1, 12), 0x1F);
+  EXPECT_EQ(AttrAt(80, 16), 0x1F);
+  EXPECT_EQ(AttrAt(14, 13), 0x1E);  // typed text in yellow
+  EXPECT_EQ(CurrentScreen().cursorColumn, 14);
+  EXPECT_EQ(CurrentScreen().cursorRow, 14);
+  EXPECT_NE(TextAt(4, 6).find("VSX : Personal Information"), std::string::npos);
+}
+
+TEST_F(AddressBookTest, AddARecordAppendsWhatWasTypedAndSaysSo) {
+  const std::string key(64, '1');
+  script.PushLine("Ada");
+  script.PushLine(key);
+  EXPECT_EQ(Run(AddRecordCommand), std::nullopt) << LastErrorLine();
+  EXPECT_EQ(BookBytes(), "Ada\r\n" + key + "\r\n");
+  EXPECT_TRUE(script.FrameShowed("------> RECORDS UPDATED! <-------", 16));
+  EXPECT_EQ(script.Delays(), std::vector<int>{400});
+  EXPECT_NE(TextAt(4, 6).find("VSX : Personal Information"), std::string::npos);
+
+  // Two line ends add a record with an empty name and an empty key; a long
+  // name is stored whole.
+  script.PushKeys({kKeyEnter, kKeyEnter});
+  EXPECT_EQ(Run(AddRecordCommand), std::nullopt);
+  const std::string longName = "abcdefghijklmnopqrstuvwxyz";
+  script.PushLine(longName);
+  script.PushLine("10x");
+  EXPECT_EQ(Run(AddRecordCommand), std::nullopt);
+  EXPECT_EQ(BookBytes(), "Ada\r\n" + key + "\r\n\r\n\r\n" + longName + "\r\n10x\r\n");
+  EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
+}
+
+TEST_F(AddressBookTest, AddARecordWithoutTheFolderIsARunTimeError) {
+  ASSERT_EQ(rmdir((driveC + "/vsx10").c_str()), 0);
+  script.PushLine("Ada");
+  script.PushLine("1");
+  EXPECT_EQ(Run(AddRecordCommand), std::optional<int>(3));
+  EXPECT_EQ(Listing(driveC), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace vsx

@@ -1,0 +1,87 @@
+#include "keys/address_book_commands.h"
+
+#include <string>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/main_screen_hooks.h"
+#include "dos/cp437.h"
+#include "keys/data/address_book_file.h"
+#include "keys/record_picker.h"
+
+namespace vsx {
+namespace {
+
+constexpr int kBlue = 1;
+constexpr int kRed = 4;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+
+constexpr auto kAddBox0 =
+    "╔═════ Add a record ═══════════════════════════════════════════════════════════╗"_cp;
+constexpr auto kAddBox1 =
+    "║User name :                                                                   ║"_cp;
+constexpr auto kAddBox2 =
+    "║Public Key:                                                                   ║"_cp;
+constexpr auto kAddBox3 =
+    "║--> Note:  User name should be no longer than 20 characters!                  ║"_cp;
+constexpr auto kAddBox4 =
+    "╚══════════════════════════════════════════════════════════════════════════════╝"_cp;
+
+constexpr auto kConfirm0 = "╔════ DELETE THIS RECORD ? ════╗"_cp;
+constexpr auto kConfirm1 = "║    Y = YES    /    N = NO    ║"_cp;
+constexpr auto kConfirm2 = "╚══════════════════════════════╝"_cp;
+
+}  // namespace
+
+void AddRecordCommand() {
+  RestoreMenuArea();
+  SetTextColour(kWhite);
+  SetBackground(kBlue);
+  // Five rows of 80 columns, written on from row 12 to row 16.
+  PlaceCursor(1, 12);
+  for (const std::string_view row :
+       {kAddBox0.view(), kAddBox1.view(), kAddBox2.view(), kAddBox3.view(), kAddBox4.view()}) {
+    Write(row);
+  }
+
+  SetTextColour(kYellow);
+  std::string name;
+  std::string key;
+  PlaceCursor(14, 13);
+  ReadLine(name, 255);
+  PlaceCursor(14, 14);
+  ReadLine(key, 255);
+  AppendAddressRecord(name, key);
+
+  PlaceCursor(25, 16);
+  SetTextColour(kYellow);
+  SetBackground(kBlue);
+  Write("------> RECORDS UPDATED! <-------");
+  Delay(400);
+  DrawMainScreen();
+}
+
+void DeleteRecordCommand() {
+  const int slot =
+      RecordPicker("VSX 128:  Delete a record",
+                   "Select and highlight a record to delete, then press return...", {});
+  if (slot == 0) {
+    DrawMainScreen();
+    return;
+  }
+  SetTextColour(kWhite);
+  SetBackground(kRed);
+  PlaceCursor(10, 10);
+  Write(kConfirm0);
+  PlaceCursor(10, 11);
+  Write(kConfirm1);
+  PlaceCursor(10, 12);
+  Write(kConfirm2);
+  const int answer = WaitAndReadKey();
+  // A slot without a record takes nothing out, and the book stays as it is.
+  if (answer == 'Y' || answer == 'y') DeleteAddressRecord(slot);
+  DrawMainScreen();
+}
+
+}  // namespace vsx

@@ -1,0 +1,151 @@
+#include "keys/record_picker.h"
+
+#include <algorithm>
+
+#include "console/console.h"
+#include "dos/cp437.h"
+
+namespace vsx {
+namespace {
+
+constexpr int kBlack = 0;
+constexpr int kBlue = 1;
+constexpr int kRed = 4;
+constexpr int kYellow = 14;
+constexpr int kWhite = 15;
+
+constexpr int kPageRows = 19;
+constexpr int kIndicatorRow = 22;
+
+constexpr auto kFirstTopBorder =
+    "╔═══ User Name ════════╤═══════ First 32 of 64 bits of Public Key ═════════════╗"_cp;
+constexpr auto kTopBorder =
+    "╔═══ User Name ════════╤═══════ First 32-bits of Public Key ═══════════════════╗"_cp;
+constexpr auto kInnerRow =
+    "║                      │                                                       ║"_cp;
+constexpr auto kBottomBorder =
+    "╚══════════════════════╧═══════════════════════════════════════════════════════╝"_cp;
+
+std::string Padded(std::string_view text) {
+  std::string row(text);
+  if (row.size() < kScreenColumns) row.resize(kScreenColumns, ' ');
+  return row;
+}
+
+// Rows 2 to 23 from column 1 of row 2; each row is 80 columns, so the text
+// runs on from row to row.
+void DrawFrame(std::string_view topBorder) {
+  SetTextColour(kWhite);
+  SetBackground(kBlue);
+  PlaceCursor(1, 2);
+  Write(topBorder);
+  WriteRepeated(kInnerRow, 20);
+  Write(kBottomBorder);
+}
+
+void RedrawPickerFrame() {
+  DrawFrame(kTopBorder);
+}
+
+void WriteListRow(int row, int slot) {
+  PlaceCursor(3, row + 2);
+  std::string name = PickerSlotName(slot);
+  name.resize(kSlotNameLength, ' ');
+  Write(name);
+  PlaceCursor(26, row + 2);
+  Write(std::string_view(PickerSlotKey(slot)).substr(0, 32));
+}
+
+void WritePageIndicator(int pageTop) {
+  const bool more = PickerSlotHoldsRecord(pageTop + kPageRows);
+  PlaceCursor(3, kIndicatorRow);
+  if (more) {
+    Write("More... ");
+    WriteChar(pageTop == 1 ? 25 : 18);
+  } else if (pageTop != 1) {
+    Write("Back... ");
+    WriteChar(24);
+  }
+}
+
+}  // namespace
+
+bool PickerSlotHoldsRecord(int slot) {
+  return slot >= 1 && slot <= PickerSlots.recordCount;
+}
+
+std::string PickerSlotName(int slot) {
+  if (slot < 1 || slot > kBookSlots) return std::string(kSlotNameLength, ' ');
+  return PickerSlots.names[slot - 1];
+}
+
+std::string PickerSlotKey(int slot) {
+  if (slot < 1 || slot > kBookSlots) return std::string(kSlotKeyLength, ' ');
+  const auto& key = PickerSlots.keys[slot - 1];
+  return std::string(key.begin(), key.end());
+}
+
+int RecordPicker(std::string_view title, std::string_view prompt, std::string_view footer) {
+  SetBackground(kBlack);
+  ClearScreen();
+  SetTextColour(kWhite);
+  SetBackground(kRed);
+  PlaceCursor(1, 1);
+  Write(Padded(title));
+  DrawFrame(kFirstTopBorder);
+  SetTextColour(kWhite);
+  SetBackground(kRed);
+  PlaceCursor(1, 24);
+  Write(Padded(prompt));
+  LoadAddressBook();
+
+  int pageTop = 1;
+  int cursorRow = 1;
+  for (;;) {
+    SetTextColour(kWhite);
+    SetBackground(kBlue);
+    for (int row = 1; row <= kPageRows; ++row) WriteListRow(row, pageTop + row - 1);
+    SetTextColour(kYellow);
+    WritePageIndicator(pageTop);
+    if (!footer.empty()) {
+      PlaceCursor(26, kIndicatorRow);
+      Write(footer);
+    }
+    SetTextColour(kYellow);
+    SetBackground(kRed);
+    WriteListRow(cursorRow, pageTop + cursorRow - 1);
+    SetTextColour(kWhite);
+    SetBackground(kBlue);
+
+    switch (WaitAndReadKey()) {
+      case kScanDown:
+        if (cursorRow == kPageRows) {
+          // Down from the last row always turns the page, even onto a page
+          // without records; Up leads back from it.
+          pageTop += kPageRows;
+          cursorRow = 1;
+          RedrawPickerFrame();
+        } else if (PickerSlotHoldsRecord(pageTop + cursorRow)) {
+          ++cursorRow;
+        }
+        break;
+      case kScanUp:
+        if (cursorRow == 1 && pageTop != 1) {
+          pageTop -= kPageRows;
+          cursorRow = kPageRows;
+          RedrawPickerFrame();
+        } else if (cursorRow != 1) {
+          --cursorRow;
+        }
+        break;
+      case kKeyEsc:
+        return 0;
+      case kKeyEnter:
+        return pageTop + cursorRow - 1;
+      default:
+        break;
+    }
+  }
+}
+
+}  // namespace vsx

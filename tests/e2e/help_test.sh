@@ -44,12 +44,11 @@ e2e_wait_gone 21 22 "scrambled data."
   e2e_fail "row 21 is not an empty frame row after Sample use"
 step Down "Encryption:"
 
-# Esc: back to the main screen, and Esc there ends the program as usual.
+# Esc: back to the main screen, whose menus still answer.
 e2e_keys Escape
 e2e_wait_gone 1 1 "VSX 128:  Online Help"
 e2e_wait_text 1 1 "Lanternfish Software, VSX 128 Version 1.0,  1997"
 e2e_wait_text 6 10 "VSX : Personal Information"
-e2e_keys Escape
-code=$(e2e_exit_code)
-[ "$code" = "1" ] || e2e_fail "exit code $code, not 1"
+e2e_keys M-h
+e2e_wait_text 5 39 "│ About VSX128   │"
 echo "PASS help_test"

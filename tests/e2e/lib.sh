@@ -2,9 +2,11 @@
 # exactly 80x25 and reads its screen with capture-pane.
 #
 # Source it, then:
-#   e2e_start BINARY [CWD]       start the program (HOME and XDG_DATA_HOME in
-#                                a fresh folder, $E2E_DIR; CWD defaults to
-#                                $E2E_DIR/work)
+#   e2e_start [-c CWD] COMMAND [ARG...]
+#                                start the program (or a shell that will run
+#                                it) with HOME and XDG_DATA_HOME in a fresh
+#                                folder, $E2E_DIR; CWD defaults to
+#                                $E2E_DIR/work
 #   e2e_keys KEY...              send tmux key names (Escape, M-f, Down, ...)
 #   e2e_type TEXT                send TEXT literally
 #   e2e_wait_text ROW COL TEXT   wait until TEXT shows at COL,ROW (1-based;
@@ -17,6 +19,7 @@
 #   e2e_alternate_on             print 1 while the alternate screen is shown
 #   e2e_exit_code                wait for the program to end, print its code
 #   e2e_resize COLS ROWS         resize the terminal
+#   e2e_program_pid              the process id of COMMAND
 #   e2e_cpu_ticks                CPU clock ticks the program has used so far
 #   e2e_fail MESSAGE             print the screen and MESSAGE, exit 1
 # Every wait polls the screen and gives up after $E2E_TIMEOUT seconds.
@@ -57,15 +60,23 @@ e2e_fail() {
 }
 
 e2e_start() {
-  local binary=$1
+  local cwd=""
+  if [ "${1:-}" = "-c" ]; then
+    cwd=$2
+    shift 2
+  fi
   command -v tmux >/dev/null || e2e_fail "tmux is not installed"
-  [ -x "$binary" ] || e2e_fail "no program at $binary"
-  binary=$(cd "$(dirname "$binary")" && pwd)/$(basename "$binary")
+  local binary
+  binary=$(command -v "$1") || e2e_fail "no program at $1"
+  [ "${binary#/}" != "$binary" ] || binary=$PWD/$binary
+  shift
   E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vsx-e2e.XXXXXX")
   mkdir -p "$E2E_DIR/home" "$E2E_DIR/data" "$E2E_DIR/work"
-  local cwd=${2:-$E2E_DIR/work}
+  cwd=${cwd:-$E2E_DIR/work}
   # No status line (it would take a row of the 25), and the pane is kept
-  # after the program ends so that its last screen and exit code can be read.
+  # after the program ends so that its last screen can be read. The exit
+  # code comes from a shell around the program: tmux itself does not always
+  # collect it in time.
   cat >"$E2E_DIR/tmux.conf" <<'EOF'
 set -g status off
 set -g remain-on-exit on
@@ -73,7 +84,8 @@ set -g default-terminal screen
 EOF
   e2e_tmux new-session -d -s "$E2E_SESSION" -x 80 -y 25 -c "$cwd" \
     -e HOME="$E2E_DIR/home" -e XDG_DATA_HOME="$E2E_DIR/data" \
-    -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 "$binary" ||
+    -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 -e PS1='$ ' -e E2E_EXIT="$E2E_DIR/exit" \
+    sh -c '"$@"; echo "$?" >"$E2E_EXIT"' sh "$binary" "$@" ||
     e2e_fail "tmux could not start the program"
   local size
   size=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_width}x#{pane_height}')
@@ -126,8 +138,8 @@ e2e_hidden() {
   ! e2e_shows "$@"
 }
 
-e2e_pane_dead() {
-  [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_dead}')" = "1" ]
+e2e_ended() {
+  [ -s "$E2E_DIR/exit" ]
 }
 
 e2e_wait_text() {
@@ -139,17 +151,23 @@ e2e_wait_gone() {
 }
 
 e2e_exit_code() {
-  e2e_until "the program did not end" e2e_pane_dead
-  e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_dead_status}'
+  e2e_until "the program did not end" e2e_ended
+  cat "$E2E_DIR/exit"
 }
 
 e2e_resize() {
   e2e_tmux resize-window -t "$E2E_SESSION" -x "$1" -y "$2"
 }
 
+e2e_program_pid() {
+  local shell
+  shell=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+  ps -o pid= --ppid "$shell" | tr -d ' '
+}
+
 e2e_cpu_ticks() {
   local pid
-  pid=$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_pid}')
+  pid=$(e2e_program_pid)
   # Fields 14 and 15 of /proc/PID/stat: user and system time in clock ticks;
   # the command name in field 2 is in parentheses and may hold blanks.
   sed 's/^.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'

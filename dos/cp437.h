@@ -109,6 +109,14 @@ constexpr std::optional<char32_t> DecodeUtf8(std::string_view s, std::size_t& i)
     }
     cp = (cp << 6) | (b & 0x3F);
   }
+  // Overlong forms (C0 AF for '/'), surrogates and code points past the
+  // last plane are malformed: taking them would let a typed path hide a
+  // separator.
+  constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kSmallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++i;
+    return std::nullopt;
+  }
   i += extra + 1;
   return cp;
 }

@@ -1,0 +1,535 @@
+// Decrypt file from... through the scripted console: the refusal boxes, the
+// Decrypt File screen and header, the key check, the decrypted file and its
+// name, the overwrite question and the name box, and what is left on disk
+// after every way out.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/main_screen_hooks.h"
+#include "crypt/crypt_commands.h"
+#include "crypt/format/body_transform.h"
+#include "crypt/format/encrypted_header.h"
+#include "dos/cp437.h"
+#include "dos/dos_file.h"
+#include "dos/working_file.h"
+#include "keys/data/key_derivation.h"
+#include "keys/data/private_key_file.h"
+#include "tests/support/program_test.h"
+
+namespace vsx {
+namespace {
+
+using testing::ProgramTest;
+
+KeyBits Bits(std::string_view digits) {
+  KeyBits key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = digits[i] == '1';
+  return key;
+}
+
+const KeyBits kOwnKey = Bits("1011001110001111000011111000001111110000000111111100000000111111");
+// Differs from the own key in the last cell only: the comparison must run to
+// the end.
+const KeyBits kOtherKey = Bits("1011001110001111000011111000001111110000000111111100000000111110");
+const KeyBits kSenderKey = Bits(std::string(32, '0') + std::string(32, '1'));
+
+std::string Digits(const KeyBits& key, std::size_t from) {
+  std::string out;
+  for (std::size_t i = from; i < from + 32; ++i) out.push_back(key[i] ? '1' : '0');
+  return out;
+}
+
+// An encrypted file as the format's writer and the byte-at-a-time transform
+// make it.
+std::string EncryptedBytes(const KeyBits& recipientKey, std::string_view plain,
+                           std::string_view extension, std::string_view to = "Ann",
+                           std::string_view from = "Sam") {
+  EncryptedHeader header;
+  header.recipientName = to;
+  header.senderName = from;
+  header.senderKey = kSenderKey;
+  header.recipientKey = recipientKey;
+  header.sourceExtension = extension;
+  std::string out;
+  WriteEncryptedHeader(out, header);
+  BodyTransform transform(recipientKey);
+  for (const char c : plain) {
+    out.push_back(static_cast<char>(transform.Encode(static_cast<std::uint8_t>(c))));
+  }
+  return out;
+}
+
+std::string SampleBody(std::size_t length) {
+  std::string body;
+  for (std::size_t i = 0; i < length; ++i) body.push_back(static_cast<char>(i * 7 + i / 256));
+  return body;
+}
+
+class DecryptCommandTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    WritePrivateKey(kOwnKey);
+    std::filesystem::create_directory(driveC + "/docs");
+  }
+
+  void WritePrivateKey(const KeyBits& publicKey) {
+    WriteFile(Host(kPrivateKeyPath), PrivateKeyFileBytes(DerivePrivateKey(publicKey)));
+  }
+
+  void OpenWorking(const std::string& dosPath) {
+    WorkingFile.name = dosPath;
+    WorkingFile.openFlag = "yes";
+    WorkingFile.statisticsShown = 1;
+  }
+
+  // Every entry below the test's folder with its content.
+  std::map<std::string, std::string> Snapshot() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(tempRoot)) {
+      const std::string path = entry.path().string();
+      files[path] = entry.is_regular_file() ? ReadFile(path) : "<folder>";
+    }
+    return files;
+  }
+
+  // The newest presented frame that shows `utf8`.
+  const Screen* FrameWith(std::string_view utf8) const {
+    const auto& frames = script.Frames();
+    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+      if (ScreenText(it->screen).find(utf8) != std::string::npos) return &it->screen;
+    }
+    return nullptr;
+  }
+
+  static std::string Cells(const Screen& screen, int column, int row, int length) {
+    std::string out;
+    for (int c = column; c < column + length; ++c) AppendUtf8(out, screen.At(c, row).ch);
+    return out;
+  }
+
+  bool MainScreenShown() const {
+    return RowText(CurrentScreen(), 6).find("VSX : Personal Information") != std::string::npos;
+  }
+};
+
+const char* const kDecryptScreenRows[] = {
+    "VSX:  Decrypt File                                                              ",
+    "╔════════ Security Status ════════════════════════════════════╦══ Tell-Tales ══╗",
+    "║                                                             ║ Good data:     ║",
+    "║                                                             ║ Bad data :     ║",
+    "║                                                             ║ Error    :     ║",
+    "║                                                             ║ Suspect  :     ║",
+    "║                                                             ║                ║",
+    "╟──────── File Information ───────────────────────────────────╫── Progress ────╢",
+    "║                                                             ║                ║",
+    "║                                                             ║                ║",
+    "║                                                             ║                ║",
+    "║                                                             ║                ║",
+    "╟──────── Key data ───────────────────────────────────────────╢                ║",
+    "║                                                             ║                ║",
+    "║                                                             ║                ║",
+    "║                                                             ║                ║",
+    "║                                                             ║                ║",
+    "╠═══════ Encrypted data ══════════════╤═══════ Decrypted data═╩════════════════╣",
+    "║                                     │                                        ║",
+    "║                                     │                                        ║",
+    "║                                     │                                        ║",
+    "║                                     │                                        ║",
+    "╚═════════════════════════════════════╧════════════════════════════════════════╝",
+    "STATUS:  File being decrypted.                                                  ",
+};
+
+TEST_F(DecryptCommandTest, WithoutPrivateKeyTheBoxShowsOverTheMainScreen) {
+  std::filesystem::remove(Host(kPrivateKeyPath));
+  DrawMainScreen();
+  script.PushKey(kKeyEsc);
+  EXPECT_EQ(Run(DecryptFileCommand), std::nullopt);
+
+  const Screen& shown = script.Frames().back().screen;
+  const char* const box[] = {
+      "╔════ ERROR: ═══════════════════════════════════╗",
+      "║ There was an error locating your private key. ║",
+      "║ You must create a new public key from the file║",
+      "║ menu.  Your old key will be erased.  Any files║",
+      "║ sent to you under your old key will not be    ║",
+      "║ accessable under your new key.                ║",
+      "╟───────────────────────────────────────────────╢",
+      "║                 PRESS ANY KEY                 ║",
+      "╚═══════════════════════════════════════════════╝",
+  };
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(Cells(shown, 10, 8 + i, 49), box[i]);
+    EXPECT_EQ(shown.At(10, 8 + i).attr, 0x4F);
+  }
+  // Over the main screen, not the Decrypt File screen.
+  EXPECT_NE(RowText(shown, 1).find("VSX 128 Version 1.0"), std::string::npos);
+  EXPECT_FALSE(script.FrameShowed("Decrypt File"));
+  EXPECT_EQ(script.PendingKeys(), 1u);  // the key is left for the command loop
+  EXPECT_TRUE(MainScreenShown());
+}
+
+TEST_F(DecryptCommandTest, NoEncryptedFileBoxOverTheDecryptFileScreen) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> content;  // none: no file open
+  };
+  std::string longName = EncryptedBytes(kOwnKey, "body", ".txt", std::string(256, 'a'));
+  std::string truncated = EncryptedBytes(kOwnKey, "", ".txt");
+  truncated.pop_back();  // the separator behind the extension
+  const Case cases[] = {
+      {"no file open", std::nullopt},          {"a plain file", std::string("plain text\r\n")},
+      {"an empty file", std::string()},        {"a lone marker", std::string("\x1b")},
+      {"a header that ends early", truncated}, {"a name field over 255 bytes", longName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetWorkingFile();
+    script.ClearRecords();
+    if (c.content) {
+      WriteFile(workDir + "/letter.vsx", *c.content);
+      OpenWorking("letter.vsx");
+    }
+    const auto before = Snapshot();
+    const WorkingFileRecord working = WorkingFile;
+    script.PushKey('x');
+    EXPECT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+
+    const Screen* shown = FrameWith("No encrypted file is open!");
+    ASSERT_NE(shown, nullptr);
+    const char* const box[] = {"╔════ ERROR: ════════════════╗", "║ No encrypted file is open! ║",
+                               "╟────────────────────────────╢", "║        PRESS ANY KEY       ║",
+                               "╚════════════════════════════╝"};
+    for (int row = 1; row <= 24; ++row) {
+      std::string want = Utf8ToCp437(kDecryptScreenRows[row - 1]);
+      if (row >= 10 && row <= 14) want.replace(19, 30, Utf8ToCp437(box[row - 10]));
+      EXPECT_EQ(RowText(*shown, row), Cp437ToUtf8(want)) << "row " << row;
+    }
+    EXPECT_EQ(shown->At(20, 11).attr, 0x4F);
+    EXPECT_EQ(script.PendingKeys(), 1u);
+    script.ReadKey(CurrentScreen());
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(WorkingFile.name, working.name);
+    EXPECT_TRUE(MainScreenShown());
+  }
+}
+
+TEST_F(DecryptCommandTest, MismatchShowsTheVerdictAndTouchesNothing) {
+  WriteFile(workDir + "/letter.vsx", EncryptedBytes(kOtherKey, SampleBody(300), ".txt"));
+  OpenWorking("letter.vsx");
+  const auto before = Snapshot();
+  EXPECT_EQ(Run(DecryptFileCommand), std::nullopt);  // no key is waited for
+
+  const Screen* verdict = FrameWith("MisMatch!");
+  ASSERT_NE(verdict, nullptr);
+  EXPECT_EQ(Cells(*verdict, 26, 5, 16), "║   MisMatch!  ║");
+  EXPECT_FALSE(script.FrameShowed("Byte:"));
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(WorkingFile.name, "letter.vsx");
+  EXPECT_TRUE(MainScreenShown());
+}
+
+TEST_F(DecryptCommandTest, HeaderIsShownBeforeTheKeyCheck) {
+  WriteFile(driveC + "/docs/letter.vsx",
+            EncryptedBytes(kOtherKey, "x", ".txt", "Ann Other", "Sam Sender"));
+  OpenWorking("c:\\docs\\letter.vsx");
+  EXPECT_EQ(Run(DecryptFileCommand), std::nullopt);
+
+  const Screen& first = script.Frames().front().screen;  // the first slide step
+  EXPECT_EQ(Cells(first, 3, 9, 25), "File:  c:\\docs\\letter.vsx");
+  EXPECT_EQ(Cells(first, 3, 10, 29), "VSX Encrypted File Suspected.");
+  EXPECT_EQ(Cells(first, 3, 11, 16), "To  :  Ann Other");
+  EXPECT_EQ(Cells(first, 3, 12, 17), "From:  Sam Sender");
+  EXPECT_EQ(Cells(first, 3, 14, 39), "From:  " + Digits(kSenderKey, 0));
+  EXPECT_EQ(Cells(first, 10, 15, 32), Digits(kSenderKey, 32));
+  EXPECT_EQ(Cells(first, 3, 16, 39), "To  :  " + Digits(kOtherKey, 0));
+  EXPECT_EQ(Cells(first, 10, 17, 32), Digits(kOtherKey, 32));
+  EXPECT_EQ(first.At(3, 9).attr, 0x1E);   // labels yellow on blue
+  EXPECT_EQ(first.At(10, 9).attr, 0x17);  // values light grey
+  EXPECT_EQ(first.At(3, 10).attr, 0x17);
+  EXPECT_EQ(first.At(10, 16).attr, 0x17);
+}
+
+TEST_F(DecryptCommandTest, MatchRestoresTheFileUnderItsStoredExtension) {
+  struct Case {
+    const char* name;
+    std::string workingName;  // the encrypted file, as opened
+    std::string hostFile;
+    std::string body;
+    std::string extension;
+    std::string outputName;  // the working file's name afterwards
+    std::string hostOutput;
+  };
+  const Case cases[] = {
+      {"a few hundred bytes", "c:\\docs\\letter.vsx", driveC + "/docs/letter.vsx", SampleBody(300),
+       ".txt", "c:\\docs\\letter.txt", driveC + "/docs/letter.txt"},
+      {"an empty body", "letter.vsx", workDir + "/letter.vsx", "", ".txt", "letter.txt",
+       workDir + "/letter.txt"},
+      {"no extension", "notes.vsx", workDir + "/notes.vsx", "abc", "", "notes", workDir + "/notes"},
+      // The stored extension counts, not the name the file has now.
+      {"a renamed file", "renamed.bin", workDir + "/renamed.bin", "data", ".doc", "renamed.doc",
+       workDir + "/renamed.doc"},
+      {"a long stored extension", "long.vsx", workDir + "/long.vsx", "z", ".html", "long.htm",
+       workDir + "/long.htm"},
+      // The phase runs on across the reads of a large body.
+      {"more than two blocks", "big.vsx", workDir + "/big.vsx", SampleBody(2'500'001), ".bin",
+       "big.bin", workDir + "/big.bin"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script.ClearRecords();
+    WriteFile(c.hostFile, EncryptedBytes(kOwnKey, c.body, c.extension));
+    OpenWorking(c.workingName);
+    script.PushKey('x');
+    ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+
+    EXPECT_EQ(ReadFile(c.hostOutput), c.body);
+    EXPECT_FALSE(Exists(c.hostFile));
+    EXPECT_EQ(WorkingFile.name, c.outputName);
+    EXPECT_EQ(WorkingFile.openFlag, "yes");
+    EXPECT_EQ(script.PendingKeys(), 1u);  // the completion box leaves its key
+    script.ReadKey(CurrentScreen());
+    EXPECT_TRUE(MainScreenShown());
+
+    const Screen* done = FrameWith("Decryption is completed!");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(Cells(*done, 20, 10, 30), "╔═════ Done! ════════════════╗");
+    EXPECT_EQ(Cells(*done, 20, 13, 30), "║       PRESS ANY KEY        ║");
+    EXPECT_EQ(done->At(20, 11).attr, 0x4F);
+    EXPECT_EQ(Cells(*done, 25, 5, 18), "║Match Confirmed!║");
+    EXPECT_EQ(Cells(*done, 64, 9, 11), "Done:  100%");
+    if (c.body.empty()) {
+      EXPECT_EQ(done->At(64, 9).attr, 0x17);
+      EXPECT_EQ(Cells(*done, 64, 10, 16), "                ");
+    } else {
+      EXPECT_EQ(done->At(64, 9).attr, 0x1F);
+      EXPECT_EQ(Cells(*done, 64, 10, 16),
+                "Byte:  " + std::to_string(c.body.size()) +
+                    std::string(9 - std::to_string(c.body.size()).size(), ' '));
+    }
+  }
+  // Nothing else appeared: no work file anywhere.
+  EXPECT_EQ(Listing(workDir), (std::vector<std::string>{"big.bin", "letter.txt", "long.htm",
+                                                        "notes", "renamed.doc"}));
+  EXPECT_EQ(Listing(driveC + "/docs"), std::vector<std::string>{"letter.txt"});
+}
+
+TEST_F(DecryptCommandTest, PanesShowTheLastBytesOfTheBody) {
+  // 300 bytes: the encrypted pane was last blanked at byte 276, the
+  // decrypted one at byte 284.
+  const std::string body = SampleBody(300);
+  const std::string file = EncryptedBytes(kOwnKey, body, ".txt");
+  WriteFile(workDir + "/letter.vsx", file);
+  OpenWorking("letter.vsx");
+  script.PushKey('x');
+  ASSERT_EQ(Run(DecryptFileCommand), std::nullopt);
+  const Screen* done = FrameWith("Decryption is completed!");
+  ASSERT_NE(done, nullptr);
+
+  const auto shown = [](std::string_view bytes) {
+    std::string cells;
+    for (const char c : bytes) {
+      const auto b = static_cast<std::uint8_t>(c);
+      AppendUtf8(cells, b > 10 ? b : '-');
+    }
+    return cells;
+  };
+  const std::string encryptedBody = file.substr(file.size() - body.size());
+  EXPECT_EQ(Cells(*done, 3, 19, 26), shown(encryptedBody.substr(275)) + " ");
+  EXPECT_EQ(Cells(*done, 42, 19, 18), shown(body.substr(283)) + " ");
+  EXPECT_EQ(done->At(3, 19).attr, 0x14);
+  EXPECT_EQ(done->At(42, 19).attr, 0x12);
+  EXPECT_EQ(Cells(*done, 64, 10, 10), "Byte:  300");
+  EXPECT_EQ(Cells(*done, 64, 11, 8), "Block: 4");
+}
+
+TEST_F(DecryptCommandTest, OverwriteQuestionAndNameBox) {
+  struct Case {
+    const char* name;
+    std::vector<int> keys;  // after the question is shown
+    std::string typedFile;  // host file the decrypted body must land in
+    bool oldFileKept;
+  };
+  const std::string enter(1, static_cast<char>(kKeyEnter));
+  const Case cases[] = {
+      {"Y overwrites", {'Y', 'x'}, "docs/letter.txt", false},
+      {"y overwrites", {'y', 'x'}, "docs/letter.txt", false},
+      {"n, then a bare name beside the encrypted file", {'n'}, "docs/fresh.txt", true},
+      {"Esc, then a whole path", {kKeyEsc}, "other/typed.txt", true},
+      {"an empty line asks again", {'n', kKeyEnter}, "docs/fresh.txt", true},
+      // The scan code of an arrow key is not typed into the name box.
+      {"an arrow key", {0, kScanRight}, "docs/fresh.txt", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(driveC + "/docs");
+    std::filesystem::create_directory(driveC + "/docs");
+    std::filesystem::create_directory(driveC + "/other");
+    WriteFile(driveC + "/docs/letter.txt", "the old letter");
+    WriteFile(driveC + "/docs/letter.vsx", EncryptedBytes(kOwnKey, "new letter", ".txt"));
+    OpenWorking("c:\\docs\\letter.vsx");
+    script.ClearRecords();
+    for (const int key : c.keys) script.PushKey(key);
+    std::string expectedName = "c:\\docs\\letter.txt";
+    if (c.typedFile == "docs/fresh.txt") {
+      script.PushLine("fresh.txt");
+      expectedName = "c:\\docs\\fresh.txt";
+    } else if (c.typedFile == "other/typed.txt") {
+      script.PushLine("c:\\other\\typed.txt");
+      expectedName = "c:\\other\\typed.txt";
+    }
+    if (c.oldFileKept) script.PushKey('x');
+    ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+
+    EXPECT_EQ(ReadFile(driveC + "/" + c.typedFile), "new letter");
+    EXPECT_EQ(ReadFile(driveC + "/docs/letter.txt"),
+              c.oldFileKept ? "the old letter" : "new letter");
+    EXPECT_FALSE(Exists(driveC + "/docs/letter.vsx"));
+    EXPECT_EQ(WorkingFile.name, expectedName);
+    EXPECT_EQ(script.PendingKeys(), 1u);
+    script.ReadKey(CurrentScreen());
+
+    const Screen* question = FrameWith("Overwrite (Y/N) ?");
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(Cells(*question, 10, 11, 32), "║    The original file name:   ║");
+    EXPECT_EQ(Cells(*question, 10, 12, 32), "║         letter.txt           ║");
+    EXPECT_EQ(question->At(20, 12).attr, 0x4F);
+    if (c.oldFileKept) {
+      const Screen* nameBox = FrameWith("SAVE FILE AS");
+      ASSERT_NE(nameBox, nullptr);
+      EXPECT_EQ(Cells(*nameBox, 20, 16, 48), "╔════ SAVE FILE AS ════════════════════════════╗");
+      EXPECT_EQ(Cells(*nameBox, 20, 17, 21), "║ drive:\\path\\file:  ");
+      EXPECT_EQ(Cells(*nameBox, 67, 17, 1), "║");
+      // The completion box covers the question box from column 20 only.
+      const Screen* done = FrameWith("Decryption is completed!");
+      ASSERT_NE(done, nullptr);
+      EXPECT_EQ(Cells(*done, 10, 13, 10), "║  exists.");
+      EXPECT_EQ(Cells(*done, 20, 16, 18), "╔════ SAVE FILE AS");
+    }
+    std::vector<std::string> docs = Listing(driveC + "/docs");
+    std::vector<std::string> other = Listing(driveC + "/other");
+    docs.insert(docs.end(), other.begin(), other.end());
+    std::vector<std::string> want = {"letter.txt"};
+    if (c.typedFile == "docs/fresh.txt") want = {"fresh.txt", "letter.txt"};
+    if (c.typedFile == "other/typed.txt") want = {"letter.txt", "typed.txt"};
+    EXPECT_EQ(docs, want);
+    std::filesystem::remove_all(driveC + "/other");
+  }
+}
+
+TEST_F(DecryptCommandTest, ANameThatExistsLeadsBackToTheQuestion) {
+  WriteFile(driveC + "/docs/letter.txt", "old");
+  WriteFile(driveC + "/docs/taken.txt", "taken");
+  WriteFile(driveC + "/docs/letter.vsx", EncryptedBytes(kOwnKey, "new", ".txt"));
+  OpenWorking("c:\\docs\\letter.vsx");
+  script.PushKey('n');
+  script.PushLine("taken.txt");
+  script.PushKey('n');  // keep it too
+  script.PushLine("free.txt");
+  script.PushKey('x');
+  ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+  EXPECT_TRUE(script.FrameShowed("taken.txt", 12));
+  EXPECT_EQ(ReadFile(driveC + "/docs/letter.txt"), "old");
+  EXPECT_EQ(ReadFile(driveC + "/docs/taken.txt"), "taken");
+  EXPECT_EQ(ReadFile(driveC + "/docs/free.txt"), "new");
+  EXPECT_EQ(WorkingFile.name, "c:\\docs\\free.txt");
+}
+
+TEST_F(DecryptCommandTest, TheEncryptedFileItselfIsNeverTheOutput) {
+  // Stored extension .VSX: the first output name is the encrypted file.
+  WriteFile(workDir + "/self.VSX", EncryptedBytes(kOwnKey, "inside", ".VSX"));
+  OpenWorking("self.VSX");
+  script.PushKey('Y');  // refused: the name box follows
+  script.PushLine("self.out");
+  script.PushKey('x');
+  ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+  EXPECT_TRUE(script.FrameShowed("SAVE FILE AS"));
+  EXPECT_EQ(ReadFile(workDir + "/self.out"), "inside");
+  EXPECT_EQ(Listing(workDir), std::vector<std::string>{"self.out"});
+}
+
+TEST_F(DecryptCommandTest, AFailureLeavesTheEncryptedFileAndNoWorkFile) {
+  const std::string encrypted = EncryptedBytes(kOwnKey, SampleBody(5000), ".txt");
+  WriteFile(driveC + "/docs/letter.vsx", encrypted);
+  WriteFile(driveC + "/docs/letter.txt", "old");
+  // With unnamed files and with the named work files of file systems that
+  // lack them.
+  for (const bool unnamed : {true, false}) {
+    SCOPED_TRACE(unnamed ? "unnamed work file" : "named work file");
+    UseUnnamedFiles(unnamed);
+    OpenWorking("c:\\docs\\letter.vsx");
+    script.PushKey('n');
+    script.PushLine("c:\\missing\\letter.txt");  // a folder that does not exist
+    const auto before = Snapshot();
+    EXPECT_EQ(Run(DecryptFileCommand), 3) << LastErrorLine();  // path not found
+    EXPECT_EQ(Snapshot(), before);
+    EXPECT_EQ(WorkingFile.name, "c:\\docs\\letter.vsx");
+  }
+  UseUnnamedFiles(true);
+}
+
+TEST_F(DecryptCommandTest, NamedWorkFilesLeaveNothingBehind) {
+  UseUnnamedFiles(false);
+  WriteFile(driveC + "/docs/letter.vsx", EncryptedBytes(kOwnKey, "body", ".txt"));
+  WriteFile(driveC + "/docs/letter.txt", "old");
+  OpenWorking("c:\\docs\\letter.vsx");
+  script.PushKey('n');
+  script.PushLine("new.txt");  // the second decoding, into a second work file
+  script.PushKey('x');
+  const std::optional<int> code = Run(DecryptFileCommand);
+  UseUnnamedFiles(true);
+  ASSERT_EQ(code, std::nullopt) << LastErrorLine();
+  EXPECT_EQ(Listing(driveC + "/docs"), (std::vector<std::string>{"letter.txt", "new.txt"}));
+  EXPECT_EQ(ReadFile(driveC + "/docs/new.txt"), "body");
+}
+
+TEST_F(DecryptCommandTest, AMissingEncryptedFileIsARunTimeError) {
+  OpenWorking("gone.vsx");
+  EXPECT_EQ(Run(DecryptFileCommand), 2);
+  EXPECT_EQ(WorkingFile.name, "gone.vsx");
+}
+
+TEST_F(DecryptCommandTest, OnlyThePrivateKeyCellsCount) {
+  struct Case {
+    const char* name;
+    std::string keyFile;
+    KeyBits recipient;
+    bool match;
+  };
+  const std::string cells = PrivateKeyFileBytes(DerivePrivateKey(kOwnKey)).substr(44);
+  const Case cases[] = {
+      {"a changed first line", "VSX 9.9--edited\r\n" + cells, kOwnKey, true},
+      {"a first line ended by LF alone", "header\n" + cells, kOwnKey, true},
+      {"changed cells", std::string(kPrivateKeyHeader) + "\r\n" + std::string(64, 'A'), kOwnKey,
+       false},
+      // Missing cells are 0, which undoes to the public bit 1.
+      {"no cells at all", std::string(kPrivateKeyHeader) + "\r\n", Bits(std::string(64, '1')),
+       true},
+      {"no cells, other key", std::string(kPrivateKeyHeader) + "\r\n", kOwnKey, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    script.ClearRecords();
+    WriteFile(Host(kPrivateKeyPath), c.keyFile);
+    WriteFile(workDir + "/letter.vsx", EncryptedBytes(c.recipient, "secret", ".txt"));
+    OpenWorking("letter.vsx");
+    if (c.match) script.PushKey('x');
+    ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+    EXPECT_EQ(script.FrameShowed("Match Confirmed!"), c.match);
+    EXPECT_EQ(script.FrameShowed("MisMatch!"), !c.match);
+    EXPECT_EQ(Exists(workDir + "/letter.txt"), c.match);
+    EXPECT_EQ(Exists(workDir + "/letter.vsx"), !c.match);
+    if (c.match) script.ReadKey(CurrentScreen());
+    std::filesystem::remove(workDir + "/letter.txt");
+  }
+}
+
+}  // namespace
+}  // namespace vsx

@@ -1,0 +1,73 @@
+// A file encrypted with Encrypt file to... and decrypted with Decrypt file
+// from... comes back byte for byte under its old name and extension.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "crypt/crypt_commands.h"
+#include "dos/working_file.h"
+#include "keys/data/address_book_file.h"
+#include "keys/data/key_derivation.h"
+#include "keys/data/personal_data_file.h"
+#include "keys/data/private_key_file.h"
+#include "tests/support/program_test.h"
+
+namespace vsx {
+namespace {
+
+using testing::ProgramTest;
+
+class RoundTripTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    // The user's own keys, and the user as the one record of the book.
+    KeyBits key;
+    for (std::size_t i = 0; i < key.size(); ++i)
+      key[i] = static_cast<std::uint8_t>((i * i) % 3 == 1);
+    WritePersonalDataFile("Ann", key);
+    WritePrivateKeyFile(DerivePrivateKey(key));
+    std::string digits;
+    for (const std::uint8_t bit : key) digits.push_back(bit ? '1' : '0');
+    AppendAddressRecord("Ann", digits);
+  }
+};
+
+TEST_F(RoundTripTest, EveryByteComesBackUnderTheOldName) {
+  for (const std::size_t size : {0u, 1u, 3u, 100'000u}) {
+    for (const std::string name : {"plain.txt", "plain"}) {
+      SCOPED_TRACE(name + ", " + std::to_string(size) + " bytes");
+      std::string content;
+      for (std::size_t i = 0; i < size; ++i) {
+        content.push_back(static_cast<char>((i * 131 + i / 7) & 0xFF));
+      }
+      WriteFile(workDir + "/" + name, content);
+      WorkingFile.name = name;
+      WorkingFile.openFlag = "yes";
+      WorkingFile.statisticsShown = 1;
+
+      script.PushKeys({kKeyEnter, 'Y', kKeyEnter});  // the record, confirm, done
+      ASSERT_EQ(Run(EncryptFileCommand), std::nullopt) << LastErrorLine();
+      ASSERT_EQ(WorkingFile.name, "plain.VSX");
+      std::filesystem::remove(workDir + "/" + name);
+
+      script.PushKey('x');
+      ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+      EXPECT_EQ(script.PendingKeys(), 1u);
+      script.ReadKey(CurrentScreen());
+      EXPECT_TRUE(script.FrameShowed("Decryption is completed!"));
+      EXPECT_EQ(WorkingFile.name, name);
+      EXPECT_EQ(Listing(workDir), std::vector<std::string>{name});
+      EXPECT_TRUE(ReadFile(workDir + "/" + name) == content);
+      std::filesystem::remove(workDir + "/" + name);
+      script.ClearRecords();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vsx

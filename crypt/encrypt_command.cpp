@@ -33,9 +33,10 @@ namespace vsx {
 
 namespace {
 
-// Larger than the output file's buffer, so that every block goes straight
-// to the file, and small enough to keep the program's memory low.
-constexpr std::size_t kBodyBlockSize = 2 * OutputFile::kBufferSize;
+// A block that stays in the processor's cache while it is read, encoded
+// and handed on; measured faster than blocks of a few MiB, which make each
+// of those steps go to main memory.
+constexpr std::size_t kBodyBlockSize = 64 * 1024;
 
 // The recipient's key from its 64 characters, or nothing when any of them
 // is not a digit 0 or 1 (blanks of a short key or an empty slot included).

@@ -59,6 +59,14 @@ std::string ExpectedFile(const std::string& to, const std::string& toKey, const 
   return out;
 }
 
+// Bytes that differ from their neighbours, so that a byte out of place or
+// a phase out of step shows.
+std::string Varied(std::size_t length) {
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(i + i / 251);
+  return bytes;
+}
+
 class EncryptCommandTest : public ProgramTest {
  protected:
   void SetUp() override {
@@ -192,6 +200,7 @@ TEST_F(EncryptCommandTest, ShortSourcesAndExtensions) {
       {"report.docx", "abc", "report.VSX", ".docx", "979899"},
       {"README", "abcd", "README.VSX", "", "979899"},
       {"mixed.Vsx", "xyz", "mixed.VSX", ".Vsx", "120121122"},  // only .VSX and .vsx refuse
+      {"blocks.bin", Varied(3 * 65536 + 5), "blocks.VSX", ".bin", "012"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

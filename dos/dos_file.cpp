@@ -1,5 +1,6 @@
 #include "dos/dos_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -58,12 +59,15 @@ int OpenForReading(const std::string& host) {
   return fd;
 }
 
+constexpr char kWorkNamePrefix[] = ".vsx-";
+constexpr std::size_t kWorkNameRandomLength = 6;
+constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
 // A hidden name for a work file, from the system's random source; the clock
 // and the process stand in where that source fails.
 std::string WorkName() {
-  static constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   static unsigned counter = 0;
-  unsigned char bytes[6] = {};
+  unsigned char bytes[kWorkNameRandomLength] = {};
   if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
     const auto seed = static_cast<unsigned long>(getpid()) * 2654435761UL + ++counter +
                       static_cast<unsigned long>(time(nullptr));
@@ -71,9 +75,17 @@ std::string WorkName() {
       bytes[k] = static_cast<unsigned char>(seed >> (5 * k));
     }
   }
-  std::string name = ".vsx-";
+  std::string name = kWorkNamePrefix;
   for (const unsigned char b : bytes) name.push_back(kAlphabet[b % (sizeof kAlphabet - 1)]);
   return name;
+}
+
+bool IsWorkName(std::string_view name) {
+  const std::string_view prefix = kWorkNamePrefix;
+  if (name.size() != prefix.size() + kWorkNameRandomLength || !name.starts_with(prefix)) {
+    return false;
+  }
+  return name.substr(prefix.size()).find_first_not_of(kAlphabet) == std::string_view::npos;
 }
 
 // Gives an unnamed (O_TMPFILE) file a name in `dirFd`.
@@ -501,6 +513,28 @@ void AppendToFile(std::string_view dosPath, std::string_view bytes) {
     folder.fd = open(SplitHost(host).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder.fd < 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
     SyncFolder(folder.fd, dosPath);
+  }
+}
+
+void RemoveLeftoverWorkFiles() {
+  const time_t now = time(nullptr);
+  for (const std::string_view folder : {"c:\\", "c:\\vsx10"}) {
+    const std::optional<std::string> host = HostPath(folder);
+    if (!host) continue;
+    DIR* dir = opendir(host->c_str());
+    if (dir == nullptr) continue;
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+      if (!IsWorkName(entry->d_name)) continue;
+      struct stat st;
+      if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        continue;
+      }
+      // A work file is written up to the moment it is named, so its
+      // modification time tells how long ago its run last worked on it.
+      if (now - st.st_mtime >= kLeftoverAgeSeconds) unlinkat(dirFd, entry->d_name, 0);
+    }
+    closedir(dir);
   }
 }
 

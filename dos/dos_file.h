@@ -144,4 +144,12 @@ void AppendToFile(std::string_view dosPath, std::string_view bytes);
 // Removes `dosPath`; a failure is a run-time error.
 void EraseFile(std::string_view dosPath);
 
+// A run stopped by force (a kill, a power cut) between giving a file a
+// hidden work name and its final one leaves that work file behind. This
+// removes such files from the program's own folders, C:\ and C:\vsx10,
+// once they were last written `kLeftoverAgeSeconds` ago, so that the work
+// file of another run that is still going stays. Failures are ignored.
+inline constexpr int kLeftoverAgeSeconds = 600;
+void RemoveLeftoverWorkFiles();
+
 }  // namespace vsx

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "dos/cp437.h"
+#include "dos/dos_file.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {
@@ -80,6 +81,7 @@ void PrepareDrive() {
   SetDriveRoot(base + "/vsx128/c");
   MakeFolders(driveRoot, "c:\\");
   MakeFolders(driveRoot + "/vsx10", "c:\\vsx10");
+  RemoveLeftoverWorkFiles();
 }
 
 std::optional<std::string> HostPath(std::string_view dosPath) {

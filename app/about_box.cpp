@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/maker.h"
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
 #include "dos/cp437.h"
@@ -45,26 +46,26 @@ void AboutBox() {
       "╚════════════════════════════════════════════════╝"_cp.str(),
   };
   for (int i = 0; i < 9; ++i) {
-    SetTextColour(15);
-    SetBackground(4);
+    SetTextColour(kWhite);
+    SetBackground(kRed);
     PlaceCursor(kBoxColumn, 8 + i);
     Write(rows[i]);
     if (i > 0) {
-      SetTextColour(7);
-      SetBackground(0);
+      SetTextColour(kLightGrey);
+      SetBackground(kBlack);
       PlaceCursor(kShadowColumn, 8 + i);
       Write("│"_cp);
     }
   }
   // With a file open, the statistics box occupies columns 4 to 61 of row 17.
-  SetTextColour(7);
-  SetBackground(0);
+  SetTextColour(kLightGrey);
+  SetBackground(kBlack);
   const int shadowFrom = WorkingFile.statisticsShown == 0 ? 16 : 61;
   PlaceCursor(shadowFrom, 17);
   WriteRepeated("│"_cp, kShadowColumn - shadowFrom + 1);
 
-  SetTextColour(15);
-  SetBackground(4);
+  SetTextColour(kWhite);
+  SetBackground(kRed);
   while (WaitAndReadKey() != kKeyEsc) {
   }
   DrawMainScreen();

@@ -6,6 +6,7 @@
 #include "app/maker.h"
 #include "app/menus.h"
 #include "app/working_file_commands.h"
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
 #include "crypt/crypt_commands.h"
@@ -90,8 +91,8 @@ void CommandLoop() {
 
 void ExitProgram() {
   static constexpr auto kVersion = "  VSX 128 Version 1.0"_cp;
-  SetBackground(0);
-  SetTextColour(7);
+  SetBackground(kBlack);
+  SetTextColour(kLightGrey);
   ClearScreen();
   Write(kMakerName);
   Write(kVersion);

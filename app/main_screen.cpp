@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/maker.h"
+#include "console/colours.h"
 #include "console/console.h"
 #include "crypt/format/name_field.h"
 #include "dos/cp437.h"
@@ -14,13 +15,6 @@
 
 namespace vsx {
 namespace {
-
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kLightGrey = 7;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 
 constexpr auto kDesktopChar = "│"_cp;
 

@@ -4,17 +4,13 @@
 #include <string_view>
 
 #include "app/command_loop.h"
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
 #include "dos/cp437.h"
 
 namespace vsx {
 namespace {
-
-constexpr int kBlack = 0;
-constexpr int kRed = 4;
-constexpr int kLightGrey = 7;
-constexpr int kWhite = 15;
 
 struct MenuEntry {
   int row;

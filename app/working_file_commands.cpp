@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
 #include "dos/cp437.h"
@@ -12,8 +13,8 @@ namespace vsx {
 
 void OpenFileCommand() {
   RestoreMenuArea();
-  SetTextColour(15);
-  SetBackground(4);
+  SetTextColour(kWhite);
+  SetBackground(kRed);
   PlaceCursor(10, 10);
   Write("╔════ Open a file to encrypt/decrypt/examine ══════════════╗"_cp);
   PlaceCursor(10, 11);

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
 #include "dos/cp437.h"
@@ -11,11 +12,6 @@
 
 namespace vsx {
 namespace {
-
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 
 constexpr auto kAddBox0 =
     "╔═════ Add a record ═══════════════════════════════════════════════════════════╗"_cp;

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
 #include "dos/cp437.h"
@@ -16,10 +17,7 @@
 namespace vsx {
 namespace {
 
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kWhite = 15;
-constexpr int kBlinkingWhite = 143;
+constexpr int kBlinkingWhite = kBlink + kWhite;
 
 constexpr auto kWarning0 = "╔═════ Generate New Public Key ═══════╗"_cp;
 constexpr auto kWarning1 = "║ This function will generate a new   ║"_cp;

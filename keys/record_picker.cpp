@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "dos/cp437.h"
 
 namespace vsx {
 namespace {
-
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 
 constexpr int kPageRows = 19;
 constexpr int kIndicatorRow = 22;

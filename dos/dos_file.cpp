@@ -485,35 +485,36 @@ FileIdentity OutputFile::Identity() const {
 void AppendToFile(std::string_view dosPath, std::string_view bytes) {
   const std::string host = HostPathOrFail(dosPath);
   FdGuard file;
-  bool created = false;
   file.fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
   if (file.fd < 0 && errno == ENOENT) {
-    file.fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    created = file.fd >= 0;
-    if (file.fd < 0 && errno == EEXIST) {
-      file.fd = open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY);
-    }
+    // A file that this append makes appears only complete: a failure or a
+    // stop on the way leaves no file, rather than an empty or a partial one.
+    OutputFile whole = OutputFile::Create(dosPath, 0600);
+    whole.Write(bytes);
+    whole.Commit(NameRule::kNew);
+    return;
   }
   if (file.fd < 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  struct stat st;
+  if (fstat(file.fd, &st) != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
 
-  // One write, so that a record is never split by a second writer or a
-  // failure between two writes.
+  // One write, so that a record is never split by a second writer. A write
+  // that fails part way (a full disk, a size limit) or that cannot be
+  // synced is taken back whole, so the file is as it was when the failure
+  // is reported.
+  const auto takeBack = [&](int error) {
+    if (ftruncate(file.fd, st.st_size) == 0) fsync(file.fd);
+    FailFileOperation(error, dosPath, FileAction::kWrite);
+  };
   ssize_t n;
   do {
     n = write(file.fd, bytes.data(), bytes.size());
   } while (n < 0 && errno == EINTR);
-  if (n < 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
-  if (static_cast<std::size_t>(n) != bytes.size()) FailWithCode(kDosWriteFault, dosPath);
-  if (fsync(file.fd) != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  if (n < 0) takeBack(errno);
+  if (static_cast<std::size_t>(n) != bytes.size()) takeBack(ENOSPC);
+  if (fsync(file.fd) != 0) takeBack(errno);
   const int fd = std::exchange(file.fd, -1);
   if (close(fd) != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
-
-  if (created) {
-    FdGuard folder;
-    folder.fd = open(SplitHost(host).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder.fd < 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
-    SyncFolder(folder.fd, dosPath);
-  }
 }
 
 void RemoveLeftoverWorkFiles() {

@@ -138,7 +138,8 @@ class OutputFile {
 void UseUnnamedFiles(bool use);
 
 // Appends `bytes` to `dosPath` with one write, creating the file if it is
-// missing, and syncs it.
+// missing, and syncs it. A failure leaves the file as it was, and a missing
+// file missing.
 void AppendToFile(std::string_view dosPath, std::string_view bytes);
 
 // Removes `dosPath`; a failure is a run-time error.

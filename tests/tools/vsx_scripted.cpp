@@ -19,6 +19,13 @@
 // 0 when a --command handler returned; 90 when the keys ran out while the
 // program waited for one (the screen goes to standard error); 2 for a bad
 // command line. --screen writes the last screen (UTF-8) on every way out.
+// Like the program, the tool first removes the work files that a killed run
+// left in C:\ and C:\vsx10; --start-only ends after that, with 0.
+//
+//   vsx_scripted --drive DIR --key-pair
+//
+// checks that the personal data file's key and the private key file belong
+// together: exit 0 when they do, 1 when not.
 #include <unistd.h>
 
 #include <csignal>
@@ -38,10 +45,14 @@
 #include "console/scripted_backend.h"
 #include "crypt/crypt_commands.h"
 #include "dos/cp437.h"
+#include "dos/dos_file.h"
 #include "dos/dos_path.h"
 #include "dos/run_time_error.h"
 #include "dos/working_file.h"
 #include "keys/address_book_commands.h"
+#include "keys/data/key_derivation.h"
+#include "keys/data/personal_data_file.h"
+#include "keys/data/private_key_file.h"
 #include "keys/new_public_key_command.h"
 
 namespace {
@@ -112,6 +123,18 @@ void WriteScreen(const std::string& path) {
   out << vsx::ScreenText(vsx::CurrentScreen()) << '\n';
 }
 
+int CheckKeyPair() {
+  try {
+    const bool match =
+        vsx::UndoKeyDerivation(vsx::ReadPrivateKeyFile()) == vsx::ReadSenderData().publicKey;
+    std::puts(match ? "key pair: match" : "key pair: mismatch");
+    return match ? 0 : 1;
+  } catch (const vsx::RunTimeError& failure) {
+    std::fprintf(stderr, "%s\n", failure.line.c_str());
+    return failure.code;
+  }
+}
+
 int Usage(const char* why) {
   std::fprintf(stderr, "vsx_scripted: %s\n", why);
   return kUsage;
@@ -125,12 +148,22 @@ int main(int argc, char** argv) {
   std::string open;
   std::string command;
   std::string screenFile;
+  bool keyPair = false;
+  bool startOnly = false;
   vsx::ScriptedBackend script;
   int i = 1;
   for (; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool takesValue = arg == "--drive" || arg == "--cwd" || arg == "--open" ||
                             arg == "--command" || arg == "--screen";
+    if (arg == "--start-only") {
+      startOnly = true;
+      continue;
+    }
+    if (arg == "--key-pair") {
+      keyPair = true;
+      continue;
+    }
     if (arg == "--") {
       ++i;
       break;
@@ -148,6 +181,10 @@ int main(int argc, char** argv) {
     if (!QueueKey(script, argv[i])) return Usage("a key token is not known");
   }
   if (drive.empty()) return Usage("--drive is required");
+  if (keyPair) {
+    vsx::SetDriveRoot(drive);
+    return CheckKeyPair();
+  }
 
   void (*handler)() = nullptr;
   if (!command.empty()) {
@@ -161,6 +198,8 @@ int main(int argc, char** argv) {
   // As the program itself does: a size limit is a write error.
   std::signal(SIGXFSZ, SIG_IGN);
   vsx::SetDriveRoot(drive);
+  vsx::RemoveLeftoverWorkFiles();
+  if (startOnly) return 0;
   vsx::InstallConsoleBackend(&script);
   vsx::ResetConsole();
 

@@ -1,0 +1,231 @@
+# Shared parts of the fault tests: worlds the program made, the commands
+# run through the scripted tool, a snapshot of every file, and the one
+# checker that compares a world after a fault with the world before and
+# with the world of a clean run.
+#
+# Source it with $TOOL set to the vsx_scripted binary.
+#
+# A world is a folder with c/ (drive C:, with vsx10/) and work/ (the current
+# directory). The worlds the cases start from are made once by the program
+# itself: Alice's keys, a book of Alice, Bob and Carol, and letter.txt; the
+# "enc" world has letter.VSX (to Alice) in place of letter.txt.
+
+set -u
+
+REL_TMP=$(mktemp -d "${TMPDIR:-/tmp}/vsx-rel.XXXXXX")
+chmod 755 "$REL_TMP"
+REL_PASSED=0
+REL_FAILED=0
+REL_SKIPPED=0
+REL_FAILURES=()
+
+rel_cleanup() {
+  # Immutable files would keep the folder from going.
+  chattr -R -i "$REL_TMP" >/dev/null 2>&1 || true
+  rm -rf "$REL_TMP"
+}
+trap rel_cleanup EXIT
+
+rel_pass() {
+  REL_PASSED=$((REL_PASSED + 1))
+  echo "PASS $1"
+}
+
+rel_fail() {
+  REL_FAILED=$((REL_FAILED + 1))
+  REL_FAILURES+=("$1")
+  echo "FAIL $1: $2"
+  [ -z "${3:-}" ] || sed 's/^/    /' "$3" | head -n 40
+}
+
+rel_skip() {
+  REL_SKIPPED=$((REL_SKIPPED + 1))
+  echo "SKIP $1: $2"
+}
+
+rel_summary() {
+  echo "$REL_PASSED passed, $REL_FAILED failed, $REL_SKIPPED skipped"
+  [ "$REL_FAILED" -eq 0 ]
+}
+
+# The keys and options of each command. The book holds Alice (the user
+# herself, record 1), Bob and Carol; "delete" takes out Bob.
+rel_command_args() {
+  case $1 in
+    newkey) echo '--command|new public key|--|y|Zoe|@Enter' ;;
+    add) echo "--command|add record|--|Dave|@Enter|$REL_DAVE_KEY|@Enter" ;;
+    delete) echo '--command|delete record|--|@Down|@Enter|y' ;;
+    encrypt) echo '--command|encrypt file|--open|letter.txt|--|@Enter|y|@Enter' ;;
+    decrypt) echo '--command|decrypt file|--open|letter.VSX|--|@Enter' ;;
+    *) echo "unknown command $1" >&2; return 1 ;;
+  esac
+}
+
+# rel_run WORLD COMMAND [PREFIX...]: runs COMMAND in WORLD, under the
+# prefix (strace, setpriv, ...) when given, with --screen in WORLD/../.
+# Sets REL_RC; stdout and stderr go to WORLD/../out and err.
+rel_run() {
+  local world=$1 command=$2
+  shift 2
+  local args
+  IFS='|' read -r -a args <<<"$(rel_command_args "$command")"
+  # The shell's own note of a killed child is not wanted in the log.
+  (cd "$world/work" && "$@" "$TOOL" --drive "$world/c" --screen "$world/../screen" \
+    "${args[@]}" >"$world/../out" 2>"$world/../err") 2>/dev/null
+  REL_RC=$?
+}
+
+# Every entry of a world, with its type, mode and link target, and the
+# content of every file; names are relative so that copies compare. With
+# "nokeys" the key pair is left out.
+rel_state() {
+  local skip=()
+  [ "${2:-}" != nokeys ] || skip=(! -path ./c/vsx10/pdata.dat ! -path ./c/vsx.dat)
+  (cd "$1" && find . -mindepth 1 "${skip[@]}" -printf '%y %m %p %l\n' | LC_ALL=C sort &&
+    find . -type f "${skip[@]}" -exec sha256sum {} + | LC_ALL=C sort -k2)
+}
+
+# The key pair apart, as New Public Key may change it.
+rel_key_state() {
+  local f
+  for f in c/vsx10/pdata.dat c/vsx.dat; do
+    if [ -e "$1/$f" ]; then
+      printf '%s %s %s\n' "$f" "$(stat -c %a "$1/$f")" "$(sha256sum <"$1/$f" | cut -c1-64)"
+    else
+      echo "$f missing"
+    fi
+  done
+}
+
+# rel_new_world NAME: a copy of the start world NAME (made by
+# rel_make_worlds) in a case folder of its own; prints the world's path.
+rel_new_world() {
+  local case_dir
+  case_dir=$(mktemp -d "$REL_TMP/case.XXXXXX")
+  chmod 755 "$case_dir"
+  cp -a "$REL_TMP/start-$1" "$case_dir/w"
+  echo "$case_dir/w"
+}
+
+rel_make_worlds() {
+  local size=${1:-3000000}
+  local w=$REL_TMP/start-std
+  mkdir -p "$w/c/vsx10" "$w/work"
+  (cd "$w/work" && "$TOOL" --drive "$w/c" --command "new public key" -- y Alice @Enter >/dev/null) ||
+    return 1
+  local alice
+  alice=$(sed -n '2p;3p' "$w/c/vsx10/pdata.dat" | tr -d '\r\n')
+  REL_DAVE_KEY=$(head -c 64 /dev/urandom | od -An -v -tu1 | tr -s ' ' '\n' | grep . |
+    awk '{ printf "%d", $1 % 2 }')
+  local name key
+  for name in Alice Bob Carol; do
+    key=$alice
+    [ "$name" = Alice ] || key=$(head -c 64 /dev/urandom | od -An -v -tu1 | tr -s ' ' '\n' |
+      grep . | awk '{ printf "%d", $1 % 2 }')
+    (cd "$w/work" && "$TOOL" --drive "$w/c" --command "add record" -- "$name" @Enter "$key" @Enter \
+      >/dev/null) || return 1
+  done
+  head -c "$size" /dev/urandom >"$w/work/letter.txt"
+  cp -a "$w" "$REL_TMP/start-enc"
+  local e=$REL_TMP/start-enc
+  (cd "$e/work" && "$TOOL" --drive "$e/c" --command "encrypt file" --open letter.txt -- @Enter y @Enter \
+    >/dev/null) || return 1
+  rm "$e/work/letter.txt"
+  [ -s "$e/work/letter.VSX" ] || return 1
+  cp -a "$w" "$REL_TMP/start-nokeys"
+  rm -f "$REL_TMP/start-nokeys/c/vsx.dat" "$REL_TMP/start-nokeys/c/vsx10/pdata.dat"
+  cp -a "$w" "$REL_TMP/start-nobook"
+  rm "$REL_TMP/start-nobook/c/vsx10/records.dat"
+}
+
+# The next start after a kill, some time later: it removes the work files
+# the killed run left in the program's own folders.
+rel_restart() {
+  find "$1/c" -maxdepth 2 -name '.vsx-*' -exec touch -h -d '-1 hour' {} +
+  "$TOOL" --drive "$1/c" --start-only
+}
+
+# The world after a clean run of COMMAND from START, kept per pair.
+rel_golden() {
+  local start=$1 command=$2 golden=$REL_TMP/golden-$1-$2
+  if [ ! -e "$golden.state" ]; then
+    local w
+    w=$(rel_new_world "$start")
+    rel_run "$w" "$command"
+    echo "$REL_RC" >"$golden.rc"
+    rel_state "$w" >"$golden.state"
+    rel_key_state "$w" >"$golden.keys"
+  fi
+  echo "$golden"
+}
+
+# What became of a world after a run: "before", "golden" (what a clean run
+# makes), "kept" (decrypt: the new file named and the .VSX still there, as
+# after a failure between the two) or "other".
+rel_outcome() {
+  local w=$1 start=$2 command=$3 golden
+  golden=$(rel_golden "$start" "$command")
+  local now before
+  now=$(rel_state "$w")
+  before=$(rel_state "$REL_TMP/start-$start")
+  if [ "$command" = newkey ]; then
+    # A new pair is random: the rest must be as before, the pair old, new
+    # and matching, or split in the one moment between its two renames.
+    [ "$(rel_state "$w" nokeys)" = "$(rel_state "$REL_TMP/start-$start" nokeys)" ] ||
+      { echo other; return; }
+    local old new
+    old=$(rel_key_state "$REL_TMP/start-$start")
+    new=$(rel_key_state "$w")
+    if [ "$new" = "$old" ]; then echo before; return; fi
+    if [ "$(echo "$new" | head -n1)" = "$(echo "$old" | head -n1)" ] &&
+      [ "$(echo "$new" | sed -n 2p | cut -d' ' -f2)" = 400 ]; then
+      echo split
+      return
+    fi
+    if "$TOOL" --drive "$w/c" --key-pair >/dev/null 2>&1 &&
+      [ "$(echo "$new" | sed -n 2p | cut -d' ' -f2)" = 400 ]; then
+      echo golden
+    else
+      echo other
+    fi
+    return
+  fi
+  if [ "$now" = "$before" ]; then echo before; return; fi
+  if [ "$now" = "$(cat "$golden.state")" ]; then echo golden; return; fi
+  if [ "$command" = decrypt ]; then
+    local kept
+    kept=$( (cat "$golden.state"; grep 'letter.VSX' <<<"$before") | LC_ALL=C sort)
+    if [ "$(LC_ALL=C sort <<<"$now")" = "$kept" ]; then echo kept; return; fi
+  fi
+  echo other
+}
+
+# rel_check CASE WORLD START COMMAND WANT_OUTCOMES WANT_RC
+# The one checker. WANT_OUTCOMES is a list such as "before" or
+# "before golden"; WANT_RC a list of exit codes ("-" for any). A run-time
+# error (any code but 0, 1 and 90) must have printed its line. A work file
+# left behind makes the world "other".
+rel_check() {
+  local name=$1 w=$2 start=$3 command=$4 outcomes=$5 codes=$6
+  local outcome
+  outcome=$(rel_outcome "$w" "$start" "$command")
+  if [[ " $outcomes " != *" $outcome "* ]]; then
+    rel_fail "$name" "world is '$outcome', wanted '$outcomes' (exit $REL_RC)" "$w/../err"
+    diff <(rel_state "$REL_TMP/start-$start") <(rel_state "$w") | head -n 20 | sed 's/^/    /'
+    return
+  fi
+  if [ "$codes" != - ] && [[ " $codes " != *" $REL_RC "* ]]; then
+    rel_fail "$name" "exit code $REL_RC, wanted $codes" "$w/../err"
+    return
+  fi
+  if [ "$REL_RC" -gt 1 ] && [ "$REL_RC" -lt 90 ] &&
+    ! grep -q "^Runtime error $REL_RC: " "$w/../err"; then
+    rel_fail "$name" "exit code $REL_RC without its run-time error line" "$w/../err"
+    return
+  fi
+  rel_pass "$name ($outcome, exit $REL_RC)"
+}
+
+rel_have() {
+  command -v "$1" >/dev/null 2>&1
+}

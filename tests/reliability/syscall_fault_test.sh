@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# Real failures of single system calls, forced with strace, at every step
+# where a command writes: each write of a file that is being made (full
+# disk), each fsync (I/O error), each link and rename (full disk, or a file
+# system without the no-replace rename), the unnamed file itself (a file
+# system without it), and a SIGKILL at each of those steps. After each run
+# the one checker compares every file with the world before and with the
+# world of a clean run.
+#
+# The same traces show the order of the durable steps: a file is synced
+# before it gets its name, and its folder is synced after.
+#
+# Usage: syscall_fault_test.sh PATH_TO_VSX_SCRIPTED
+TOOL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source "$(dirname "$0")/lib.sh"
+
+if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:error=EIO true 2>/dev/null; then
+  echo "SKIP syscall_fault_test: strace with fault injection is not available"
+  echo "0 passed, 0 failed, 1 skipped"
+  exit 0
+fi
+
+rel_make_worlds 3000000 || { echo "FAIL: the start worlds could not be made"; exit 1; }
+
+TRACED=write,fsync,fdatasync,linkat,renameat2,renameat,rename,openat,unlinkat,unlink
+
+# The calls a command makes, one line each: syscall, its number among the
+# calls of that syscall, and the line as strace shows it (paths with -y).
+trace_calls() {
+  local start=$1 command=$2 log=$REL_TMP/trace-$1-$2
+  local w
+  w=$(rel_new_world "$start")
+  rel_run "$w" "$command" strace -f -y -o "$log.raw" -e trace=$TRACED
+  awk '{
+      sub(/^[0-9]+ +/, "")
+      name = $0; sub(/\(.*/, "", name)
+      if (name !~ /^[a-z0-9_]+$/) next
+      count[name]++
+      print name, count[name], $0
+    }' "$log.raw" >"$log"
+  echo "$log"
+}
+
+# Which calls are steps of writing: writes to files being made (not to
+# standard output or error), opens that create, fsyncs, links, renames and
+# removals.
+is_write_step() {
+  case $1 in
+    write) [[ $3 != write\(1\<* && $3 != write\(2\<* ]] ;;
+    openat) [[ $3 == *O_TMPFILE* || $3 == *O_CREAT* || $3 == *O_WRONLY* ]] ;;
+    fsync | fdatasync | linkat | renameat2 | renameat | rename | unlinkat | unlink) true ;;
+    *) false ;;
+  esac
+}
+
+# The line number of the call after which the command's work is done: the
+# link or rename that gives the finished file its final name (not a hidden
+# work name), or, for an append, the fsync of the appended file.
+naming_line() {
+  awk '($1 == "linkat" || $1 ~ /^rename/) && $0 !~ /"\.vsx-[a-z0-9]*"[^"]*$/ { print NR; found = 1; exit }
+    $1 == "fsync" && /records\.dat>/ && !sync { sync = NR }
+    END { if (!found && sync) print sync }' "$1"
+}
+
+error_for() {
+  case $1 in
+    write) echo ENOSPC ;;
+    fsync | fdatasync) echo EIO ;;
+    linkat | renameat | rename) echo ENOSPC ;;
+    unlinkat | unlink) echo EIO ;;
+    *) echo "" ;;
+  esac
+}
+
+# Faults at each step of START + COMMAND.
+fault_every_step() {
+  local start=$1 command=$2 log
+  log=$(trace_calls "$start" "$command")
+  local naming
+  naming=$(naming_line "$log")
+  [ -n "$naming" ] || { rel_fail "$command: trace" "no call names the new file" "$log"; return; }
+  local line=0 name index call
+  while read -r name index call; do
+    line=$((line + 1))
+    is_write_step "$name" "$index" "$call" || continue
+    local where="$name #$index"
+    local error
+    error=$(error_for "$name")
+    if [ -n "$error" ]; then
+      local w
+      w=$(rel_new_world "$start")
+      rel_run "$w" "$command" strace -f -o /dev/null -e trace=$TRACED \
+        -e inject="$name:error=$error:when=$index"
+      if [ "$line" -le "$naming" ]; then
+        rel_check "$command from $start, $error at $where" "$w" "$start" "$command" before 101
+      else
+        # After the name: the new file is complete; what is left to fail
+        # only makes the command report it.
+        rel_check "$command from $start, $error at $where (after naming)" "$w" "$start" \
+          "$command" "golden kept split" "0 101"
+      fi
+    fi
+    local w
+    w=$(rel_new_world "$start")
+    rel_run "$w" "$command" strace -f -o /dev/null -e trace=$TRACED \
+      -e inject="$name:signal=KILL:when=$index"
+    rel_restart "$w"
+    rel_check "$command from $start, SIGKILL at $where" "$w" "$start" "$command" \
+      "before golden kept split" 137
+  done <"$log"
+}
+
+# A file system without unnamed files, and one without the no-replace
+# rename: the same end, through a hidden work name that goes again.
+fallbacks() {
+  local start=$1 command=$2 log
+  log=$(trace_calls "$start" "$command")
+  local tmpfile
+  tmpfile=$(awk '$1 == "openat" && /O_TMPFILE/ { print $2 }' "$log")
+  [ -n "$tmpfile" ] || return 0
+  local injects=() t
+  for t in $tmpfile; do injects+=(-e "inject=openat:error=EOPNOTSUPP:when=$t"); done
+  local w
+  w=$(rel_new_world "$start")
+  rel_run "$w" "$command" strace -f -o /dev/null -e trace=$TRACED "${injects[@]}"
+  rel_check "$command from $start, no unnamed files" "$w" "$start" "$command" golden 0
+  w=$(rel_new_world "$start")
+  rel_run "$w" "$command" strace -f -o /dev/null -e trace=$TRACED "${injects[@]}" \
+    -e inject=renameat2:error=EINVAL
+  rel_check "$command from $start, no unnamed files nor no-replace rename" "$w" "$start" \
+    "$command" golden 0
+  # A full disk at the first write of the work file: the named work file
+  # must go as well.
+  local first
+  first=$(awk '$1 == "write" && $3 !~ /^write\([12]</ { print $2; exit }' "$log")
+  if [ -n "$first" ]; then
+    w=$(rel_new_world "$start")
+    rel_run "$w" "$command" strace -f -o /dev/null -e trace=$TRACED "${injects[@]}" \
+      -e inject="write:error=ENOSPC:when=$first"
+    rel_check "$command from $start, no unnamed files, ENOSPC at write #$first" "$w" "$start" \
+      "$command" before 101
+  fi
+}
+
+# The order of the durable steps in a clean run: every naming of a file
+# comes after an fsync of that file (after its last write) and is followed
+# by an fsync of its folder before the command goes on. A record appended
+# to a book is synced after its one write.
+durable_order() {
+  local start=$1 command=$2 log
+  log=$(trace_calls "$start" "$command")
+  local verdict
+  if ! awk '$1 == "linkat" || $1 ~ /^rename/ { found = 1 } END { exit !found }' "$log"; then
+    verdict=$(awk '
+      $1 == "write" && /records\.dat>/ { writes++; synced = 0 }
+      $1 == "fsync" && /records\.dat>/ { synced = writes }
+      END {
+        if (writes != 1) print writes " writes of the record, not one"
+        else if (!synced) print "the record was not synced"
+        else print "ok appended"
+      }' "$log")
+  else
+    verdict=$(awk '
+    function fdof(call,   s) { s = call; sub(/^[a-z0-9_]+\(/, "", s); sub(/<.*/, "", s); return s }
+    function pathof(call,   s) { s = call; sub(/^[^<]*</, "", s); sub(/>.*/, "", s); return s }
+    $1 == "openat" && (/O_TMPFILE/ || /O_CREAT/) && / = [0-9]+</ {
+      fd = $0; sub(/.* = /, "", fd); sub(/<.*/, "", fd); file[fd] = 1; synced[fd] = 0
+    }
+    $1 == "write" { fd = fdof($3); if (fd in file) synced[fd] = 0 }
+    $1 == "fsync" {
+      fd = fdof($3)
+      if (fd in file) synced[fd] = 1
+      if (pending && pathof($3) == pendingDir) pending = 0
+    }
+    # A naming: its target, the last quoted name, is not a hidden work name.
+    ($1 == "linkat" || $1 ~ /^rename/) && $0 !~ /"\.vsx-[a-z0-9]*"[^"]*$/ {
+      if (pending) { print "a name before the folder of the one before was synced"; exit }
+      # The named file: the descriptor of /proc/self/fd/N, or the work file
+      # synced last.
+      ok = 0
+      if (match($0, /\/proc\/self\/fd\/[0-9]+/)) {
+        fd = substr($0, RSTART + 14, RLENGTH - 14); ok = (fd in file) && synced[fd]
+      } else {
+        for (fd in file) if (synced[fd]) ok = 1
+      }
+      if (!ok) { print "named before it was synced: " $0; exit }
+      dir = $0; sub(/^[^,]*, "[^"]*", [0-9]+</, "", dir)
+      if ($1 == "linkat") { dir = $0; sub(/^.*", [0-9]+</, "", dir) }
+      sub(/>.*/, "", dir); pendingDir = dir; pending = 1; names++
+    }
+    END {
+      if (pending) print "the folder was not synced after the last name"
+      else if (!names) print "nothing was named"
+      else print "ok " names " names"
+    }' "$log")
+  fi
+  if [[ $verdict == ok* ]]; then
+    rel_pass "$command from $start: durable order (${verdict#ok })"
+  else
+    rel_fail "$command from $start: durable order" "$verdict" "$log"
+  fi
+}
+
+for pair in "std newkey" "nokeys newkey" "std add" "nobook add" "std delete" "std encrypt" \
+  "enc decrypt"; do
+  read -r start command <<<"$pair"
+  durable_order "$start" "$command"
+  fault_every_step "$start" "$command"
+  fallbacks "$start" "$command"
+done
+
+rel_summary

@@ -377,7 +377,7 @@ TEST_P(OutputFileTest, AppliesModeBits) {
   int n = 0;
   for (const Case& c : cases) {
     umask(c.mask);
-    const std::string name = "m" + std::to_string(n++) + ".dat";
+    const std::string name = std::string("m").append(std::to_string(n++)).append(".dat");
     OutputFile out = OutputFile::Create("c:\\" + name, c.mode);
     out.Commit(NameRule::kNew);
     EXPECT_EQ(ModeOf(Host(name)), c.expected) << std::oct << c.mode;

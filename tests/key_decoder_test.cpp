@@ -25,7 +25,11 @@ struct DecodeCase {
 std::string Printable(const std::vector<Feed>& feeds) {
   std::string text;
   for (const Feed& feed : feeds) {
-    text += "+" + std::to_string(feed.afterMs) + "ms \"";
+    // Appended piece by piece: GCC 12 at -O3 warns wrongly about
+    // "literal" + std::string.
+    text += '+';
+    text += std::to_string(feed.afterMs);
+    text += "ms \"";
     for (const char c : feed.bytes) {
       const auto b = static_cast<unsigned char>(c);
       if (b == 0x1B) {

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
 #include "crypt/crypt_commands.h"
@@ -31,13 +32,6 @@
 
 namespace vsx {
 namespace {
-
-constexpr int kBlack = 0;
-constexpr int kBlue = 1;
-constexpr int kRed = 4;
-constexpr int kLightGrey = 7;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
 
 // Large enough that reading and writing cost few system calls and the
 // monitor looks at the clock once a block; small enough for the memory
@@ -269,13 +263,18 @@ OutputChoice ChooseOutputName(std::string name, const std::string& encryptedDire
   }
 }
 
-void ShowCompleted() {
+// Shows the box before `erased` is closed: closing a large erased file
+// gives its blocks back, which can take a while, and the user can read the
+// news meanwhile.
+void ShowCompleted(std::optional<EncryptedSource>& erased) {
   SetTextColour(kWhite);
   SetBackground(kRed);
   WriteRows(20, 10,
             {"╔═════ Done! ════════════════╗"_cp, "║  Decryption is completed!  ║"_cp,
              "╟────────────────────────────╢"_cp, "║       PRESS ANY KEY        ║"_cp,
              "╚════════════════════════════╝"_cp});
+  Present();
+  erased.reset();
   WaitForKey();
 }
 
@@ -316,10 +315,10 @@ void RunDecrypt() {
   }
   if (choice.rule == NameRule::kReplace) CheckReplaceable(choice.name);
   output->Commit(choice.rule);
-  source.reset();
+  output.reset();
   EraseFile(WorkingFile.name);
   WorkingFile.name = choice.name;
-  ShowCompleted();
+  ShowCompleted(source);
 }
 
 }  // namespace

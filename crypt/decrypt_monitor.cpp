@@ -5,20 +5,15 @@
 #include <cstddef>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "dos/cp437.h"
 
 namespace vsx {
 namespace {
 
-constexpr int kGreen = 2;
-constexpr int kRed = 4;
-constexpr int kLightGrey = 7;
-constexpr int kLightGreen = 10;
-constexpr int kYellow = 14;
-constexpr int kWhite = 15;
-constexpr int kBlinkingLightGreen = 10 + 128;
-constexpr int kBlinkingLightRed = 12 + 128;
+constexpr int kBlinkingLightGreen = kLightGreen + kBlink;
+constexpr int kBlinkingLightRed = kLightRed + kBlink;
 
 // The Security Status pane: rows 3 to 6, blanked from column 3.
 constexpr int kStatusFirstRow = 3;

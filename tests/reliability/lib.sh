@@ -56,22 +56,30 @@ rel_command_args() {
     add) echo "--command|add record|--|Dave|@Enter|$REL_DAVE_KEY|@Enter" ;;
     delete) echo '--command|delete record|--|@Down|@Enter|y' ;;
     encrypt) echo '--command|encrypt file|--open|letter.txt|--|@Enter|y|@Enter' ;;
+    # Without the last key: a refusal box then waits, and its screen shows.
+    encrypt-stop) echo '--command|encrypt file|--open|letter.txt|--|@Enter|y' ;;
     decrypt) echo '--command|decrypt file|--open|letter.VSX|--|@Enter' ;;
+    # letter.txt is there: keep it and save as copy.txt, or replace it.
+    decrypt-copy) echo '--command|decrypt file|--open|letter.VSX|--|n|copy.txt|@Enter|@Enter' ;;
+    decrypt-replace) echo '--command|decrypt file|--open|letter.VSX|--|y|@Enter' ;;
+    decrypt-y-copy) echo '--command|decrypt file|--open|letter.VSX|--|y|copy.txt|@Enter|@Enter' ;;
     *) echo "unknown command $1" >&2; return 1 ;;
   esac
 }
 
 # rel_run WORLD COMMAND [PREFIX...]: runs COMMAND in WORLD, under the
-# prefix (strace, setpriv, ...) when given, with --screen in WORLD/../.
-# Sets REL_RC; stdout and stderr go to WORLD/../out and err.
+# prefix (strace, setpriv, ...) when given. Sets REL_RC; the last screen,
+# stdout and stderr go to screen, out and err in $REL_OUT (WORLD/.. unless
+# set).
 rel_run() {
   local world=$1 command=$2
+  local out=${REL_OUT:-$world/..}
   shift 2
   local args
   IFS='|' read -r -a args <<<"$(rel_command_args "$command")"
   # The shell's own note of a killed child is not wanted in the log.
-  (cd "$world/work" && "$@" "$TOOL" --drive "$world/c" --screen "$world/../screen" \
-    "${args[@]}" >"$world/../out" 2>"$world/../err") 2>/dev/null
+  (cd "$world/work" && "$@" "$TOOL" --drive "$world/c" --screen "$out/screen" \
+    "${args[@]}" >"$out/out" 2>"$out/err") 2>/dev/null
   REL_RC=$?
 }
 
@@ -145,18 +153,53 @@ rel_restart() {
   "$TOOL" --drive "$1/c" --start-only
 }
 
-# The world after a clean run of COMMAND from START, kept per pair.
+# The world after a clean run of COMMAND from START, kept per pair. A start
+# derived from another by planting entries (rel_derive) expects the clean
+# run of its base with the planted entries as they were: the plants must
+# not change what the command does, nor be changed by it.
 rel_golden() {
   local start=$1 command=$2 golden=$REL_TMP/golden-$1-$2
   if [ ! -e "$golden.state" ]; then
-    local w
-    w=$(rel_new_world "$start")
-    rel_run "$w" "$command"
-    echo "$REL_RC" >"$golden.rc"
-    rel_state "$w" >"$golden.state"
-    rel_key_state "$w" >"$golden.keys"
+    if [ -e "$REL_TMP/start-$start.base" ]; then
+      local base base_golden
+      base=$(cat "$REL_TMP/start-$start.base")
+      base_golden=$(rel_golden "$base" "$command")
+      cp "$base_golden.rc" "$golden.rc"
+      cp "$base_golden.keys" "$golden.keys"
+      (cat "$base_golden.state" &&
+        LC_ALL=C comm -13 <(rel_state "$REL_TMP/start-$base" | LC_ALL=C sort) \
+          <(rel_state "$REL_TMP/start-$start" | LC_ALL=C sort)) |
+        LC_ALL=C sort -u >"$golden.sorted"
+      # Kept in rel_state's order: entries first, then contents.
+      (grep -v '^[0-9a-f]\{64\}  ' "$golden.sorted" | LC_ALL=C sort &&
+        grep '^[0-9a-f]\{64\}  ' "$golden.sorted" | LC_ALL=C sort -k2) >"$golden.state"
+    else
+      local w
+      w=$(rel_new_world "$start")
+      rel_run "$w" "$command"
+      echo "$REL_RC" >"$golden.rc"
+      rel_state "$w" >"$golden.state"
+      rel_key_state "$w" >"$golden.keys"
+    fi
   fi
   echo "$golden"
+}
+
+# rel_derive NAME BASE SETUP...: the start world NAME is BASE after the
+# command SETUP runs in it (with the world's path as its last argument);
+# the entries SETUP plants must stay as they are. rel_derive_changed is the
+# same for a SETUP that changes what is there (modes, owners): its clean run
+# is a run of its own.
+rel_derive_changed() {
+  local name=$1 base=$2
+  shift 2
+  rm -rf "$REL_TMP/start-$name"
+  cp -a "$REL_TMP/start-$base" "$REL_TMP/start-$name"
+  "$@" "$REL_TMP/start-$name"
+}
+rel_derive() {
+  rel_derive_changed "$@" || return 1
+  echo "$2" >"$REL_TMP/start-$1.base"
 }
 
 # What became of a world after a run: "before", "golden" (what a clean run
@@ -168,7 +211,7 @@ rel_outcome() {
   local now before
   now=$(rel_state "$w")
   before=$(rel_state "$REL_TMP/start-$start")
-  if [ "$command" = newkey ]; then
+  if [[ $command == newkey* ]]; then
     # A new pair is random: the rest must be as before, the pair old, new
     # and matching, or split in the one moment between its two renames.
     [ "$(rel_state "$w" nokeys)" = "$(rel_state "$REL_TMP/start-$start" nokeys)" ] ||
@@ -192,7 +235,7 @@ rel_outcome() {
   fi
   if [ "$now" = "$before" ]; then echo before; return; fi
   if [ "$now" = "$(cat "$golden.state")" ]; then echo golden; return; fi
-  if [ "$command" = decrypt ]; then
+  if [[ $command == decrypt* ]]; then
     local kept
     kept=$( (cat "$golden.state"; grep 'letter.VSX' <<<"$before") | LC_ALL=C sort)
     if [ "$(LC_ALL=C sort <<<"$now")" = "$kept" ]; then echo kept; return; fi

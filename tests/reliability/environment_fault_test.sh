@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Faults of the world around the program, as one table of (command, fault,
+# starting state) with the one checker of lib.sh: a file-size limit, a
+# small disk that fills up, read-only files and folders (as another user,
+# immutable, on a read-only mount), and names already taken, links
+# planted where the program writes included.
+#
+# Usage: environment_fault_test.sh PATH_TO_VSX_SCRIPTED
+TOOL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source "$(dirname "$0")/lib.sh"
+
+rel_make_worlds 3000000 || { echo "FAIL: the start worlds could not be made"; exit 1; }
+
+# --- starting states ---------------------------------------------------------
+
+# A book of just under 1 KiB, so that a size limit of 1 KiB stops the next
+# record part way.
+pad_book() {
+  local book=$1/c/vsx10/records.dat
+  while [ "$(stat -c %s "$book")" -lt 953 ]; do
+    printf 'Pad\r\n%s\r\n' "$REL_DAVE_KEY" >>"$book"
+  done
+  [ "$(stat -c %s "$book")" -lt 1024 ]
+}
+as_nobody() { chown -R 65534:65534 "$1"; }
+ro_work() { as_nobody "$1" && chmod 555 "$1/work"; }
+ro_drive() { as_nobody "$1" && chmod 555 "$1/c"; }
+ro_vsx10() { as_nobody "$1" && chmod 555 "$1/c/vsx10"; }
+ro_pdata() { as_nobody "$1" && chmod 444 "$1/c/vsx10/pdata.dat"; }
+ro_book() { as_nobody "$1" && chmod 444 "$1/c/vsx10/records.dat"; }
+ro_vsx() { as_nobody "$1" && chmod 444 "$1/work/letter.VSX"; }
+victim() { printf 'the victim file\n' >"$1/victim"; }
+vsx_taken() { printf 'not an encrypted file\n' >"$1/work/letter.VSX"; }
+vsx_dangling() { ln -s ../nowhere "$1/work/letter.VSX"; }
+vsx_link() { victim "$1" && ln -s ../victim "$1/work/letter.VSX"; }
+vsx_folder() { mkdir "$1/work/letter.VSX"; }
+# The names the original design used for its work files, as files and as
+# links to a file the program must never write.
+old_work_names() {
+  victim "$1" && printf 'my temp\n' >"$1/work/temp" && ln -s ../victim "$1/work/letter.TMP" &&
+    ln -s ../victim "$1/work/temp.dat"
+}
+temprec_link() { victim "$1" && ln -s ../../victim "$1/c/vsx10/temprec.dat"; }
+plain_taken() { printf 'my own letter\n' >"$1/work/letter.txt"; }
+plain_link() { victim "$1" && ln -s ../victim "$1/work/letter.txt"; }
+plain_folder() { mkdir "$1/work/letter.txt"; }
+
+rel_derive_changed padbook std pad_book
+for s in ro_work ro_drive ro_vsx10 ro_pdata ro_book; do rel_derive_changed "$s" std "$s"; done
+rel_derive_changed ro_work_enc enc ro_work
+rel_derive_changed ro_vsx enc ro_vsx
+for s in vsx_taken vsx_dangling vsx_link vsx_folder old_work_names temprec_link; do
+  rel_derive "$s" std "$s"
+done
+rel_derive old_work_names_enc enc old_work_names
+for s in plain_taken plain_link plain_folder; do rel_derive "$s" enc "$s"; done
+
+# --- how a case is run ---------------------------------------------------------
+
+# run_case RUNNER ARG WORLD COMMAND: runs the command under one kind of fault.
+run_case() {
+  local runner=$1 arg=$2 w=$3 command=$4
+  case $runner in
+    plain) rel_run "$w" "$command" ;;
+    # Size limit in KiB; the program ignores SIGXFSZ, so it is a write error.
+    ulimit) rel_run "$w" "$command" bash -c 'ulimit -f "$0" && exec "$@"' "$arg" ;;
+    nobody) rel_run "$w" "$command" setpriv --reuid=65534 --regid=65534 --clear-groups ;;
+    immutable)
+      chattr +i "$w/$arg"
+      rel_run "$w" "$command"
+      chattr -i "$w/$arg"
+      ;;
+    # The folder ARG of the world mounted read-only in a mount namespace of
+    # this run alone (entered again, as the current directory was entered
+    # before the mount).
+    romount)
+      rel_run "$w" "$command" unshare -m bash -c \
+        'mount --bind "$0" "$0" && mount -o remount,ro,bind "$0" "$0" && cd "$0" && exec "$@"' \
+        "$w/$arg"
+      ;;
+    # A disk of 16 MiB with ARG KiB left free when the command starts: the
+    # world is copied onto it in a mount namespace and back after the run.
+    tmpfs)
+      local fs
+      fs=$(dirname "$w")/fs
+      mkdir -p "$fs"
+      unshare -m bash -c '
+        set -e
+        fs=$1 w=$2 free=$3
+        shift 3
+        mount -t tmpfs -o size=16m tmpfs "$fs"
+        cp -a "$w" "$fs/w"
+        dd if=/dev/zero of="$fs/fill" bs=4k 2>/dev/null || true
+        [ "$free" -eq 0 ] || truncate -s "-${free}K" "$fs/fill"
+        set +e
+        REL_OUT=${w%/*} "$@" "$fs/w" ; echo $? >"${w%/*}/rc"
+        rm -rf "$w" && cp -a "$fs/w" "$w"' _ "$fs" "$w" "$arg" tmpfs_inner "$command"
+      REL_RC=$(cat "${w%/*}/rc" 2>/dev/null || echo 99)
+      ;;
+  esac
+}
+
+# Runs inside the namespace of a tmpfs case, on the copy of the world.
+tmpfs_inner() {
+  local command=$1 w=$2
+  rel_run "$w" "$command"
+  return "$REL_RC"
+}
+export -f tmpfs_inner rel_run rel_command_args
+export TOOL REL_DAVE_KEY
+
+need() {
+  local tool
+  for tool in "$@"; do rel_have "$tool" || return 1; done
+}
+
+# --- the table ---------------------------------------------------------------
+# name | start | command | runner | argument | outcomes | exit codes | screen text
+CASES=$(
+  cat <<'EOF'
+encrypt, size limit 0 KiB|std|encrypt|ulimit|0|before|101|
+encrypt, size limit 1 KiB (header fits)|std|encrypt|ulimit|1|before|101|
+encrypt, size limit half the file|std|encrypt|ulimit|1500|before|101|
+encrypt, size limit just short of the file|std|encrypt|ulimit|2929|before|101|
+encrypt, size limit above the file|std|encrypt|ulimit|8192|golden|0|
+decrypt, size limit 0 KiB|enc|decrypt|ulimit|0|before|101|
+decrypt, size limit half the file|enc|decrypt|ulimit|1500|before|101|
+decrypt, size limit just short of the file|enc|decrypt|ulimit|2929|before|101|
+decrypt, size limit above the file|enc|decrypt|ulimit|8192|golden|0|
+new key, size limit 0 KiB|std|newkey|ulimit|0|before|101|
+new key, no keys yet, size limit 0 KiB|nokeys|newkey|ulimit|0|before|101|
+add, size limit stops the record part way|padbook|add|ulimit|1|before|101|
+add, no book yet, size limit 0 KiB|nobook|add|ulimit|0|before|101|
+delete, size limit 0 KiB|std|delete|ulimit|0|before|101|
+encrypt, disk full|std|encrypt|tmpfs|0|before|101|
+encrypt, disk fills part way|std|encrypt|tmpfs|1024|before|101|
+encrypt, room enough|std|encrypt|tmpfs|4096|golden|0|
+decrypt, disk full|enc|decrypt|tmpfs|0|before|101|
+decrypt, disk fills part way|enc|decrypt|tmpfs|1024|before|101|
+new key, disk full|std|newkey|tmpfs|0|before|101|
+add, no book yet, disk full|nobook|add|tmpfs|0|before|101|
+add, disk full but room in the book's last block|std|add|tmpfs|0|golden|0|
+delete, disk full|std|delete|tmpfs|0|before|101|
+encrypt, read-only folder|ro_work|encrypt|nobody||before|5|
+decrypt, read-only folder|ro_work_enc|decrypt|nobody||before|5|
+new key, read-only personal data file|ro_pdata|newkey|nobody||before|5|
+new key, read-only drive folder|ro_drive|newkey|nobody||before|5|
+add, read-only book|ro_book|add|nobody||before|5|
+delete, read-only book|ro_book|delete|nobody||before|5|
+delete, read-only vsx10 folder|ro_vsx10|delete|nobody||before|5|
+decrypt, read-only .VSX in a writable folder|ro_vsx|decrypt|nobody||golden|0|
+add, immutable book|std|add|immutable|c/vsx10/records.dat|before|5|
+delete, immutable book|std|delete|immutable|c/vsx10/records.dat|before|5|
+new key, immutable personal data file|std|newkey|immutable|c/vsx10/pdata.dat|before|5|
+new key, immutable private key file|std|newkey|immutable|c/vsx.dat|before|5|
+decrypt, immutable .VSX|enc|decrypt|immutable|work/letter.VSX|kept|5|
+encrypt, read-only mount|std|encrypt|romount|work|before|5|
+decrypt, read-only mount|enc|decrypt|romount|work|before|5|
+encrypt, .VSX name taken|vsx_taken|encrypt-stop|plain||before|90|file name already in use!
+encrypt, .VSX name a dangling link|vsx_dangling|encrypt-stop|plain||before|90|file name already in use!
+encrypt, .VSX name a link to another file|vsx_link|encrypt-stop|plain||before|90|file name already in use!
+encrypt, .VSX name a folder|vsx_folder|encrypt-stop|plain||before|90|file name already in use!
+encrypt, temp and NAME.TMP taken, as a file and as links|old_work_names|encrypt|plain||golden|0|
+decrypt, temp.dat taken as a link, temp as a file|old_work_names_enc|decrypt|plain||golden|0|
+delete, temprec.dat planted as a link|temprec_link|delete|plain||golden|0|
+EOF
+)
+
+while IFS='|' read -r name start command runner arg outcomes codes screen; do
+  case $runner in
+    tmpfs | romount) need unshare mount || { rel_skip "$name" "unshare or mount is missing"; continue; } ;;
+    nobody) need setpriv || { rel_skip "$name" "setpriv is missing"; continue; } ;;
+    immutable) need chattr && chattr +i "$REL_TMP" 2>/dev/null && chattr -i "$REL_TMP" ||
+      { rel_skip "$name" "chattr +i does not work here"; continue; } ;;
+  esac
+  w=$(rel_new_world "$start")
+  run_case "$runner" "$arg" "$w" "$command"
+  if [ -n "$screen" ] && ! grep -qF "$screen" "$w/../err"; then
+    rel_fail "$name" "the screen did not show \"$screen\"" "$w/../err"
+    continue
+  fi
+  rel_check "$name" "$w" "$start" "$command" "$outcomes" "$codes"
+done <<<"$CASES"
+
+# --- an existing output name when decrypting: the question ----------------------
+
+# decrypt_answer NAME START COMMAND CHECK...: after the run, CHECK (a shell
+# test over the world $w) must hold, letter.VSX must be gone, and the
+# decrypted bytes must be the original letter.
+decrypt_answer() {
+  local name=$1 start=$2 command=$3 out=$4
+  shift 4
+  local w
+  w=$(rel_new_world "$start")
+  rel_run "$w" "$command"
+  if [ "$REL_RC" -ne 0 ]; then
+    rel_fail "$name" "exit code $REL_RC" "$w/../err"
+  elif [ -e "$w/work/letter.VSX" ] || ! cmp -s "$w/work/$out" "$REL_TMP/start-std/work/letter.txt"; then
+    rel_fail "$name" "letter.VSX is still there or $out is not the original"
+  elif ! (cd "$w" && eval "$*"); then
+    rel_fail "$name" "the file that was there before: $*"
+  else
+    rel_pass "$name"
+  fi
+}
+decrypt_answer "decrypt, output name taken, N and a new name" plain_taken decrypt-copy copy.txt \
+  '[ "$(cat work/letter.txt)" = "my own letter" ]'
+decrypt_answer "decrypt, output name taken, Y replaces it" plain_taken decrypt-replace letter.txt true
+decrypt_answer "decrypt, output name a link, Y replaces the link and not its target" plain_link \
+  decrypt-replace letter.txt '[ ! -L work/letter.txt ] && [ "$(cat victim)" = "the victim file" ]'
+decrypt_answer "decrypt, output name a folder, Y is refused and a new name asked" plain_folder \
+  decrypt-y-copy copy.txt '[ -d work/letter.txt ] && [ -z "$(ls -A work/letter.txt)" ]'
+
+rel_summary

@@ -3,6 +3,7 @@
 // name, the overwrite question and the name box, and what is left on disk
 // after every way out.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -473,6 +474,19 @@ TEST_F(DecryptCommandTest, AFailureLeavesTheEncryptedFileAndNoWorkFile) {
     EXPECT_EQ(WorkingFile.name, "c:\\docs\\letter.vsx");
   }
   UseUnnamedFiles(true);
+}
+
+TEST_F(DecryptCommandTest, AReadOnlyFileIsNotReplacedEvenAfterY) {
+  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  WriteFile(driveC + "/docs/letter.vsx", EncryptedBytes(kOwnKey, "new", ".txt"));
+  WriteFile(driveC + "/docs/letter.txt", "old");
+  std::filesystem::permissions(driveC + "/docs/letter.txt", std::filesystem::perms::owner_read);
+  OpenWorking("c:\\docs\\letter.vsx");
+  script.PushKey('Y');
+  const auto before = Snapshot();
+  EXPECT_EQ(Run(DecryptFileCommand), 5) << LastErrorLine();  // access denied
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(WorkingFile.name, "c:\\docs\\letter.vsx");
 }
 
 TEST_F(DecryptCommandTest, NamedWorkFilesLeaveNothingBehind) {

@@ -214,6 +214,12 @@ TEST_F(DecryptCommandTest, NoEncryptedFileBoxOverTheDecryptFileScreen) {
       EXPECT_EQ(RowText(*shown, row), Cp437ToUtf8(want)) << "row " << row;
     }
     EXPECT_EQ(shown->At(20, 11).attr, 0x4F);
+    for (const int column : {1, 80}) {
+      EXPECT_EQ(shown->At(column, 1).attr, 0x4F);  // white on red
+      EXPECT_EQ(shown->At(column, 2).attr, 0x1F);  // white on blue
+      EXPECT_EQ(shown->At(column, 23).attr, 0x1F);
+      EXPECT_EQ(shown->At(column, 24).attr, 0x4E);  // yellow on red
+    }
     EXPECT_EQ(script.PendingKeys(), 1u);
     script.ReadKey(CurrentScreen());
     EXPECT_EQ(Snapshot(), before);

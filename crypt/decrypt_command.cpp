@@ -40,8 +40,6 @@ constexpr std::size_t kBlockSize = 1024 * 1024;
 // The decrypted file is the plain text of a message sent to this user
 // alone.
 constexpr mode_t kOutputMode = 0600;
-// Only the first four characters of the stored extension count.
-constexpr std::size_t kOutputExtensionLength = 4;
 constexpr std::size_t kTypedNameLength = 255;
 
 void WriteAt(int column, int row, std::string_view text) {
@@ -165,6 +163,14 @@ struct EncryptedSource {
   std::int64_t bodyStart = 0;
 };
 
+// The stored extension is appended to a path, so a forged one must not name
+// another folder: only what a file name's extension can be is taken.
+bool IsPlainExtension(std::string_view extension) {
+  if (extension.empty()) return true;
+  return extension.front() == '.' &&
+         extension.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
 std::optional<EncryptedSource> OpenEncryptedFile() {
   EncryptedSource source{InputFile::Open(WorkingFile.name), {}, 0};
   const HeaderResult result = ReadEncryptedHeader(
@@ -173,7 +179,9 @@ std::optional<EncryptedSource> OpenEncryptedFile() {
         return source.file.ReadByte();
       },
       source.header);
-  if (result != HeaderResult::kOk) return std::nullopt;
+  if (result != HeaderResult::kOk || !IsPlainExtension(source.header.sourceExtension)) {
+    return std::nullopt;
+  }
   return source;
 }
 
@@ -300,8 +308,8 @@ void RunDecrypt() {
   if (!keysMatch) return;
 
   const PathParts encryptedParts = SplitPath(WorkingFile.name);
-  const std::string firstName = encryptedParts.directory + encryptedParts.baseName +
-                                source->header.sourceExtension.substr(0, kOutputExtensionLength);
+  const std::string firstName =
+      encryptedParts.directory + encryptedParts.baseName + source->header.sourceExtension;
   std::optional<OutputFile> output = DecryptBody(*source, firstName, true);
 
   const OutputChoice choice =

@@ -183,12 +183,22 @@ TEST_F(DecryptCommandTest, NoEncryptedFileBoxOverTheDecryptFileScreen) {
     std::optional<std::string> content;  // none: no file open
   };
   std::string longName = EncryptedBytes(kOwnKey, "body", ".txt", std::string(256, 'a'));
+  // A forged extension that would put the output in another folder.
+  std::string upward = EncryptedBytes(kOwnKey, "body", "/../../escaped");
+  std::string backward = EncryptedBytes(kOwnKey, "body", ".x\\..\\y");
+  std::string undotted = EncryptedBytes(kOwnKey, "body", "txt");
   std::string truncated = EncryptedBytes(kOwnKey, "", ".txt");
   truncated.pop_back();  // the separator behind the extension
   const Case cases[] = {
-      {"no file open", std::nullopt},          {"a plain file", std::string("plain text\r\n")},
-      {"an empty file", std::string()},        {"a lone marker", std::string("\x1b")},
-      {"a header that ends early", truncated}, {"a name field over 255 bytes", longName},
+      {"no file open", std::nullopt},
+      {"a plain file", std::string("plain text\r\n")},
+      {"an empty file", std::string()},
+      {"a lone marker", std::string("\x1b")},
+      {"a header that ends early", truncated},
+      {"a name field over 255 bytes", longName},
+      {"an extension with a slash", upward},
+      {"an extension with a backslash", backward},
+      {"an extension without its dot", undotted},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -283,8 +293,9 @@ TEST_F(DecryptCommandTest, MatchRestoresTheFileUnderItsStoredExtension) {
       // The stored extension counts, not the name the file has now.
       {"a renamed file", "renamed.bin", workDir + "/renamed.bin", "data", ".doc", "renamed.doc",
        workDir + "/renamed.doc"},
-      {"a long stored extension", "long.vsx", workDir + "/long.vsx", "z", ".html", "long.htm",
-       workDir + "/long.htm"},
+      // The extension is stored whole and restored whole.
+      {"a long stored extension", "long.vsx", workDir + "/long.vsx", "z", ".html", "long.html",
+       workDir + "/long.html"},
       // The phase runs on across the reads of a large body.
       {"more than two blocks", "big.vsx", workDir + "/big.vsx", SampleBody(2'500'001), ".bin",
        "big.bin", workDir + "/big.bin"},
@@ -323,7 +334,7 @@ TEST_F(DecryptCommandTest, MatchRestoresTheFileUnderItsStoredExtension) {
     }
   }
   // Nothing else appeared: no work file anywhere.
-  EXPECT_EQ(Listing(workDir), (std::vector<std::string>{"big.bin", "letter.txt", "long.htm",
+  EXPECT_EQ(Listing(workDir), (std::vector<std::string>{"big.bin", "letter.txt", "long.html",
                                                         "notes", "renamed.doc"}));
   EXPECT_EQ(Listing(driveC + "/docs"), std::vector<std::string>{"letter.txt"});
 }

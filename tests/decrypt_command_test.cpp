@@ -85,39 +85,10 @@ class DecryptCommandTest : public ProgramTest {
     WriteFile(Host(kPrivateKeyPath), PrivateKeyFileBytes(DerivePrivateKey(publicKey)));
   }
 
-  void OpenWorking(const std::string& dosPath) {
-    WorkingFile.name = dosPath;
-    WorkingFile.openFlag = "yes";
-    WorkingFile.statisticsShown = 1;
-  }
-
-  // Every entry below the test's folder with its content.
-  std::map<std::string, std::string> Snapshot() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(tempRoot)) {
-      const std::string path = entry.path().string();
-      files[path] = entry.is_regular_file() ? ReadFile(path) : "<folder>";
-    }
-    return files;
-  }
-
-  // The newest presented frame that shows `utf8`.
-  const Screen* FrameWith(std::string_view utf8) const {
-    const auto& frames = script.Frames();
-    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-      if (ScreenText(it->screen).find(utf8) != std::string::npos) return &it->screen;
-    }
-    return nullptr;
-  }
-
   static std::string Cells(const Screen& screen, int column, int row, int length) {
     std::string out;
     for (int c = column; c < column + length; ++c) AppendUtf8(out, screen.At(c, row).ch);
     return out;
-  }
-
-  bool MainScreenShown() const {
-    return RowText(CurrentScreen(), 6).find("VSX : Personal Information") != std::string::npos;
   }
 };
 

@@ -87,37 +87,7 @@ class EncryptCommandTest : public ProgramTest {
     WriteFile(driveC + "/vsx10/records.dat", book);
   }
 
-  // Opens `dosPath` as Open file would have.
-  void OpenWorking(const std::string& dosPath) {
-    WorkingFile.name = dosPath;
-    WorkingFile.openFlag = "yes";
-    WorkingFile.statisticsShown = 1;
-  }
-
   std::optional<int> Encrypt() { return Run(EncryptFileCommand); }
-
-  // Every file below the test's folder with its content.
-  std::map<std::string, std::string> Snapshot() const {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(tempRoot)) {
-      const std::string path = entry.path().string();
-      files[path] = entry.is_regular_file() ? ReadFile(path) : "<not a file>";
-    }
-    return files;
-  }
-
-  // The newest presented frame that shows `utf8`.
-  const Screen* FrameWith(std::string_view utf8) const {
-    const auto& frames = script.Frames();
-    for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
-      if (ScreenText(it->screen).find(utf8) != std::string::npos) return &it->screen;
-    }
-    return nullptr;
-  }
-
-  bool MainScreenShown() const {
-    return RowText(CurrentScreen(), 6).find("VSX : Personal Information") != std::string::npos;
-  }
 };
 
 TEST_F(EncryptCommandTest, WritesTheEncryptedFileBesideTheUntouchedOriginal) {

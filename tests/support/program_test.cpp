@@ -153,4 +153,31 @@ void ProgramTest::ExpectScreenMatchesFixture(const std::string& name) const {
   ADD_FAILURE() << name << ": screens differ in length";
 }
 
+void ProgramTest::OpenWorking(const std::string& dosPath) {
+  WorkingFile.name = dosPath;
+  WorkingFile.openFlag = "yes";
+  WorkingFile.statisticsShown = 1;
+}
+
+std::map<std::string, std::string> ProgramTest::Snapshot() const {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(tempRoot)) {
+    const std::string path = entry.path().string();
+    files[path] = entry.is_regular_file() ? ReadFile(path) : "<folder>";
+  }
+  return files;
+}
+
+const Screen* ProgramTest::FrameWith(std::string_view utf8) const {
+  const auto& frames = script.Frames();
+  for (auto it = frames.rbegin(); it != frames.rend(); ++it) {
+    if (ScreenText(it->screen).find(utf8) != std::string::npos) return &it->screen;
+  }
+  return nullptr;
+}
+
+bool ProgramTest::MainScreenShown() {
+  return RowText(CurrentScreen(), 6).find("VSX : Personal Information") != std::string::npos;
+}
+
 }  // namespace vsx::testing

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,6 +44,16 @@ class ProgramTest : public ::testing::Test {
   // Compares the whole screen, text and attributes, with the fixture file
   // tests/fixtures/<name>.screen; VSX_UPDATE_FIXTURES=1 rewrites it instead.
   void ExpectScreenMatchesFixture(const std::string& name) const;
+
+  // Marks `dosPath` open, as Open file does when it finds the file.
+  static void OpenWorking(const std::string& dosPath);
+  // Every entry below the test's folder with its content ("<folder>" for a
+  // folder), to show that a command left the disk as it was.
+  std::map<std::string, std::string> Snapshot() const;
+  // The newest presented frame that shows `utf8`, or null.
+  const Screen* FrameWith(std::string_view utf8) const;
+  // True when the main screen is on the console now.
+  static bool MainScreenShown();
 
   ScriptedBackend script;
   std::string tempRoot;  // the test's temporary folder

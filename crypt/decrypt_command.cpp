@@ -254,8 +254,10 @@ struct OutputChoice {
 OutputChoice ChooseOutputName(std::string name, const std::string& encryptedDirectory,
                               const FileIdentity& encryptedIdentity) {
   for (;;) {
+    // A link that leads nowhere is a name in use too: naming the new file
+    // could not take it, and replacing it is not what the question asks.
+    if (!NameTaken(name)) return {name, NameRule::kNew};
     const std::optional<FileIdentity> existing = IdentityOf(name);
-    if (!existing) return {name, NameRule::kNew};
     SetTextColour(kWhite);
     SetBackground(kRed);
     WriteRows(10, 10,
@@ -265,7 +267,7 @@ OutputChoice ChooseOutputName(std::string name, const std::string& encryptedDire
     const PathParts parts = SplitPath(name);
     WriteAt(20, 12, parts.baseName + parts.extension);
     const int key = ReadAnswer();
-    const bool replaceable = FileExists(name) && *existing != encryptedIdentity;
+    const bool replaceable = FileExists(name) && existing && *existing != encryptedIdentity;
     if ((key == 'Y' || key == 'y') && replaceable) return {name, NameRule::kReplace};
     name = AskForName(encryptedDirectory);
   }

@@ -124,4 +124,10 @@ bool FileExists(std::string_view dosPath) {
   return stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool NameTaken(std::string_view dosPath) {
+  const std::optional<std::string> host = HostPath(dosPath);
+  struct stat st;
+  return host && lstat(host->c_str(), &st) == 0;
+}
+
 }  // namespace vsx

@@ -40,4 +40,8 @@ PathParts SplitPath(std::string_view path);
 // path, another drive or an empty path.
 bool FileExists(std::string_view dosPath);
 
+// True when anything at all has that name: a file, a folder, or a link,
+// even one that leads nowhere. A new file must not be given such a name.
+bool NameTaken(std::string_view dosPath);
+
 }  // namespace vsx

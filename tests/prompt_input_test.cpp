@@ -1,0 +1,251 @@
+// Typed input at every prompt of the program, as tables. Each line is typed
+// as a terminal sends it (UTF-8 and control bytes) and goes through the key
+// decoder into the scripted console, so both layers are in play: what CP437
+// has arrives as its byte, what it lacks is dropped, control keys do not
+// reach the line, and at most 126 characters are taken.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/working_file_commands.h"
+#include "console/console.h"
+#include "console/key_decoder.h"
+#include "crypt/crypt_commands.h"
+#include "dos/working_file.h"
+#include "keys/address_book_commands.h"
+#include "keys/data/address_book_file.h"
+#include "keys/data/key_derivation.h"
+#include "keys/data/personal_data_file.h"
+#include "keys/data/private_key_file.h"
+#include "keys/new_public_key_command.h"
+#include "tests/support/program_test.h"
+
+namespace vsx {
+namespace {
+
+using testing::ProgramTest;
+
+const std::string k126(126, 'n');
+const std::string k130(130, 'n');
+
+class PromptInputTest : public ProgramTest {
+ protected:
+  // Types `utf8` on a terminal: its bytes through the key decoder, the
+  // codes into the script.
+  void Type(std::string_view utf8) {
+    KeyDecoder decoder;
+    std::vector<int> keys;
+    DecodeKeys(decoder, utf8, 1000, keys);
+    DecodeKeys(decoder, {}, kEscTimeoutMilliseconds, keys);
+    for (const int key : keys) script.PushKey(key);
+  }
+  void TypeLine(std::string_view utf8) {
+    Type(utf8);
+    Type("\r");
+  }
+
+  void MakeKeysAndBook() {
+    KeyBits key{};
+    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i % 3 == 0);
+    WritePersonalDataFile("Ann", key);
+    WritePrivateKeyFile(DerivePrivateKey(key));
+    std::string digits;
+    for (const std::uint8_t bit : key) digits.push_back(bit ? '1' : '0');
+    AppendAddressRecord("Ann", digits);
+  }
+};
+
+// --- File > Open file -------------------------------------------------------
+
+struct OpenCase {
+  const char* typed;                 // UTF-8 as the terminal sends it
+  std::optional<std::string> opens;  // the working file's name (CP437), or not found
+};
+
+TEST_F(PromptInputTest, OpenFileTakesOnlyAPathToAFile) {
+  WriteFile(workDir + "/letter.txt", "abc");
+  WriteFile(workDir + "/\xc3\xa9t\xc3\xa9.txt", "summer");  // été.txt
+  WriteFile(workDir + "/" + k126, "long");
+  ASSERT_EQ(symlink("letter.txt", (workDir + "/link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("../c", (workDir + "/dirlink").c_str()), 0);
+  ASSERT_EQ(symlink("gone.txt", (workDir + "/dangling.txt").c_str()), 0);
+  ASSERT_EQ(mkdir((workDir + "/folder").c_str(), 0700), 0);
+  WriteFile(workDir + "/uro.txt", "not the one typed");
+
+  const OpenCase cases[] = {
+      {"", std::nullopt},
+      {"letter.txt", "letter.txt"},
+      {"let\x01t\x02"
+       "er.txt\t",
+       "letter.txt"},                              // control keys never reach the line
+      {"\xc3\xa9t\xc3\xa9.txt", "\x82t\x82.txt"},  // CP437 has é
+      {"\xe2\x82\xacuro.txt", "uro.txt"},          // it lacks €, which is dropped
+      {"\xf0\x9f\x98\x80", std::nullopt},          // and an emoji
+      {k126.c_str(), k126},
+      {k130.c_str(), k126},  // the line keeps 126 characters
+      {"folder", std::nullopt},
+      {"c:\\vsx10", std::nullopt},
+      {"c:", std::nullopt},
+      {"nofolder\\letter.txt", std::nullopt},
+      {"d:\\letter.txt", std::nullopt},  // no drive D:
+      {"D:letter.txt", std::nullopt},
+      {"..\\work\\letter.txt", "..\\work\\letter.txt"},
+      {"../work/letter.txt", "../work/letter.txt"},
+      {"folder\\..\\letter.txt", "folder\\..\\letter.txt"},
+      {"link.txt", "link.txt"},
+      {"dirlink", std::nullopt},
+      {"dangling.txt", std::nullopt},
+  };
+  for (const OpenCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ResetWorkingFile();
+    WorkingFile.name = "before.txt";
+    TypeLine(c.typed);
+    ASSERT_EQ(Run(OpenFileCommand), std::nullopt) << LastErrorLine();
+    EXPECT_EQ(script.PendingKeys(), 0u);
+    if (c.opens) {
+      EXPECT_EQ(WorkingFile.name, *c.opens);
+      EXPECT_EQ(WorkingFile.openFlag, "yes");
+    } else {
+      // A path that names no file leaves the earlier one open.
+      EXPECT_EQ(WorkingFile.name, "before.txt");
+      EXPECT_TRUE(script.FrameShowed("--->  FILE NOT FOUND  <---", 13));
+    }
+    script.ClearRecords();
+  }
+}
+
+// --- File > New Public Key: the user name ------------------------------------
+
+struct NameCase {
+  const char* typed;
+  std::string stored;  // line 1 of the personal data file
+};
+
+TEST_F(PromptInputTest, NewUserNameIsStoredAsTypedInCp437) {
+  const NameCase cases[] = {
+      {"", ""},
+      {"Ann", "Ann"},
+      {"A\x01n\x1an", "Ann"},
+      {"Ren\xc3\xa9\xc2\xa2", "Ren\x82\x9b"},  // é and ¢ are CP437
+      {"\xe2\x82\xac\xe2\x84\xa2x", "x"},      // € and ™ are not
+      {k126.c_str(), k126},
+      {k130.c_str(), k126},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Type("y");
+    TypeLine(c.typed);
+    ASSERT_EQ(Run(NewPublicKeyCommand), std::nullopt) << LastErrorLine();
+    const std::string file = ReadFile(Host("c:\\vsx10\\pdata.dat"));
+    EXPECT_EQ(file.substr(0, file.find("\r\n")), c.stored);
+    EXPECT_EQ(file.size(), c.stored.size() + 2 + 2 * (32 + 2));
+    EXPECT_EQ(ReadFile(Host("c:\\vsx.dat")).size(), kPrivateKeyFileSize);
+  }
+}
+
+// --- Keys > Add a record -----------------------------------------------------
+
+struct RecordCase {
+  const char* name;
+  const char* key;
+  std::string appended;
+};
+
+TEST_F(PromptInputTest, AddARecordAppendsBothLinesAsTyped) {
+  const RecordCase cases[] = {
+      {"", "", "\r\n\r\n"},
+      {"Bob", "0101", "Bob\r\n0101\r\n"},       // keys are tested only when used
+      {"Bx\x7fob", "01\x03", "Bob\r\n01\r\n"},  // a terminal's Backspace is DEL
+      {"Z\xc3\xbc"
+       "rich",
+       "\xe2\x80\x9c"
+       "1\xe2\x80\x9d",
+       "Z\x81rich\r\n1\r\n"},
+      {k130.c_str(), k130.c_str(), k126 + "\r\n" + k126 + "\r\n"},
+  };
+  std::string book;
+  for (const RecordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TypeLine(c.name);
+    TypeLine(c.key);
+    ASSERT_EQ(Run(AddRecordCommand), std::nullopt) << LastErrorLine();
+    book += c.appended;
+    EXPECT_EQ(ReadFile(Host("c:\\vsx10\\records.dat")), book);
+  }
+}
+
+// --- Decrypt file from...: the name box --------------------------------------
+
+struct SaveAsCase {
+  const char* typed;                // after N to the question about letter.txt
+  std::string created;              // host path below the test folder, if one is made
+  std::optional<int> error;         // the run-time error, if the run ends in one
+  const char* thenTyped = nullptr;  // what is typed next, when the box asks again
+};
+
+TEST_F(PromptInputTest, SaveAsNameIsAPathOrABareNameBesideTheEncryptedFile) {
+  MakeKeysAndBook();
+  WriteFile(workDir + "/letter.txt", "the letter");
+  WorkingFile.name = "letter.txt";
+  Type("\rY\r");  // the record, confirm, done
+  ASSERT_EQ(Run(EncryptFileCommand), std::nullopt) << LastErrorLine();
+  const std::string encrypted = ReadFile(workDir + "/letter.VSX");
+  ASSERT_FALSE(encrypted.empty());
+  ASSERT_EQ(mkdir((workDir + "/folder").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("other.txt", (workDir + "/link.txt").c_str()), 0);
+
+  const SaveAsCase cases[] = {
+      {"copy.txt", "work/copy.txt", std::nullopt},
+      {"", "work/copy.txt", std::nullopt, "copy.txt\r"},  // an empty line asks again
+      {"c\x01o\x02py.txt", "work/copy.txt", std::nullopt},
+      {"r\xc3\xa9sum\xc3\xa9.txt", "work/r\xc3\xa9sum\xc3\xa9.txt", std::nullopt},
+      {"\xe2\x82\xac"
+       "copy.txt",
+       "work/copy.txt", std::nullopt},
+      {k130.c_str(), "work/" + k126, std::nullopt},
+      {"folder\\copy.txt", "work/folder/copy.txt", std::nullopt},
+      {"..\\copy.txt", "copy.txt", std::nullopt},
+      {"c:\\vsx10\\copy.txt", "c/vsx10/copy.txt", std::nullopt},
+      // A folder is taken: the question again, and N leads to the box.
+      {"folder", "work/copy.txt", std::nullopt, "ncopy.txt\r"},
+      // So is a link that leads nowhere: it is not replaced either.
+      {"link.txt", "work/copy.txt", std::nullopt, "ycopy.txt\r"},
+      {"nofolder\\copy.txt", "", 3},
+      {"d:\\copy.txt", "", 3},
+  };
+  for (const SaveAsCase& c : cases) {
+    SCOPED_TRACE(c.typed);
+    WriteFile(workDir + "/letter.VSX", encrypted);
+    WorkingFile.name = "letter.VSX";
+    Type("n");
+    TypeLine(c.typed);
+    if (c.thenTyped != nullptr) Type(c.thenTyped);
+    Type("\r");  // the Done box
+    const std::optional<int> stop = Run(DecryptFileCommand);
+    EXPECT_EQ(stop, c.error) << LastErrorLine();
+    EXPECT_EQ(ReadFile(workDir + "/letter.txt"), "the letter");
+    if (c.error) {
+      // Nothing is made and the encrypted file stays.
+      EXPECT_EQ(ReadFile(workDir + "/letter.VSX"), encrypted);
+      EXPECT_EQ(Listing(workDir),
+                (std::vector<std::string>{"folder", "letter.VSX", "letter.txt", "link.txt"}));
+    } else {
+      EXPECT_FALSE(Exists(workDir + "/letter.VSX"));
+      const std::string made = tempRoot + "/" + c.created;
+      EXPECT_EQ(ReadFile(made), "the letter");
+      unlink(made.c_str());
+    }
+    // Only the key for the Done box is left: the Done box leaves it for the
+    // main screen, and a run-time error comes before the box.
+    EXPECT_EQ(script.PendingKeys(), 1u);
+    while (script.PendingKeys() > 0) script.ReadKey(CurrentScreen());
+  }
+}
+
+}  // namespace
+}  // namespace vsx

@@ -167,6 +167,9 @@ TEST_F(DosFileTest, ReadFaultIsError100) {
 }
 
 TEST_F(DosFileTest, TooManyOpenFilesIsError4) {
+  // The file is made first: nothing else may need a descriptor once they
+  // are all taken.
+  Write(Host("plain.txt"), "x");
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   std::vector<int> held;
@@ -174,7 +177,6 @@ TEST_F(DosFileTest, TooManyOpenFilesIsError4) {
   low.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
-  Write(Host("plain.txt"), "x");
   const std::optional<RunTimeError> error = ErrorOf([] { InputFile::Open("c:\\plain.txt"); });
   for (const int fd : held) close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);

@@ -42,9 +42,11 @@ trace_calls() {
 }
 
 # Which calls are steps of writing: writes to files being made (not to
-# standard output or error), opens that create, fsyncs, links, renames and
+# standard output or error), opens for writing, fsyncs, links, renames and
 # removals.
 is_write_step() {
+  # The tool's own record of the last screen is no step of the command.
+  [[ $3 != *'/screen'[\>\"]* ]] || return 1
   case $1 in
     write) [[ $3 != write\(1\<* && $3 != write\(2\<* ]] ;;
     openat) [[ $3 == *O_TMPFILE* || $3 == *O_CREAT* || $3 == *O_WRONLY* ]] ;;

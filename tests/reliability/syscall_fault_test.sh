@@ -13,6 +13,8 @@
 # Usage: syscall_fault_test.sh PATH_TO_VSX_SCRIPTED
 TOOL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 source "$(dirname "$0")/lib.sh"
+# The leak checker of a sanitizer build cannot run under ptrace.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:error=EIO true 2>/dev/null; then
   echo "SKIP syscall_fault_test: strace with fault injection is not available"
@@ -45,8 +47,9 @@ trace_calls() {
 # standard output or error), opens for writing, fsyncs, links, renames and
 # removals.
 is_write_step() {
-  # The tool's own record of the last screen is no step of the command.
-  [[ $3 != *'/screen'[\>\"]* ]] || return 1
+  # The tool's own record of the last screen is no step of the command, nor
+  # is a sanitizer runtime's probe of its memory through a pipe.
+  [[ $3 != *'/screen'[\>\"]* && $3 != *'<pipe:'* ]] || return 1
   case $1 in
     write) [[ $3 != write\(1\<* && $3 != write\(2\<* ]] ;;
     openat) [[ $3 == *O_TMPFILE* || $3 == *O_CREAT* || $3 == *O_WRONLY* ]] ;;
@@ -134,7 +137,8 @@ fallbacks() {
   # A full disk at the first write of the work file: the named work file
   # must go as well.
   local first
-  first=$(awk '$1 == "write" && $3 !~ /^write\([12]</ { print $2; exit }' "$log")
+  first=$(awk '$1 == "write" && $3 !~ /^write\([12]</ && $3 !~ /<pipe:/ && $3 !~ /\/screen>/ {
+    print $2; exit }' "$log")
   if [ -n "$first" ]; then
     w=$(rel_new_world "$start")
     rel_run "$w" "$command" strace -f -o /dev/null -e trace=$TRACED "${injects[@]}" \

@@ -435,7 +435,7 @@ void OutputFile::Stage() {
   if (unnamed_) LinkToWorkName();
 }
 
-void OutputFile::Publish(NameRule rule) {
+void OutputFile::Publish(NameRule rule, FolderSync sync) {
   if (published_) return;
   Sync();
   if (rule == NameRule::kNew && unnamed_) {
@@ -465,6 +465,10 @@ void OutputFile::Publish(NameRule rule) {
     stagedName_.clear();
   }
   published_ = true;
+  if (sync == FolderSync::kNow) SyncFolder(dirFd_, dosPath_);
+}
+
+void OutputFile::SyncTargetFolder() {
   SyncFolder(dirFd_, dosPath_);
 }
 

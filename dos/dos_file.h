@@ -99,8 +99,12 @@ class OutputFile {
   // Flushes and syncs the file and gives it a hidden temporary name beside
   // its target, so that several files can then be named in quick order.
   void Stage();
-  // Gives the staged file its name and syncs the folder.
-  void Publish(NameRule rule);
+  // Gives the staged file its name and syncs the folder, or leaves the
+  // folder to a later `SyncTargetFolder`, so that two files can take their
+  // names one right after the other before either folder is synced.
+  enum class FolderSync { kNow, kLater };
+  void Publish(NameRule rule, FolderSync sync = FolderSync::kNow);
+  void SyncTargetFolder();
   // Stage and Publish.
   void Commit(NameRule rule);
 

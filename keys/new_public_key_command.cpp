@@ -84,15 +84,18 @@ void NewPublicKeyCommand() {
 
   // Both files are made complete under fresh names before either is
   // replaced, the private key first: a failure on the way leaves the old
-  // pair as it was.
+  // pair as it was. The folders are synced only after both renames, so that
+  // nothing but the second rename itself can come between them.
   CheckReplaceable(kPersonalDataPath);
   OutputFile personalData = StartPersonalDataFile(userName);
   const KeyBits publicKey = GeneratePublicKey(personalData);
   OutputFile privateKey = CreatePrivateKeyFile(DerivePrivateKey(publicKey));
   personalData.Stage();
   privateKey.Stage();
-  privateKey.Publish(NameRule::kReplace);
-  personalData.Publish(NameRule::kReplace);
+  privateKey.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);
+  personalData.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);
+  privateKey.SyncTargetFolder();
+  personalData.SyncTargetFolder();
 
   DrawMainScreen();
 }

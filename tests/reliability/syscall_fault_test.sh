@@ -149,9 +149,11 @@ fallbacks() {
 }
 
 # The order of the durable steps in a clean run: every naming of a file
-# comes after an fsync of that file (after its last write) and is followed
-# by an fsync of its folder before the command goes on. A record appended
-# to a book is synced after its one write.
+# comes after an fsync of that file (after its last write), and its folder
+# is synced before anything is erased and before the command ends. New
+# Public Key names its two files one right after the other and then syncs
+# both folders, so that only the second rename can come between them. A
+# record appended to a book is synced after its one write.
 durable_order() {
   local start=$1 command=$2 log
   log=$(trace_calls "$start" "$command")
@@ -176,11 +178,15 @@ durable_order() {
     $1 == "fsync" {
       fd = fdof($3)
       if (fd in file) synced[fd] = 1
-      if (pending && pathof($3) == pendingDir) pending = 0
+      if (pathof($3) in pendingDir) { delete pendingDir[pathof($3)]; pending-- }
+    }
+    # Erasing a file the user had (not a work name) waits for the folder of
+    # every new name.
+    ($1 == "unlink" || $1 == "unlinkat") && pending && $0 !~ /\.vsx-[a-z0-9]*"/ {
+      print "erased before the folder of a new name was synced: " $0; exit
     }
     # A naming: its target, the last quoted name, is not a hidden work name.
     ($1 == "linkat" || $1 ~ /^rename/) && $0 !~ /"\.vsx-[a-z0-9]*"[^"]*$/ {
-      if (pending) { print "a name before the folder of the one before was synced"; exit }
       # The named file: the descriptor of /proc/self/fd/N, or the work file
       # synced last.
       ok = 0
@@ -192,7 +198,7 @@ durable_order() {
       if (!ok) { print "named before it was synced: " $0; exit }
       dir = $0; sub(/^[^,]*, "[^"]*", [0-9]+</, "", dir)
       if ($1 == "linkat") { dir = $0; sub(/^.*", [0-9]+</, "", dir) }
-      sub(/>.*/, "", dir); pendingDir = dir; pending = 1; names++
+      sub(/>.*/, "", dir); if (!(dir in pendingDir)) { pendingDir[dir] = 1; pending++ }; names++
     }
     END {
       if (pending) print "the folder was not synced after the last name"

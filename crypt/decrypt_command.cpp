@@ -205,6 +205,9 @@ OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName, boo
     out.Write(std::span<const std::uint8_t>(plain));
     done += static_cast<std::int64_t>(count);
     if (show) ShowBytes(in, plain, done, fileSize);
+    // The encrypted file is erased once its body is safe; letting its pages
+    // go while the disk is busy writing makes that erase cheap.
+    source.file.ForgetReadBytes();
   }
   if (show) ShowFinished();
   return out;

@@ -284,6 +284,12 @@ void InputFile::Rewind() {
   eof_ = false;
 }
 
+void InputFile::ForgetReadBytes() {
+  const off_t position = lseek(fd_, 0, SEEK_CUR);
+  if (position <= 0) return;
+  posix_fadvise(fd_, 0, position - static_cast<off_t>(end_ - begin_), POSIX_FADV_DONTNEED);
+}
+
 // ---------------------------------------------------------------------------
 // OutputFile
 
@@ -343,6 +349,8 @@ OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
     mode_ = other.mode_;
     buffer_ = std::exchange(other.buffer_, nullptr);
     used_ = std::exchange(other.used_, 0);
+    written_ = std::exchange(other.written_, 0);
+    writebackStart_ = std::exchange(other.writebackStart_, 0);
   }
   return *this;
 }
@@ -371,12 +379,23 @@ void OutputFile::WriteAll(const std::uint8_t* bytes, std::size_t count) {
     if (n > 0) {
       bytes += n;
       count -= static_cast<std::size_t>(n);
+      written_ += n;
+      StartWriteback();
     } else if (n == 0) {
       FailFileOperation(ENOSPC, dosPath_, FileAction::kWrite);
     } else if (errno != EINTR) {
       FailFileOperation(errno, dosPath_, FileAction::kWrite);
     }
   }
+}
+
+// The disk starts on what is written while the rest is still being made,
+// so that the sync before naming has little left to do. Only a hint: a
+// failure here shows at the sync.
+void OutputFile::StartWriteback() {
+  if (written_ - writebackStart_ < kWritebackChunk) return;
+  sync_file_range(fd_, writebackStart_, written_ - writebackStart_, SYNC_FILE_RANGE_WRITE);
+  writebackStart_ = written_;
 }
 
 void OutputFile::Flush() {

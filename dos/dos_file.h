@@ -55,6 +55,10 @@ class InputFile {
   bool IsRegular() const;
   // Back to the first byte.
   void Rewind();
+  // Tells the system that the bytes read so far will not be read again, so
+  // their cached pages can go now rather than all at once when the file is
+  // erased. Only a hint.
+  void ForgetReadBytes();
   const std::string& Path() const { return dosPath_; }
 
  private:
@@ -134,6 +138,12 @@ class OutputFile {
   mode_t mode_ = 0644;
   std::uint8_t* buffer_ = nullptr;
   std::size_t used_ = 0;
+  // Bytes handed to the file so far, and where the disk was last asked to
+  // start writing.
+  off_t written_ = 0;
+  off_t writebackStart_ = 0;
+  static constexpr off_t kWritebackChunk = 8 << 20;
+  void StartWriteback();
 };
 
 // Whether an `OutputFile` starts unnamed where the file system allows it

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "bench/bench_support.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/scripted_backend.h"
@@ -30,22 +31,8 @@
 
 namespace {
 
-// Scripted keys, but a real clock: monitor frames fall due about 30 times a
-// second, as on a terminal.
-class ClockedScript : public vsx::ScriptedBackend {
- public:
-  std::int64_t NowMilliseconds() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-};
-
-std::int64_t FileMebibytes() {
-  const char* text = std::getenv("VSX_BENCH_FILE_MIB");
-  const long long mib = text != nullptr ? std::atoll(text) : 1024;
-  return mib > 0 ? mib : 1024;
-}
+using vsx::bench::ClockedScript;
+using vsx::bench::FileMebibytes;
 
 vsx::KeyBits OwnKey() {
   vsx::KeyBits key{};
@@ -106,7 +93,7 @@ void SetBytes(benchmark::State& state, std::int64_t mib) {
 }
 
 void BM_DecryptCommand(benchmark::State& state) {
-  const std::int64_t mib = FileMebibytes();
+  const std::int64_t mib = FileMebibytes(1024);
   BenchDrive drive;
   const std::filesystem::path savedCwd = std::filesystem::current_path();
   std::filesystem::current_path(drive.work);
@@ -146,7 +133,7 @@ BENCHMARK(BM_DecryptCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iter
 
 // The yardstick: the same file copied by `cp`, then `sync`.
 void BM_CopyThenSync(benchmark::State& state) {
-  const std::int64_t mib = FileMebibytes();
+  const std::int64_t mib = FileMebibytes(1024);
   BenchDrive drive;
   const std::string from = drive.work + "/big.VSX";
   const std::string to = drive.work + "/copy.dat";

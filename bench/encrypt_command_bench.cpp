@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/shell.h"
+#include "bench/bench_support.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/scripted_backend.h"
@@ -24,22 +25,8 @@
 
 namespace {
 
-// Scripted keys, but a real clock: progress frames fall due about 30 times
-// a second, as on a terminal.
-class ClockedScript : public vsx::ScriptedBackend {
- public:
-  std::int64_t NowMilliseconds() override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  }
-};
-
-std::int64_t FileMebibytes() {
-  const char* text = std::getenv("VSX_BENCH_FILE_MIB");
-  const long long mib = text != nullptr ? std::atoll(text) : 256;
-  return mib > 0 ? mib : 256;
-}
+using vsx::bench::ClockedScript;
+using vsx::bench::FileMebibytes;
 
 // Drive C: with the user's keys and one associate, and the source file, in
 // a folder that goes when the benchmark ends.
@@ -72,7 +59,7 @@ struct BenchDrive {
 };
 
 void BM_EncryptCommand(benchmark::State& state) {
-  const std::int64_t mib = FileMebibytes();
+  const std::int64_t mib = FileMebibytes(256);
   BenchDrive drive(mib);
   const std::filesystem::path savedCwd = std::filesystem::current_path();
   std::filesystem::current_path(drive.work);

@@ -112,6 +112,11 @@ export TOOL REL_DAVE_KEY
 need() {
   local tool
   for tool in "$@"; do rel_have "$tool" || return 1; done
+  # A machine may have the tools but not the right to use them (a container
+  # without mount namespaces): that is a skip too, not a failure.
+  case " $* " in
+    *" unshare "*) unshare -m true 2>/dev/null || return 1 ;;
+  esac
 }
 
 # --- the table ---------------------------------------------------------------
@@ -168,7 +173,7 @@ EOF
 
 while IFS='|' read -r name start command runner arg outcomes codes screen; do
   case $runner in
-    tmpfs | romount) need unshare mount || { rel_skip "$name" "unshare or mount is missing"; continue; } ;;
+    tmpfs | romount) need unshare mount || { rel_skip "$name" "unshare or mount is missing or not allowed here"; continue; } ;;
     nobody) need setpriv || { rel_skip "$name" "setpriv is missing"; continue; } ;;
     immutable) need chattr && chattr +i "$REL_TMP" 2>/dev/null && chattr -i "$REL_TMP" ||
       { rel_skip "$name" "chattr +i does not work here"; continue; } ;;

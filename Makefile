@@ -10,8 +10,9 @@ build:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The program's normal end is exit code 1; only other codes fail the target.
 run: build
-	$(BUILD)/app/vsx128
+	@$(BUILD)/app/vsx128; code=$$?; [ $$code -eq 1 ] || exit $$code
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -4,14 +4,17 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 30
 
-.PHONY: run test build bench fuzz clean
+.PHONY: run test build configure bench fuzz clean
 
-build:
+configure:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 # The program's normal end is exit code 1; only other codes fail the target.
-run: build
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target vsx128
 	@$(BUILD)/app/vsx128; code=$$?; [ $$code -eq 1 ] || exit $$code
 
 test: build

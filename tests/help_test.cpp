@@ -57,7 +57,7 @@ const char* const kFrameRows[] = {
 
 // The fixed parts of each topic: list row, highlight label, heading, the rows
 // its body spans and its first body line.
-struct TopicSpec {
+struct ExpectedTopic {
   int listRow;
   const char* label;
   const char* heading;
@@ -65,7 +65,7 @@ struct TopicSpec {
   int lastRow;
   const char* firstLine;
 };
-const TopicSpec kTopics[kHelpTopicCount] = {
+const ExpectedTopic kTopics[kHelpTopicCount] = {
     {3, " Encryption     ", "Encryption:", 5, 11,
      "Encryption is the method of manipulating something until"},
     {4, " Public Keys    ", "Public Keys", 5, 16, "VSX is a form of encryption technology"},
@@ -312,22 +312,22 @@ TEST_F(HelpTest, HelpMenuContentsRunsTheViewer) {
 TEST_F(HelpTest, TopicTextsKeepToTheirRowsAndWidth) {
   for (int t = 1; t <= kHelpTopicCount; ++t) {
     const HelpTopic& topic = HelpTopics[static_cast<std::size_t>(t - 1)];
-    const TopicSpec& spec = kTopics[t - 1];
-    SCOPED_TRACE(spec.heading);
-    EXPECT_EQ(topic.listRow, spec.listRow);
-    EXPECT_EQ(topic.label, spec.label);
-    EXPECT_EQ(topic.heading, spec.heading);
+    const ExpectedTopic& want = kTopics[t - 1];
+    SCOPED_TRACE(want.heading);
+    EXPECT_EQ(topic.listRow, want.listRow);
+    EXPECT_EQ(topic.label, want.label);
+    EXPECT_EQ(topic.heading, want.heading);
     ASSERT_FALSE(topic.body.empty());
-    EXPECT_EQ(topic.body.front().row, spec.firstRow);
-    EXPECT_EQ(topic.body.front().text, spec.firstLine);
-    EXPECT_EQ(topic.body.back().row, spec.lastRow);
+    EXPECT_EQ(topic.body.front().row, want.firstRow);
+    EXPECT_EQ(topic.body.front().text, want.firstLine);
+    EXPECT_EQ(topic.body.back().row, want.lastRow);
 
     std::size_t indent = 0;  // of the current item's continuation lines
     for (std::size_t i = 0; i < topic.body.size(); ++i) {
       const HelpLine& line = topic.body[i];
       SCOPED_TRACE(std::string(line.text));
-      EXPECT_GE(line.row, spec.firstRow);
-      EXPECT_LE(line.row, spec.lastRow);
+      EXPECT_GE(line.row, want.firstRow);
+      EXPECT_LE(line.row, want.lastRow);
       EXPECT_LE(line.text.size(), 56u);
       for (const char c : line.text) EXPECT_TRUE(c >= 32 && c <= 126) << "printable ASCII";
       ASSERT_FALSE(line.text.empty()) << "empty rows are gaps, not lines";

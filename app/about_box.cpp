@@ -48,13 +48,11 @@ void AboutBox() {
   for (int i = 0; i < 9; ++i) {
     SetTextColour(kWhite);
     SetBackground(kRed);
-    PlaceCursor(kBoxColumn, 8 + i);
-    Write(rows[i]);
+    WriteAt(kBoxColumn, 8 + i, rows[i]);
     if (i > 0) {
       SetTextColour(kLightGrey);
       SetBackground(kBlack);
-      PlaceCursor(kShadowColumn, 8 + i);
-      Write("│"_cp);
+      WriteAt(kShadowColumn, 8 + i, "│"_cp);
     }
   }
   // With a file open, the statistics box occupies columns 4 to 61 of row 17.

@@ -18,17 +18,6 @@ namespace {
 
 constexpr auto kDesktopChar = "│"_cp;
 
-// Writes `text` padded with blanks to a full row of 80 characters.
-void WriteRow(std::string_view text) {
-  Write(text);
-  WriteRepeated(" ", kScreenColumns - static_cast<int>(text.size()));
-}
-
-void WriteAt(int column, int row, std::string_view text) {
-  PlaceCursor(column, row);
-  Write(text);
-}
-
 void DrawShadowCell(int column, int row) {
   SetTextColour(kLightGrey);
   SetBackground(kBlack);
@@ -60,15 +49,13 @@ void DrawBoxWithShadow(int column, int firstRow, const std::string_view (&rows)[
 void DrawBanner() {
   SetTextColour(kBlack);
   SetBackground(kLightGrey);
-  PlaceCursor(1, 24);
-  WriteRow(std::string(kMakerName.view()) + " 1997 VSX128 V1.0");
+  WriteFullRow(24, std::string(kMakerName.view()) + " 1997 VSX128 V1.0");
 }
 
 void DrawTitleBar() {
   SetTextColour(kWhite);
   SetBackground(kRed);
-  PlaceCursor(1, 1);
-  WriteRow(std::string(kMakerName.view()) + ", VSX 128 Version 1.0,  1997");
+  WriteFullRow(1, std::string(kMakerName.view()) + ", VSX 128 Version 1.0,  1997");
 }
 
 void DrawMenuBar() {

@@ -84,10 +84,7 @@ constexpr MenuData kHelp{"Help", 39, 39, kHelpLines, kHelpEntries, "encrypt menu
 void DrawMenu(const MenuData& menu, std::size_t selected) {
   SetTextColour(kBlack);
   SetBackground(kLightGrey);
-  for (std::size_t i = 0; i < menu.boxLines.size(); ++i) {
-    PlaceCursor(menu.boxColumn, 3 + static_cast<int>(i));
-    Write(menu.boxLines[i]);
-  }
+  WriteRows(menu.boxColumn, 3, menu.boxLines);
   const int textColumn = menu.boxColumn + 2;
   SetTextColour(kRed);
   for (const MenuEntry& entry : menu.entries) {

@@ -15,12 +15,10 @@ void OpenFileCommand() {
   RestoreMenuArea();
   SetTextColour(kWhite);
   SetBackground(kRed);
-  PlaceCursor(10, 10);
-  Write("╔════ Open a file to encrypt/decrypt/examine ══════════════╗"_cp);
-  PlaceCursor(10, 11);
-  Write("║ drive:\\path\\file:                                        ║"_cp);
-  PlaceCursor(10, 12);
-  Write("╚══════════════════════════════════════════════════════════╝"_cp);
+  WriteRows(10, 10,
+            {"╔════ Open a file to encrypt/decrypt/examine ══════════════╗"_cp,
+             "║ drive:\\path\\file:                                        ║"_cp,
+             "╚══════════════════════════════════════════════════════════╝"_cp});
 
   PlaceCursor(30, 11);
   std::string typed;

@@ -124,6 +124,25 @@ void EndLine() {
   NextRow();
 }
 
+void WriteAt(int column, int row, std::string_view cp437) {
+  PlaceCursor(column, row);
+  Write(cp437);
+}
+
+void WriteRows(int column, int firstRow, std::span<const std::string_view> rows) {
+  int row = firstRow;
+  for (const std::string_view text : rows) WriteAt(column, row++, text);
+}
+
+void WriteRows(int column, int firstRow, std::initializer_list<std::string_view> rows) {
+  WriteRows(column, firstRow, std::span<const std::string_view>(rows.begin(), rows.size()));
+}
+
+void WriteFullRow(int row, std::string_view cp437) {
+  WriteAt(1, row, cp437);
+  WriteRepeated(" ", kScreenColumns - static_cast<int>(cp437.size()));
+}
+
 void ReadLine(std::string& dest, std::size_t maxLength) {
   std::string typed;
   for (;;) {

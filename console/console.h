@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -49,6 +51,14 @@ void WriteReal(double value, int width, int decimals);
 void WriteRepeated(std::string_view cp437, int count);
 // Cursor to column 1 of the next row (scrolling from the last row).
 void EndLine();
+
+// `text` at column,row.
+void WriteAt(int column, int row, std::string_view cp437);
+// Rows of a box, one under the other from column,firstRow.
+void WriteRows(int column, int firstRow, std::span<const std::string_view> rows);
+void WriteRows(int column, int firstRow, std::initializer_list<std::string_view> rows);
+// `text` from column 1 of `row`, padded with blanks to column 80.
+void WriteFullRow(int row, std::string_view cp437);
 
 // Reads a typed line with echo into `dest` (CP437), keeping at most
 // `maxLength` characters. Backspace removes one, Esc all; other control and

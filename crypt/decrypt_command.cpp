@@ -42,22 +42,6 @@ constexpr std::size_t kBlockSize = 1024 * 1024;
 constexpr mode_t kOutputMode = 0600;
 constexpr std::size_t kTypedNameLength = 255;
 
-void WriteAt(int column, int row, std::string_view text) {
-  PlaceCursor(column, row);
-  Write(text);
-}
-
-void WriteRows(int column, int firstRow, std::initializer_list<std::string_view> rows) {
-  int row = firstRow;
-  for (const std::string_view text : rows) WriteAt(column, row++, text);
-}
-
-// Writes `text` and blanks up to column 80.
-void WriteFullRow(int row, std::string_view text) {
-  WriteAt(1, row, text);
-  WriteRepeated(" ", kScreenColumns - static_cast<int>(text.size()));
-}
-
 void ShowNoPrivateKey() {
   SetTextColour(kWhite);
   SetBackground(kRed);

@@ -70,11 +70,6 @@ struct MonitorState {
 
 MonitorState monitor;
 
-void WriteAt(int column, int row, std::string_view text) {
-  PlaceCursor(column, row);
-  Write(text);
-}
-
 void BlankStatusPane() {
   for (int row = kStatusFirstRow; row < kStatusFirstRow + 4; ++row) {
     PlaceCursor(kStatusColumn, row);

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
 #include "crypt/crypt_commands.h"
@@ -173,7 +174,7 @@ void EncryptFileCommand() {
   WriteEncryptedHeader(headerBytes, header);
   out.Write(headerBytes);
 
-  SetTextColour(15);
+  SetTextColour(kWhite);
   PlaceCursor(12, 12);
   Write("Encryption Header Written.");
   ToneOn(600);
@@ -194,7 +195,7 @@ void EncryptFileCommand() {
   // that is not there.
   out.Commit(NameRule::kNew);
 
-  SetTextColour(15);
+  SetTextColour(kWhite);
   PlaceCursor(12, 15);
   Write("--------->  FILE DONE ENCRYPTING.");
   PlaceCursor(12, 16);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "dos/cp437.h"
 
@@ -26,11 +27,6 @@ std::string BoxRow(std::string_view first, std::string_view fill, std::string_vi
   return row;
 }
 
-void WriteAt(int column, int row, std::string_view text) {
-  PlaceCursor(column, row);
-  Write(text);
-}
-
 }  // namespace
 
 int TakeKey() {
@@ -40,16 +36,16 @@ int TakeKey() {
 }
 
 void DrawEncryptConfirmation() {
-  SetTextColour(15);
-  SetBackground(4);
+  SetTextColour(kWhite);
+  SetBackground(kRed);
   WriteAt(20, 10, "╔═══ CONFIRM ═══════════╗"_cp);
   WriteAt(20, 11, "║ Are you sure (Y/N) ?  ║"_cp);
   WriteAt(20, 12, "╚═══════════════════════╝"_cp);
 }
 
 void DrawEncryptingBox() {
-  SetTextColour(15);
-  SetBackground(4);
+  SetTextColour(kWhite);
+  SetBackground(kRed);
   const auto side = "║"_cp;
   WriteAt(kBoxColumn, kBoxTop, BoxRow("╔══════ Encrypting File "_cp, "═"_cp, "╗"_cp));
   const std::array<std::string, 5> labels = {"║ Encrypted File  :"_cp.str(),
@@ -60,17 +56,17 @@ void DrawEncryptingBox() {
   WriteAt(kBoxColumn, row++, BoxRow("╟"_cp, "─"_cp, "╢"_cp));
   while (row < kBoxTop + 12) WriteAt(kBoxColumn, row++, BoxRow(side, " ", side));
   WriteAt(kBoxColumn, row, BoxRow("╚"_cp, "═"_cp, "╝"_cp));
-  SetTextColour(14);
+  SetTextColour(kYellow);
 }
 
 void DrawProgressStart() {
-  SetTextColour(15);
+  SetTextColour(kWhite);
   PlaceCursor(16, kProgressRow);
   Write("Encrypted:  ");
   WriteReal(0, 5, 2);
   Write("%   Bytes:  ");
   WriteInt(0);
-  SetTextColour(14);
+  SetTextColour(kYellow);
 }
 
 void DrawProgress(std::int64_t done, std::int64_t total) {
@@ -86,7 +82,7 @@ void DrawProgress(std::int64_t done, std::int64_t total) {
 }
 
 void ShowMessageBox(std::initializer_list<std::string_view> lines, int background, BoxKey key) {
-  SetTextColour(15);
+  SetTextColour(kWhite);
   SetBackground(background);
   int row = 10;
   for (const std::string_view line : lines) WriteAt(20, row++, line);

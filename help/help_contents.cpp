@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
 #include "dos/cp437.h"
@@ -44,24 +45,22 @@ constexpr auto kFrameBottom =
 // Every pass draws the whole frame first, which wipes the previous
 // highlight and whatever the previous topic left in the pane.
 void DrawPass(const HelpTopic& topic) {
-  PlaceCursor(1, 1);
-  SetTextColour(15);
-  SetBackground(4);
-  Write(kTitle);
-  WriteRepeated(" ", kScreenColumns - static_cast<int>(kTitle.size()));
-  SetTextColour(15);
-  SetBackground(1);
+  SetTextColour(kWhite);
+  SetBackground(kRed);
+  WriteFullRow(1, kTitle);
+  SetTextColour(kWhite);
+  SetBackground(kBlue);
   for (const auto& row : kFrameTop) Write(row);
   WriteRepeated(kFrameEmpty, kFrameEmptyRows);
   Write(kFrameBottom);
 
-  SetTextColour(14);
-  SetBackground(4);
+  SetTextColour(kYellow);
+  SetBackground(kRed);
   PlaceCursor(kLabelColumn, topic.listRow);
   Write(topic.label);
 
-  SetTextColour(14);
-  SetBackground(1);
+  SetTextColour(kYellow);
+  SetBackground(kBlue);
   PlaceCursor(kPaneColumn, kHeadingRow);
   Write(topic.heading);
   for (const HelpLine& line : topic.body) {
@@ -73,7 +72,7 @@ void DrawPass(const HelpTopic& topic) {
 }  // namespace
 
 void HelpContentsCommand() {
-  SetBackground(0);
+  SetBackground(kBlack);
   ClearScreen();
   int currentTopic = 1;
   for (;;) {

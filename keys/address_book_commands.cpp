@@ -68,12 +68,7 @@ void DeleteRecordCommand() {
   }
   SetTextColour(kWhite);
   SetBackground(kRed);
-  PlaceCursor(10, 10);
-  Write(kConfirm0);
-  PlaceCursor(10, 11);
-  Write(kConfirm1);
-  PlaceCursor(10, 12);
-  Write(kConfirm2);
+  WriteRows(10, 10, {kConfirm0, kConfirm1, kConfirm2});
   const int answer = WaitAndReadKey();
   // A slot without a record takes nothing out, and the book stays as it is.
   if (answer == 'Y' || answer == 'y') DeleteAddressRecord(slot);

@@ -37,13 +37,6 @@ constexpr auto kNameBox2 = "║                                              ║
 constexpr auto kNameBox3 = "╚══════════════════════════════════════════════╝"_cp;
 constexpr std::string_view kNameBox[] = {kNameBox0, kNameBox1, kNameBox2, kNameBox3};
 
-void WriteRows(int column, int firstRow, std::span<const std::string_view> rows) {
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    PlaceCursor(column, firstRow + static_cast<int>(i));
-    Write(rows[i]);
-  }
-}
-
 // The digits come from the operating system's random source: a generator
 // seeded from the clock would make keys that others can guess and that two
 // users can share. The pause before each digit is kept for its look.

@@ -21,12 +21,6 @@ constexpr auto kInnerRow =
 constexpr auto kBottomBorder =
     "╚══════════════════════╧═══════════════════════════════════════════════════════╝"_cp;
 
-std::string Padded(std::string_view text) {
-  std::string row(text);
-  if (row.size() < kScreenColumns) row.resize(kScreenColumns, ' ');
-  return row;
-}
-
 // Rows 2 to 23 from column 1 of row 2; each row is 80 columns, so the text
 // runs on from row to row.
 void DrawFrame(std::string_view topBorder) {
@@ -85,13 +79,11 @@ int RecordPicker(std::string_view title, std::string_view prompt, std::string_vi
   ClearScreen();
   SetTextColour(kWhite);
   SetBackground(kRed);
-  PlaceCursor(1, 1);
-  Write(Padded(title));
+  WriteFullRow(1, title);
   DrawFrame(kFirstTopBorder);
   SetTextColour(kWhite);
   SetBackground(kRed);
-  PlaceCursor(1, 24);
-  Write(Padded(prompt));
+  WriteFullRow(24, prompt);
   LoadAddressBook();
 
   int pageTop = 1;

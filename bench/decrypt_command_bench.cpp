@@ -95,13 +95,8 @@ void SetBytes(benchmark::State& state, std::int64_t mib) {
 void BM_DecryptCommand(benchmark::State& state) {
   const std::int64_t mib = FileMebibytes(1024);
   BenchDrive drive;
-  const std::filesystem::path savedCwd = std::filesystem::current_path();
-  std::filesystem::current_path(drive.work);
-  vsx::SetDriveRoot(drive.root + "/c");
-  ClockedScript script;
-  vsx::InstallConsoleBackend(&script);
-  vsx::ResetConsole();
-  vsx::InstallShell();
+  vsx::bench::BenchSession session(drive.root + "/c", drive.work);
+  ClockedScript& script = session.script;
 
   for (auto _ : state) {
     state.PauseTiming();
@@ -126,8 +121,6 @@ void BM_DecryptCommand(benchmark::State& state) {
     }
   }
   SetBytes(state, mib);
-  vsx::InstallConsoleBackend(nullptr);
-  std::filesystem::current_path(savedCwd);
 }
 BENCHMARK(BM_DecryptCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -61,13 +61,8 @@ struct BenchDrive {
 void BM_EncryptCommand(benchmark::State& state) {
   const std::int64_t mib = FileMebibytes(256);
   BenchDrive drive(mib);
-  const std::filesystem::path savedCwd = std::filesystem::current_path();
-  std::filesystem::current_path(drive.work);
-  vsx::SetDriveRoot(drive.root + "/c");
-  ClockedScript script;
-  vsx::InstallConsoleBackend(&script);
-  vsx::ResetConsole();
-  vsx::InstallShell();
+  vsx::bench::BenchSession session(drive.root + "/c", drive.work);
+  ClockedScript& script = session.script;
 
   for (auto _ : state) {
     state.PauseTiming();
@@ -91,8 +86,6 @@ void BM_EncryptCommand(benchmark::State& state) {
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * mib * (1 << 20));
-  vsx::InstallConsoleBackend(nullptr);
-  std::filesystem::current_path(savedCwd);
 }
 BENCHMARK(BM_EncryptCommand)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

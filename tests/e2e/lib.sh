@@ -172,3 +172,46 @@ e2e_cpu_ticks() {
   # the command name in field 2 is in parentheses and may hold blanks.
   sed 's/^.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'
 }
+
+# --- a shell in the pane that runs the program and records the terminal ----
+
+# Starts an interactive bash in the pane, without core dumps; its pid is
+# E2E_SHELL.
+e2e_shell_start() {
+  e2e_start bash --norc --noprofile -i
+  E2E_SHELL=$(e2e_program_pid)
+  e2e_type "ulimit -c 0"
+  e2e_keys Enter
+}
+
+# Runs PROGRAM from the shell, with the terminal's modes written by
+# `stty STTY_FLAG` to $E2E_DIR/before and /after and the exit status to
+# $E2E_DIR/status. A plain sh runs it: an interactive shell would drop the
+# rest of the line after a program that died of SIGINT.
+e2e_shell_run() {
+  local program=$1 stty_flag=$2
+  rm -f "$E2E_DIR/before" "$E2E_DIR/after" "$E2E_DIR/status"
+  e2e_type "clear; sh -c 'stty $stty_flag >$E2E_DIR/before; $program; echo \$? >$E2E_DIR/status; stty $stty_flag >$E2E_DIR/after'"
+  e2e_keys Enter
+}
+
+# The pid of the program that e2e_shell_run started.
+e2e_shell_program_pid() {
+  local wrapper
+  wrapper=$(ps -o pid= --ppid "$E2E_SHELL" | tr -d ' ')
+  ps -o pid= --ppid "$wrapper" | tr -d ' '
+}
+
+# Waits for the shell to come back after e2e_shell_run and fails unless the
+# exit status is WANT, the terminal modes are as before and the normal
+# screen is shown again. WHAT names the case.
+e2e_shell_check_restored() {
+  local want=$1 what=$2
+  e2e_until "$what: the shell did not come back" test -s "$E2E_DIR/after"
+  local status
+  status=$(cat "$E2E_DIR/status")
+  [ "$status" = "$want" ] || e2e_fail "$what: exit status $status, not $want"
+  cmp -s "$E2E_DIR/before" "$E2E_DIR/after" ||
+    e2e_fail "$what: terminal modes changed: $(diff "$E2E_DIR/before" "$E2E_DIR/after" | tr '\n' ' ')"
+  [ "$(e2e_alternate_on)" = 0 ] || e2e_fail "$what: the alternate screen is still shown"
+}

@@ -13,10 +13,7 @@ source "$(dirname "$0")/lib.sh"
 [ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
-e2e_start bash --norc --noprofile -i
-shell=$(e2e_program_pid)
-e2e_type "ulimit -c 0"
-e2e_keys Enter
+e2e_shell_start
 
 work=$E2E_DIR/work
 vsx10=$E2E_DIR/data/vsx128/c/vsx10
@@ -29,20 +26,10 @@ printf 'Ann\r\n%s\r\n' "$key" >"$vsx10/records.dat"
 truncate -s 6G "$work/big.bin"
 
 start_program() {
-  rm -f "$E2E_DIR/before" "$E2E_DIR/after" "$E2E_DIR/status"
-  # A plain sh runs it: an interactive shell would drop the rest of the
-  # line after a program that died of SIGINT.
-  e2e_type "clear; sh -c 'stty -a >$E2E_DIR/before; $program; echo \$? >$E2E_DIR/status; stty -a >$E2E_DIR/after'"
-  e2e_keys Enter
+  e2e_shell_run "$program" -a
   e2e_wait_text 8 21 "About VSX 128"
   e2e_keys Escape
   e2e_wait_text 6 10 "VSX : Personal Information"
-}
-
-program_pid() {
-  local wrapper
-  wrapper=$(ps -o pid= --ppid "$shell" | tr -d ' ')
-  ps -o pid= --ppid "$wrapper" | tr -d ' '
 }
 
 open_menu() {
@@ -69,7 +56,8 @@ open_big_file() {
   e2e_wait_text 16 18 "No"
 }
 
-start_encryption() {
+# Opens the big file and encrypts it to Ann, up to "Encrypting file...".
+begin_encryption() {
   open_big_file
   e2e_keys M-e
   e2e_wait_text 4 19 "│ Encrypt file to...   │"
@@ -79,20 +67,18 @@ start_encryption() {
   e2e_wait_text 11 20 "║ Are you sure (Y/N) ?  ║"
   e2e_keys y
   e2e_wait_text 13 12 "Encrypting file..."
+}
+
+start_encryption() {
+  begin_encryption
   e2e_wait_text 14 16 "Encrypted:"
 }
 
 check_terminal() {
   local what=$1 want=$2
-  e2e_until "$what: the shell did not come back" test -s "$E2E_DIR/after"
-  local status
-  status=$(cat "$E2E_DIR/status")
-  [ "$status" = "$want" ] || e2e_fail "$what: exit status $status, not $want"
-  cmp -s "$E2E_DIR/before" "$E2E_DIR/after" ||
-    e2e_fail "$what: terminal modes changed: $(diff "$E2E_DIR/before" "$E2E_DIR/after" | tr '\n' ' ')"
+  e2e_shell_check_restored "$want" "$what"
   grep -qE '(^| )echo( |$)' "$E2E_DIR/after" || e2e_fail "$what: echo is off"
   grep -qE '(^| )icanon( |$)' "$E2E_DIR/after" || e2e_fail "$what: canonical input is off"
-  [ "$(e2e_alternate_on)" = 0 ] || e2e_fail "$what: the alternate screen is still shown"
   [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_flag}')" = 1 ] ||
     e2e_fail "$what: the cursor is hidden"
 }
@@ -107,7 +93,7 @@ for signal in TERM HUP INT; do
   for state in open_menu open_dialog start_encryption; do
     start_program
     "$state"
-    pid=$(program_pid)
+    pid=$(e2e_shell_program_pid)
     [ -n "$pid" ] || e2e_fail "SIG$signal in $state: the program's process was not found"
     kill -s "$signal" "$pid"
     check_terminal "SIG$signal in $state" $((128 + $(kill -l "$signal")))
@@ -131,15 +117,7 @@ echo "ok resized in a dialog"
 e2e_keys Enter
 e2e_wait_gone 10 16 "Open a file to encrypt/decrypt/examine"
 truncate -s 300M "$work/big.bin"
-open_big_file
-e2e_keys M-e
-e2e_wait_text 4 19 "│ Encrypt file to...   │"
-e2e_keys Enter
-e2e_wait_text 3 3 "Ann"
-e2e_keys Enter
-e2e_wait_text 11 20 "║ Are you sure (Y/N) ?  ║"
-e2e_keys y
-e2e_wait_text 13 12 "Encrypting file..."
+begin_encryption
 e2e_resize 79 25
 e2e_wait_text 1 0 "enlarge"
 e2e_resize 80 25

@@ -303,9 +303,9 @@ void RunDecrypt() {
 
   const OutputChoice choice =
       ChooseOutputName(firstName, encryptedParts.directory, source->file.Identity());
-  if (choice.name != firstName) {
-    // The new file was made for the first name's folder; decoding again
-    // puts it wherever the chosen name lies.
+  if (choice.name != firstName && !output->Retarget(choice.name)) {
+    // The new file was made in the first name's folder and cannot be named
+    // in another one: decoding again puts it where the chosen name lies.
     output.reset();
     RewindToBody(*source);
     output = DecryptBody(*source, choice.name, false);

@@ -497,6 +497,21 @@ void OutputFile::Commit(NameRule rule) {
   Publish(rule);
 }
 
+bool OutputFile::Retarget(std::string_view dosPath) {
+  if (published_) return false;
+  const std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return false;
+  auto [folder, name] = SplitHost(*host);
+  if (name.empty() || name == "." || name == "..") return false;
+  struct stat here;
+  struct stat there;
+  if (fstat(dirFd_, &here) != 0 || stat(folder.c_str(), &there) != 0) return false;
+  if (here.st_dev != there.st_dev || here.st_ino != there.st_ino) return false;
+  dosPath_ = std::string(dosPath);
+  hostName_ = std::move(name);
+  return true;
+}
+
 FileIdentity OutputFile::Identity() const {
   struct stat st;
   if (fstat(fd_, &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);

@@ -114,6 +114,10 @@ class OutputFile {
 
   const std::string& Path() const { return dosPath_; }
   FileIdentity Identity() const;
+  // Gives the file, not yet named, another name in the same folder; false
+  // (and nothing changed) when `dosPath` lies in another folder, where the
+  // file cannot be named.
+  bool Retarget(std::string_view dosPath);
 
   // Writes of a whole buffer or more go straight to the file.
   static constexpr std::size_t kBufferSize = 1024 * 1024;

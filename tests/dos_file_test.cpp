@@ -348,6 +348,19 @@ TEST_P(OutputFileTest, ReplaceTakesTheNameEvenOfAReadOnlyFile) {
   EXPECT_EQ(Names(root), (std::vector<std::string>{"vsx.dat", "vsx10"}));
 }
 
+// A file not yet named can take another name in its own folder, never one
+// in another folder.
+TEST_P(OutputFileTest, RetargetsOnlyWithinItsFolder) {
+  OutputFile out = OutputFile::Create("c:\\vsx10\\first.dat");
+  out.Write("body");
+  EXPECT_FALSE(out.Retarget("c:\\elsewhere.dat"));
+  EXPECT_TRUE(out.Retarget("c:\\vsx10\\second.dat"));
+  out.Commit(NameRule::kNew);
+  EXPECT_EQ(Names(root + "/vsx10"), std::vector<std::string>{"second.dat"});
+  EXPECT_EQ(Read(root + "/vsx10/second.dat"), "body");
+  EXPECT_EQ(Names(root), (std::vector<std::string>{"vsx10"}));
+}
+
 TEST_P(OutputFileTest, UncommittedFileLeavesNothing) {
   {
     OutputFile out = OutputFile::Create("c:\\vsx10\\a.dat");

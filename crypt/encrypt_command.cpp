@@ -5,7 +5,6 @@
 // new file without a name beside its target, synced, and only then named,
 // never in place of an existing file; any failure on the way leaves the
 // folder as it was.
-#include <sys/stat.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -49,15 +48,6 @@ std::optional<KeyBits> RecipientKeyFrom(std::string_view digits) {
     key[i] = static_cast<std::uint8_t>(digits[i] - '0');
   }
   return key;
-}
-
-// Any entry at all (a folder or a dangling link too) keeps the name from
-// being used, since naming the new file must never replace anything.
-bool NameInUse(std::string_view dosPath) {
-  if (FileExists(dosPath)) return true;
-  const std::optional<std::string> host = HostPath(dosPath);
-  struct stat st;
-  return host && lstat(host->c_str(), &st) == 0;
 }
 
 // Each refusal returns to the main screen; the caller then returns.
@@ -143,7 +133,7 @@ void EncryptFileCommand() {
     return Refuse(ShowUnwritableNameBox);
   }
   if (!ExtensionFieldWritable(parts.extension)) return Refuse(ShowUnwritableExtensionBox);
-  if (NameInUse(encryptedName)) return Refuse(ShowNameInUseBox);
+  if (NameTaken(encryptedName)) return Refuse(ShowNameInUseBox);
 
   // Only a regular file is found; opening anything else (a pipe) could
   // wait for ever.

@@ -28,7 +28,6 @@
 #include "dos/working_file.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/private_key_file.h"
-#include "keys/data/replace_check.h"
 
 namespace vsx {
 namespace {

@@ -585,4 +585,12 @@ void EraseFile(std::string_view dosPath) {
   if (folder.fd >= 0) SyncFolder(folder.fd, dosPath);
 }
 
+void CheckReplaceable(std::string_view dosPath) {
+  if (!FileExists(dosPath)) return;
+  const std::optional<std::string> host = HostPath(dosPath);
+  if (host && access(host->c_str(), W_OK) != 0) {
+    FailFileOperation(errno, dosPath, FileAction::kWrite);
+  }
+}
+
 }  // namespace vsx

@@ -163,6 +163,13 @@ void AppendToFile(std::string_view dosPath, std::string_view bytes);
 // Removes `dosPath`; a failure is a run-time error.
 void EraseFile(std::string_view dosPath);
 
+// A file is replaced by naming a new file over it, which the file system
+// allows whatever the old file's permissions. A file the user made
+// read-only must stay as it is: this ends the program with "access denied"
+// for an existing file that may not be written, before anything new is
+// named.
+void CheckReplaceable(std::string_view dosPath);
+
 // A run stopped by force (a kill, a power cut) between giving a file a
 // hidden work name and its final one leaves that work file behind. This
 // removes such files from the program's own folders, C:\ and C:\vsx10,

@@ -12,7 +12,6 @@
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
-#include "keys/data/replace_check.h"
 
 namespace vsx {
 namespace {

@@ -2,7 +2,6 @@
 
 #include "dos/dos_file.h"
 #include "dos/dos_path.h"
-#include "keys/data/replace_check.h"
 
 namespace vsx {
 

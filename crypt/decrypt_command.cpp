@@ -2,43 +2,27 @@
 // key against the user's own, decrypts the body while the monitor runs and
 // gives the result the encrypted file's name with the stored extension.
 //
-// Nothing is lost on any way out: the body goes into a new file without a
-// name, which takes its name (replacing a file only after the user said Y)
-// and is synced with its folder before the encrypted file is erased.
-#include <algorithm>
+// The screens around the steps of crypt/core/decrypt_core.h, which do the
+// file work; a file is replaced only after the user said Y.
 #include <cstddef>
-#include <cstdint>
-#include <initializer_list>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
+#include "console/message_box.h"
+#include "crypt/core/decrypt_core.h"
 #include "crypt/crypt_commands.h"
 #include "crypt/decrypt_monitor.h"
-#include "crypt/format/body_transform.h"
-#include "crypt/format/encrypted_header.h"
 #include "dos/cp437.h"
-#include "dos/dos_file.h"
 #include "dos/dos_path.h"
 #include "dos/working_file.h"
-#include "keys/data/key_derivation.h"
-#include "keys/data/private_key_file.h"
 
 namespace vsx {
 namespace {
 
-// Large enough that reading and writing cost few system calls and the
-// monitor looks at the clock once a block; small enough for the memory
-// bound.
-constexpr std::size_t kBlockSize = 1024 * 1024;
-// The decrypted file is the plain text of a message sent to this user
-// alone.
-constexpr mode_t kOutputMode = 0600;
 constexpr std::size_t kTypedNameLength = 255;
 
 void ShowNoPrivateKey() {
@@ -139,69 +123,6 @@ void ShowHeader(const EncryptedHeader& header) {
   WriteKey(16, header.recipientKey);
 }
 
-// The open encrypted file, read up to its first body byte.
-struct EncryptedSource {
-  InputFile file;
-  EncryptedHeader header;
-  std::int64_t bodyStart = 0;
-};
-
-// The stored extension is appended to a path, so a forged one must not name
-// another folder: only what a file name's extension can be is taken.
-bool IsPlainExtension(std::string_view extension) {
-  if (extension.empty()) return true;
-  return extension.front() == '.' &&
-         extension.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
-std::optional<EncryptedSource> OpenEncryptedFile() {
-  EncryptedSource source{InputFile::Open(WorkingFile.name), {}, 0};
-  const HeaderResult result = ReadEncryptedHeader(
-      [&source] {
-        ++source.bodyStart;
-        return source.file.ReadByte();
-      },
-      source.header);
-  if (result != HeaderResult::kOk || !IsPlainExtension(source.header.sourceExtension)) {
-    return std::nullopt;
-  }
-  return source;
-}
-
-// Decodes the body from `source.file`, which stands at its first body byte,
-// into a new file for `outputName`. With `show` the monitor gets every byte.
-OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName, bool show) {
-  OutputFile out = OutputFile::Create(outputName, kOutputMode);
-  const std::int64_t fileSize = source.file.Length();
-  BodyTransform transform(source.header.recipientKey);
-  std::vector<std::uint8_t> encrypted(kBlockSize);
-  std::vector<std::uint8_t> decrypted(kBlockSize);
-  std::int64_t done = 0;
-  if (show) StartBody();
-  for (;;) {
-    const std::size_t count = source.file.Read(encrypted);
-    if (count == 0) break;
-    const std::span<const std::uint8_t> in(encrypted.data(), count);
-    const std::span<std::uint8_t> plain(decrypted.data(), count);
-    std::copy(in.begin(), in.end(), plain.begin());
-    transform.DecodeBlock(plain);
-    out.Write(std::span<const std::uint8_t>(plain));
-    done += static_cast<std::int64_t>(count);
-    if (show) ShowBytes(in, plain, done, fileSize);
-    // The encrypted file is erased once its body is safe; letting its pages
-    // go while the disk is busy writing makes that erase cheap.
-    source.file.ForgetReadBytes();
-  }
-  if (show) ShowFinished();
-  return out;
-}
-
-// Back to the first body byte, for a second decoding.
-void RewindToBody(EncryptedSource& source) {
-  source.file.Rewind();
-  for (std::int64_t i = 0; i < source.bodyStart; ++i) source.file.ReadByte();
-}
-
 bool HasDirectoryOrDrive(std::string_view path) {
   return !SplitPath(path).directory.empty() || (path.size() >= 2 && path[1] == ':');
 }
@@ -223,27 +144,14 @@ std::string AskForName(const std::string& encryptedDirectory) {
   }
 }
 
-// One key, an extended key's scan code included.
-int ReadAnswer() {
-  const int key = WaitAndReadKey();
-  if (key == 0) ReadKey();
-  return key;
-}
-
-struct OutputChoice {
-  std::string name;
-  NameRule rule;
-};
-
 // Asks until the name is free, or names a file (not the encrypted file
 // itself) that the user agreed to replace.
 OutputChoice ChooseOutputName(std::string name, const std::string& encryptedDirectory,
-                              const FileIdentity& encryptedIdentity) {
+                              const EncryptedSource& source) {
   for (;;) {
     // A link that leads nowhere is a name in use too: naming the new file
     // could not take it, and replacing it is not what the question asks.
     if (!NameTaken(name)) return {name, NameRule::kNew};
-    const std::optional<FileIdentity> existing = IdentityOf(name);
     SetTextColour(kWhite);
     SetBackground(kRed);
     WriteRows(10, 10,
@@ -252,9 +160,7 @@ OutputChoice ChooseOutputName(std::string name, const std::string& encryptedDire
                "╚══════════════════════════════╝"_cp});
     const PathParts parts = SplitPath(name);
     WriteAt(20, 12, parts.baseName + parts.extension);
-    const int key = ReadAnswer();
-    const bool replaceable = FileExists(name) && existing && *existing != encryptedIdentity;
-    if ((key == 'Y' || key == 'y') && replaceable) return {name, NameRule::kReplace};
+    if (IsYes(TakeKey()) && MayReplace(name, source)) return {name, NameRule::kReplace};
     name = AskForName(encryptedDirectory);
   }
 }
@@ -275,44 +181,30 @@ void ShowCompleted(std::optional<EncryptedSource>& erased) {
 }
 
 void RunDecrypt() {
-  if (!FileExists(kPrivateKeyPath)) {
+  const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
+  if (!ownPublicKey) {
     ShowNoPrivateKey();
     return;
   }
-  const KeyBits ownPublicKey = UndoKeyDerivation(ReadPrivateKeyFile());
   DrawDecryptScreen();
-  if (WorkingFile.name == "none") {
-    ShowNoEncryptedFile();
-    return;
-  }
-  std::optional<EncryptedSource> source = OpenEncryptedFile();
+  std::optional<EncryptedSource> source = OpenEncryptedFile(WorkingFile.name);
   if (!source) {
     ShowNoEncryptedFile();
     return;
   }
   ShowHeader(source->header);
-  const bool keysMatch = source->header.recipientKey == ownPublicKey;
+  const bool keysMatch = KeysMatch(*source, *ownPublicKey);
   AnimateKeyCheck(keysMatch);
   if (!keysMatch) return;
 
-  const PathParts encryptedParts = SplitPath(WorkingFile.name);
-  const std::string firstName =
-      encryptedParts.directory + encryptedParts.baseName + source->header.sourceExtension;
-  std::optional<OutputFile> output = DecryptBody(*source, firstName, true);
+  const std::string firstName = DecryptedNameFor(*source);
+  StartBody();
+  std::optional<OutputFile> output = DecryptBody(*source, firstName, {}, ShowBytes);
+  ShowFinished();
 
   const OutputChoice choice =
-      ChooseOutputName(firstName, encryptedParts.directory, source->file.Identity());
-  if (choice.name != firstName && !output->Retarget(choice.name)) {
-    // The new file was made in the first name's folder and cannot be named
-    // in another one: decoding again puts it where the chosen name lies.
-    output.reset();
-    RewindToBody(*source);
-    output = DecryptBody(*source, choice.name, false);
-  }
-  if (choice.rule == NameRule::kReplace) CheckReplaceable(choice.name);
-  output->Commit(choice.rule);
-  output.reset();
-  EraseFile(WorkingFile.name);
+      ChooseOutputName(firstName, SplitPath(WorkingFile.name).directory, *source);
+  FinishDecryption(*source, output, choice, AfterDecryption::kEraseEncrypted);
   WorkingFile.name = choice.name;
   ShowCompleted(source);
 }

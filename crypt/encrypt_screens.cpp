@@ -6,6 +6,7 @@
 
 #include "console/colours.h"
 #include "console/console.h"
+#include "console/message_box.h"
 #include "dos/cp437.h"
 
 namespace vsx {
@@ -28,12 +29,6 @@ std::string BoxRow(std::string_view first, std::string_view fill, std::string_vi
 }
 
 }  // namespace
-
-int TakeKey() {
-  const int code = WaitAndReadKey();
-  if (code == 0) ReadKey();
-  return code;
-}
 
 void DrawEncryptConfirmation() {
   SetTextColour(kWhite);
@@ -81,18 +76,6 @@ void DrawProgress(std::int64_t done, std::int64_t total) {
   Write("  ");
 }
 
-void ShowMessageBox(std::initializer_list<std::string_view> lines, int background, BoxKey key) {
-  SetTextColour(kWhite);
-  SetBackground(background);
-  int row = 10;
-  for (const std::string_view line : lines) WriteAt(20, row++, line);
-  if (key == BoxKey::kTaken) {
-    TakeKey();
-  } else {
-    WaitForKey();
-  }
-}
-
 void ShowAlreadyEncryptedBox() {
   ShowMessageBox(
       {
@@ -105,7 +88,7 @@ void ShowAlreadyEncryptedBox() {
           "║         PRESS ANY KEY           ║"_cp,
           "╚═════════════════════════════════╝"_cp,
       },
-      4, BoxKey::kLeftUnread);
+      kRed, BoxKey::kLeftUnread);
 }
 
 void ShowNoOpenFileBox() {
@@ -118,7 +101,7 @@ void ShowNoOpenFileBox() {
           "║   PRESS ANY KEY FOR MAIN SCREEN    ║"_cp,
           "╚════════════════════════════════════╝"_cp,
       },
-      4, BoxKey::kTaken);
+      kRed, BoxKey::kTaken);
 }
 
 void ShowRecipientKeyBox() {
@@ -132,7 +115,7 @@ void ShowRecipientKeyBox() {
           "║          PRESS ANY KEY          ║"_cp,
           "╚═════════════════════════════════╝"_cp,
       },
-      1, BoxKey::kTaken);
+      kBlue, BoxKey::kTaken);
 }
 
 void ShowNameInUseBox() {
@@ -145,7 +128,7 @@ void ShowNameInUseBox() {
           "║        PRESS ANY KEY        ║"_cp,
           "╚═════════════════════════════╝"_cp,
       },
-      1, BoxKey::kLeftUnread);
+      kBlue, BoxKey::kLeftUnread);
 }
 
 void ShowUnwritableNameBox() {
@@ -159,7 +142,7 @@ void ShowUnwritableNameBox() {
           "║          PRESS ANY KEY          ║"_cp,
           "╚═════════════════════════════════╝"_cp,
       },
-      1, BoxKey::kTaken);
+      kBlue, BoxKey::kTaken);
 }
 
 void ShowUnwritableExtensionBox() {
@@ -173,7 +156,7 @@ void ShowUnwritableExtensionBox() {
           "║          PRESS ANY KEY          ║"_cp,
           "╚═════════════════════════════════╝"_cp,
       },
-      1, BoxKey::kTaken);
+      kBlue, BoxKey::kTaken);
 }
 
 }  // namespace vsx

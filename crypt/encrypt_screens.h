@@ -3,8 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
-#include <string_view>
 
 namespace vsx {
 
@@ -17,11 +15,6 @@ void DrawProgressStart();
 // Percentage and count for `done` of `total` bytes, in yellow.
 void DrawProgress(std::int64_t done, std::int64_t total);
 
-// Message boxes at column 20 from row 10, white on `background`. Lines may
-// view temporaries of the calling expression.
-enum class BoxKey { kLeftUnread, kTaken };
-void ShowMessageBox(std::initializer_list<std::string_view> lines, int background, BoxKey key);
-
 void ShowAlreadyEncryptedBox();
 void ShowNoOpenFileBox();
 void ShowRecipientKeyBox();
@@ -31,8 +24,5 @@ void ShowNameInUseBox();
 void ShowUnwritableNameBox();
 // An extension that holds the separator itself.
 void ShowUnwritableExtensionBox();
-
-// Waits for a key and takes it whole (an extended key's scan code too).
-int TakeKey();
 
 }  // namespace vsx

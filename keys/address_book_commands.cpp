@@ -6,6 +6,7 @@
 #include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
+#include "console/message_box.h"
 #include "dos/cp437.h"
 #include "keys/data/address_book_file.h"
 #include "keys/record_picker.h"
@@ -71,7 +72,7 @@ void DeleteRecordCommand() {
   WriteRows(10, 10, {kConfirm0, kConfirm1, kConfirm2});
   const int answer = WaitAndReadKey();
   // A slot without a record takes nothing out, and the book stays as it is.
-  if (answer == 'Y' || answer == 'y') DeleteAddressRecord(slot);
+  if (IsYes(answer)) DeleteAddressRecord(slot);
   DrawMainScreen();
 }
 

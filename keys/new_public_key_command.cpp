@@ -1,17 +1,15 @@
 #include "keys/new_public_key_command.h"
 
-#include <random>
 #include <string>
 #include <string_view>
 
 #include "console/colours.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
+#include "console/message_box.h"
 #include "dos/cp437.h"
-#include "dos/dos_file.h"
-#include "keys/data/key_derivation.h"
-#include "keys/data/personal_data_file.h"
-#include "keys/data/private_key_file.h"
+#include "dos/random_source.h"
+#include "keys/data/key_pair.h"
 
 namespace vsx {
 namespace {
@@ -36,21 +34,6 @@ constexpr auto kNameBox2 = "║                                              ║
 constexpr auto kNameBox3 = "╚══════════════════════════════════════════════╝"_cp;
 constexpr std::string_view kNameBox[] = {kNameBox0, kNameBox1, kNameBox2, kNameBox3};
 
-// The digits come from the operating system's random source: a generator
-// seeded from the clock would make keys that others can guess and that two
-// users can share. The pause before each digit is kept for its look.
-KeyBits GeneratePublicKey(OutputFile& personalData) {
-  std::random_device source;
-  KeyBits key;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const int digitNumber = static_cast<int>(i) + 1;
-    Delay(std::uniform_int_distribution<int>(0, 40 + 3 * digitNumber)(source));
-    key[i] = static_cast<std::uint8_t>(std::uniform_int_distribution<int>(0, 1)(source));
-    WritePublicKeyDigit(personalData, i, key[i]);
-  }
-  return key;
-}
-
 }  // namespace
 
 void NewPublicKeyCommand() {
@@ -59,7 +42,7 @@ void NewPublicKeyCommand() {
   SetBackground(kRed);
   WriteRows(20, 10, kWarning);
   const int answer = WaitAndReadKey();
-  if (answer != 'Y' && answer != 'y') {
+  if (!IsYes(answer)) {
     DrawMainScreen();
     return;
   }
@@ -74,20 +57,8 @@ void NewPublicKeyCommand() {
   SetBackground(kBlue);
   Write("Generating New Public Key... please wait");
 
-  // Both files are made complete under fresh names before either is
-  // replaced, the private key first: a failure on the way leaves the old
-  // pair as it was. The folders are synced only after both renames, so that
-  // nothing but the second rename itself can come between them.
-  CheckReplaceable(kPersonalDataPath);
-  OutputFile personalData = StartPersonalDataFile(userName);
-  const KeyBits publicKey = GeneratePublicKey(personalData);
-  OutputFile privateKey = CreatePrivateKeyFile(DerivePrivateKey(publicKey));
-  personalData.Stage();
-  privateKey.Stage();
-  privateKey.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);
-  personalData.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);
-  privateKey.SyncTargetFolder();
-  personalData.SyncTargetFolder();
+  // The pause before each digit is kept for its look.
+  MakeNewKeyPair(userName, [](int digitNumber) { Delay(RandomBelow(41 + 3 * digitNumber)); });
 
   DrawMainScreen();
 }

@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "dos/cp437.h"
+#include "dos/random_source.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
@@ -151,6 +152,27 @@ TEST_F(NewPublicKeyTest, OnePauseBeforeEachDigitWithinItsBound) {
   }
   EXPECT_GT(total, 0);  // not a source that always gives 0
   EXPECT_EQ(ReadPersonalDataLines()[0], "");
+}
+
+TEST_F(NewPublicKeyTest, FixedDigitsGiveTheirPairAndPauses) {
+  // Digit i is the i-th bit of this pattern; each pause is its bound, the
+  // longest the draw allows.
+  const std::string digits = "1100101011110000000000000000000111111111111111111111111111111101";
+  std::size_t next = 0;
+  UseRandomSource([&](int bound) {
+    if (bound == 2) return digits.at(next++) - '0';
+    return bound - 1;
+  });
+  Generate("Fixed");
+  EXPECT_EQ(next, 64u);
+  EXPECT_EQ(ReadFile(PersonalData()),
+            "Fixed\r\n" + digits.substr(0, 32) + "\r\n" + digits.substr(32) + "\r\n");
+  KeyBits key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(digits[i] - '0');
+  EXPECT_EQ(ReadFile(PrivateKey()), PrivateKeyFileBytes(DerivePrivateKey(key)));
+  std::vector<int> pauses;
+  for (int i = 1; i <= 64; ++i) pauses.push_back(40 + 3 * i);
+  EXPECT_EQ(script.Delays(), pauses);
 }
 
 TEST_F(NewPublicKeyTest, EachRunMakesAnotherKey) {

@@ -34,9 +34,11 @@ void AppendAddressRecord(std::string_view name, std::string_view key) {
   AppendToFile(kAddressBookPath, record);
 }
 
-void DeleteAddressRecord(int number) {
+DeleteResult DeleteAddressRecord(int number) {
   // Records past the slot tables are never listed, so no number names them.
-  if (number < 1 || number > kBookSlots || !FileExists(kAddressBookPath)) return;
+  if (number < 1 || number > kBookSlots || !FileExists(kAddressBookPath)) {
+    return DeleteResult::kNoSuchRecord;
+  }
   CheckReplaceable(kAddressBookPath);
   InputFile book = InputFile::Open(kAddressBookPath);
   OutputFile rewrite = OutputFile::Create(kAddressBookPath);
@@ -44,7 +46,9 @@ void DeleteAddressRecord(int number) {
                                        [&rewrite](std::string_view line) { rewrite.Write(line); });
   // With nothing taken out the book stays as it is; the unnamed rewrite
   // goes when `rewrite` does.
-  if (matched) rewrite.Commit(NameRule::kReplace);
+  if (!matched) return DeleteResult::kNoSuchRecord;
+  rewrite.Commit(NameRule::kReplace);
+  return DeleteResult::kDeleted;
 }
 
 }  // namespace vsx

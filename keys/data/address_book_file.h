@@ -88,15 +88,22 @@ bool CopyBookWithout(NextByte next, int number, Write&& write) {
 // empty book.
 void LoadAddressBook();
 
-// Appends one record with a single write, creating the book if it is
-// missing, so that a stop never leaves half a record.
+// The two commands that write the book, with no screen: Add a record and
+// Delete a record call these, and so does the command line. A failed file
+// operation is a run-time error (thrown) that leaves the book as it was.
+
+// Appends one record (the name, then the key, each as given) with a single
+// write, creating the book if it is missing, so that a stop never leaves
+// half a record.
 void AppendAddressRecord(std::string_view name, std::string_view key);
 
 // Rewrites the book without record `number` (1-based, counted as the loader
 // counts records); every other line is copied whole, in order, with CR LF.
 // A number that matches no listed record (past the end, or past the 200
 // slots) leaves the book as it is, and a missing book stays missing. The new
-// book replaces the old in one step.
-void DeleteAddressRecord(int number);
+// book replaces the old in one step; a read-only book is not replaced
+// (run-time error 5).
+enum class DeleteResult { kDeleted, kNoSuchRecord };
+DeleteResult DeleteAddressRecord(int number);
 
 }  // namespace vsx

@@ -15,6 +15,7 @@
 #include "app/shell.h"
 #include "console/console.h"
 #include "dos/dos_path.h"
+#include "dos/random_source.h"
 #include "dos/run_time_error.h"
 #include "dos/working_file.h"
 
@@ -41,6 +42,7 @@ void ProgramTest::SetUp() {
 
 void ProgramTest::TearDown() {
   InstallConsoleBackend(nullptr);
+  UseRandomSource({});
   if (!savedCwd_.empty()) {
     EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
   }

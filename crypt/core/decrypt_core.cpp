@@ -1,0 +1,132 @@
+#include "crypt/core/decrypt_core.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "crypt/format/body_transform.h"
+#include "dos/dos_path.h"
+#include "keys/data/key_derivation.h"
+#include "keys/data/private_key_file.h"
+
+namespace vsx {
+namespace {
+
+// The stored extension is appended to a path, so a forged one must not name
+// another folder: only what a file name's extension can be is taken.
+bool IsPlainExtension(std::string_view extension) {
+  if (extension.empty()) return true;
+  return extension.front() == '.' &&
+         extension.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// Back to the first body byte, for a second decoding.
+void RewindToBody(EncryptedSource& source) {
+  source.file.Rewind();
+  for (std::int64_t i = 0; i < source.bodyStart; ++i) source.file.ReadByte();
+}
+
+}  // namespace
+
+std::optional<KeyBits> OwnPublicKey() {
+  if (!FileExists(kPrivateKeyPath)) return std::nullopt;
+  return UndoKeyDerivation(ReadPrivateKeyFile());
+}
+
+std::optional<EncryptedSource> OpenEncryptedFile(std::string_view encryptedName) {
+  if (encryptedName == "none") return std::nullopt;
+  EncryptedSource source{std::string(encryptedName), InputFile::Open(encryptedName), {}, 0};
+  const HeaderResult result = ReadEncryptedHeader(
+      [&source] {
+        ++source.bodyStart;
+        return source.file.ReadByte();
+      },
+      source.header);
+  if (result != HeaderResult::kOk || !IsPlainExtension(source.header.sourceExtension)) {
+    return std::nullopt;
+  }
+  return source;
+}
+
+bool KeysMatch(const EncryptedSource& source, const KeyBits& ownPublicKey) {
+  return source.header.recipientKey == ownPublicKey;
+}
+
+std::string DecryptedNameFor(const EncryptedSource& source) {
+  const PathParts parts = SplitPath(source.name);
+  return parts.directory + parts.baseName + source.header.sourceExtension;
+}
+
+OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
+                       const BodyProgress& progress, const DecryptedBlockSeen& seen) {
+  OutputFile out = OutputFile::Create(outputName, kDecryptedFileMode);
+  const std::int64_t fileSize = source.file.Length();
+  const std::int64_t bodyLength = fileSize - source.bodyStart;
+  BodyTransform transform(source.header.recipientKey);
+  std::vector<std::uint8_t> encrypted(kBodyBlockSize);
+  std::vector<std::uint8_t> decrypted(kBodyBlockSize);
+  std::int64_t done = 0;
+  for (;;) {
+    const std::size_t count = source.file.Read(encrypted);
+    if (count == 0) break;
+    const std::span<const std::uint8_t> in(encrypted.data(), count);
+    const std::span<std::uint8_t> plain(decrypted.data(), count);
+    std::copy(in.begin(), in.end(), plain.begin());
+    transform.DecodeBlock(plain);
+    out.Write(std::span<const std::uint8_t>(plain));
+    done += static_cast<std::int64_t>(count);
+    if (seen) seen(in, plain, done, fileSize);
+    if (progress.due && progress.due() && progress.report) progress.report(done, bodyLength);
+    // The encrypted file is erased once its body is safe; letting its pages
+    // go while the disk is busy writing makes that erase cheap.
+    source.file.ForgetReadBytes();
+  }
+  if (done > 0 && progress.report) progress.report(done, bodyLength);
+  return out;
+}
+
+bool MayReplace(std::string_view name, const EncryptedSource& source) {
+  const std::optional<FileIdentity> existing = IdentityOf(name);
+  return FileExists(name) && existing && *existing != source.file.Identity();
+}
+
+void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output,
+                      const OutputChoice& choice, AfterDecryption after) {
+  if (output->Path() != choice.name && !output->Retarget(choice.name)) {
+    // The new file was made in the first name's folder and cannot be named
+    // in another one: decoding again puts it where the chosen name lies.
+    output.reset();
+    RewindToBody(source);
+    output = DecryptBody(source, choice.name, {});
+  }
+  if (choice.rule == NameRule::kReplace) CheckReplaceable(choice.name);
+  output->Commit(choice.rule);
+  output.reset();
+  if (after == AfterDecryption::kEraseEncrypted) EraseFile(source.name);
+}
+
+DecryptOutcome DecryptFile(std::string_view encryptedName, bool mayReplace, AfterDecryption after,
+                           const BodyProgress& progress) {
+  const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
+  if (!ownPublicKey) return {DecryptResult::kNoPrivateKey, {}};
+  std::optional<EncryptedSource> source = OpenEncryptedFile(encryptedName);
+  if (!source) return {DecryptResult::kNoEncryptedFile, {}};
+  if (!KeysMatch(*source, *ownPublicKey)) return {DecryptResult::kKeysMismatch, {}};
+  const std::string name = DecryptedNameFor(*source);
+  // Asked before the body too, so that a refusal costs no decoding.
+  const auto choose = [&]() -> std::optional<OutputChoice> {
+    // A link that leads nowhere is a name in use too: naming the new file
+    // could not take it, and replacing it is not what was allowed.
+    if (!NameTaken(name)) return OutputChoice{name, NameRule::kNew};
+    if (mayReplace && MayReplace(name, *source)) return OutputChoice{name, NameRule::kReplace};
+    return std::nullopt;
+  };
+  if (!choose()) return {DecryptResult::kNameInUse, name};
+  std::optional<OutputFile> output = DecryptBody(*source, name, progress);
+  const std::optional<OutputChoice> choice = choose();
+  if (!choice) return {DecryptResult::kNameInUse, name};
+  FinishDecryption(*source, output, *choice, after);
+  return {DecryptResult::kDone, name};
+}
+
+}  // namespace vsx

@@ -1,0 +1,118 @@
+// Decrypting one encrypted file sent to this user, with no screen. The menu
+// command and the command line run the same steps in this order, and the
+// menu command draws between them (the key check's animation, the monitor,
+// the overwrite question):
+//
+//   OwnPublicKey, OpenEncryptedFile, KeysMatch, DecryptedNameFor,
+//   DecryptBody, then, while the output's name is taken, MayReplace or
+//   another name, then FinishDecryption
+//
+// `DecryptFile` runs them all.
+//
+// What it promises: nothing is written before `DecryptBody`, and nothing is
+// named or erased before `FinishDecryption`, so a refusal, a failed file
+// operation (a run-time error, thrown) or a stop before that leaves every
+// file as it was. The output is made complete as a new file, synced and
+// named (in place of an existing file only when the caller chose so, and
+// never in place of the encrypted file itself) before the encrypted file is
+// erased. Everything comes in by parameter and nothing is kept between
+// calls, so several files can be decrypted at once on several threads.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "crypt/core/body_progress.h"
+#include "crypt/format/encrypted_header.h"
+#include "crypt/format/key_bits.h"
+#include "dos/dos_file.h"
+
+namespace vsx {
+
+enum class DecryptResult {
+  kDone,
+  kNoPrivateKey,     // there is no private key file
+  kNoEncryptedFile,  // the name is "none", or the file does not begin like an encrypted file
+  kKeysMismatch,     // the file was encrypted to another key
+  kNameInUse,        // the output's name is taken and may not be replaced
+};
+
+// The user's public key from the private key file, or nothing when there is
+// no such file. A file that cannot be read is a run-time error.
+std::optional<KeyBits> OwnPublicKey();
+
+// The open encrypted file, read up to its first body byte.
+struct EncryptedSource {
+  std::string name;
+  InputFile file;
+  EncryptedHeader header;
+  std::int64_t bodyStart = 0;
+};
+
+// Opens `encryptedName` and reads its header, or nothing when the name is
+// "none" (the working file's "no file"; nothing is opened) or the file does
+// not begin like an encrypted file. A file that cannot be opened is a
+// run-time error.
+std::optional<EncryptedSource> OpenEncryptedFile(std::string_view encryptedName);
+
+// Whether the file was encrypted to `ownPublicKey`.
+bool KeysMatch(const EncryptedSource& source, const KeyBits& ownPublicKey);
+
+// The first name for the output: the encrypted file's directory and base
+// name with the stored extension.
+std::string DecryptedNameFor(const EncryptedSource& source);
+
+// Every block of the body as it went through: the bytes read, the same bytes
+// decrypted, the body bytes done so far and the length of the whole
+// encrypted file, header included. For a display of the bytes themselves.
+using DecryptedBlockSeen = std::function<void(std::span<const std::uint8_t> encrypted,
+                                              std::span<const std::uint8_t> decrypted,
+                                              std::int64_t done, std::int64_t fileSize)>;
+
+// The decrypted file is the plain text of a message sent to this user alone.
+inline constexpr mode_t kDecryptedFileMode = 0600;
+
+// Decodes the body from where `source.file` stands (its first body byte)
+// into a new file for `outputName`, not yet named. `progress` counts body
+// bytes of the body's length; `seen` may be empty.
+OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
+                       const BodyProgress& progress, const DecryptedBlockSeen& seen = {});
+
+// Whether the file named `name`, which is taken, may be replaced by the
+// output once the user agreed: a file, not a folder or a link that leads
+// nowhere, and not the encrypted file itself.
+bool MayReplace(std::string_view name, const EncryptedSource& source);
+
+// The name the output takes, and whether it replaces a file of that name.
+struct OutputChoice {
+  std::string name;
+  NameRule rule;
+};
+
+enum class AfterDecryption { kEraseEncrypted, kKeepEncrypted };
+
+// Names the output `choice.name` (decoding the body again when that name
+// lies in another folder than the first one), after the read-only check of
+// a file it replaces, syncs it, and then erases the encrypted file unless
+// told to keep it. `source.file` stays open: closing a large erased file
+// gives its blocks back, which the caller may let happen later.
+void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output,
+                      const OutputChoice& choice, AfterDecryption after);
+
+struct DecryptOutcome {
+  DecryptResult result;
+  std::string outputName;  // for kDone; for kNameInUse the name that was taken
+};
+
+// All the steps for `encryptedName`. The output takes the first name, or
+// replaces a file there when `mayReplace` and `MayReplace` allow it.
+DecryptOutcome DecryptFile(std::string_view encryptedName, bool mayReplace, AfterDecryption after,
+                           const BodyProgress& progress = {});
+
+}  // namespace vsx

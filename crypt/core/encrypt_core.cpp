@@ -1,0 +1,136 @@
+#include "crypt/core/encrypt_core.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "crypt/format/body_transform.h"
+#include "dos/run_time_error.h"
+
+namespace vsx {
+
+EncryptResult CheckSourceName(std::string_view sourceName) {
+  const std::string extension = SplitPath(sourceName).extension;
+  if (extension == ".VSX" || extension == ".vsx") return EncryptResult::kAlreadyEncrypted;
+  if (sourceName == "none") return EncryptResult::kNoOpenFile;
+  return EncryptResult::kDone;
+}
+
+EncryptNames EncryptNamesFor(std::string_view sourceName) {
+  EncryptNames names;
+  names.source = sourceName;
+  if (FileExists(sourceName)) names.found = sourceName;
+  names.parts = SplitPath(names.found);
+  names.encrypted = names.parts.directory + names.parts.baseName + ".VSX";
+  return names;
+}
+
+std::optional<KeyBits> RecipientKeyFrom(std::string_view digits) {
+  KeyBits key{};
+  if (digits.size() != key.size()) return std::nullopt;
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    if (digits[i] != '0' && digits[i] != '1') return std::nullopt;
+    key[i] = static_cast<std::uint8_t>(digits[i] - '0');
+  }
+  return key;
+}
+
+EncryptResult CheckEncryption(const EncryptNames& names, const EncryptRecipient& recipient,
+                              const SenderData& sender) {
+  if (!RecipientKeyFrom(recipient.keyDigits)) return EncryptResult::kBadRecipientKey;
+  if (!NameFieldWritable(recipient.userName) || !NameFieldWritable(sender.userName)) {
+    return EncryptResult::kUnwritableName;
+  }
+  if (!ExtensionFieldWritable(names.parts.extension)) return EncryptResult::kUnwritableExtension;
+  if (NameTaken(names.encrypted)) return EncryptResult::kNameInUse;
+  return EncryptResult::kDone;
+}
+
+std::optional<Encryption> OpenEncryption(const EncryptNames& names,
+                                         const EncryptRecipient& recipient,
+                                         const SenderData& sender) {
+  // Only a regular file is found; opening anything else (a pipe) could
+  // wait for ever.
+  if (names.found.empty()) FailWithCode(kDosFileNotFound, names.source);
+  InputFile source = InputFile::Open(names.source);
+  if (!source.IsRegular()) FailWithCode(kDosAccessDenied, names.source);
+  // Only a change of the folder since the check can make the source its
+  // own output; it is refused all the same.
+  if (IdentityOf(names.encrypted) == source.Identity()) return std::nullopt;
+  EncryptedHeader header;
+  header.recipientName = recipient.userName;
+  header.senderName = sender.userName;
+  header.senderKey = sender.publicKey;
+  header.recipientKey = RecipientKeyFrom(recipient.keyDigits).value();
+  header.sourceExtension = names.parts.extension;
+  return Encryption{std::move(source), OutputFile::Create(names.encrypted), std::move(header)};
+}
+
+void WriteHeader(Encryption& run) {
+  EncryptedHeader& header = run.header;
+  header.leadingCount = 0;
+  while (header.leadingCount < kLeadingByteCount) {
+    const int b = run.source.ReadByte();
+    if (b < 0) break;
+    header.leadingBytes[header.leadingCount++] = static_cast<std::uint8_t>(b);
+  }
+  run.source.Rewind();
+  std::string bytes;
+  WriteEncryptedHeader(bytes, header);
+  run.out.Write(bytes);
+}
+
+// Only a byte that is reported goes through on its own; all others go
+// through in whole blocks.
+void EncryptBody(Encryption& run, const BodyProgress& progress) {
+  const std::int64_t total = run.source.Length();
+  BodyTransform transform(run.header.recipientKey);
+  std::vector<std::uint8_t> block(kBodyBlockSize);
+  std::int64_t done = 0;
+  for (;;) {
+    const std::size_t got = run.source.Read(block);
+    if (got == 0) break;
+    const std::span<std::uint8_t> bytes(block.data(), got);
+    std::size_t at = 0;
+    while (at < got) {
+      if (progress.due && progress.due()) {
+        bytes[at] = transform.Encode(bytes[at]);
+        ++at;
+        ++done;
+        if (progress.report) progress.report(done, total);
+      } else {
+        transform.EncodeBlock(bytes.subspan(at));
+        done += static_cast<std::int64_t>(got - at);
+        at = got;
+      }
+    }
+    run.out.Write(std::span<const std::uint8_t>(bytes));
+  }
+  if (done > 0 && progress.report) progress.report(done, total);
+}
+
+void FinishEncryption(Encryption& run) {
+  run.out.Commit(NameRule::kNew);
+}
+
+EncryptResult EncryptFile(std::string_view sourceName, const EncryptRecipient& recipient,
+                          const BodyProgress& progress) {
+  if (const EncryptResult refusal = CheckSourceName(sourceName); refusal != EncryptResult::kDone) {
+    return refusal;
+  }
+  const EncryptNames names = EncryptNamesFor(sourceName);
+  const SenderData sender = ReadSenderData();
+  if (const EncryptResult refusal = CheckEncryption(names, recipient, sender);
+      refusal != EncryptResult::kDone) {
+    return refusal;
+  }
+  std::optional<Encryption> run = OpenEncryption(names, recipient, sender);
+  if (!run) return EncryptResult::kNameInUse;
+  WriteHeader(*run);
+  EncryptBody(*run, progress);
+  FinishEncryption(*run);
+  return EncryptResult::kDone;
+}
+
+}  // namespace vsx

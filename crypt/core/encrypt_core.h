@@ -1,0 +1,106 @@
+// Encrypting one file to one recipient, with no screen. The menu command
+// and the command line run the same steps in this order, and the menu
+// command draws between them:
+//
+//   CheckSourceName, EncryptNamesFor, ReadSenderData (personal_data_file.h),
+//   CheckEncryption, OpenEncryption, WriteHeader, EncryptBody,
+//   FinishEncryption
+//
+// `EncryptFile` runs them all.
+//
+// What it promises: the source is only read. No file is made before
+// `OpenEncryption`, and a refusal leaves every file as it was. The
+// encrypted file is made complete as a new file beside its target, synced,
+// and named only by `FinishEncryption`, never in place of an existing file;
+// a failed file operation (a run-time error, thrown) or a stop before that
+// leaves the folder as it was. Everything comes in by parameter and nothing
+// is kept between calls, so several files can be encrypted at once on
+// several threads.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "crypt/core/body_progress.h"
+#include "crypt/format/encrypted_header.h"
+#include "crypt/format/key_bits.h"
+#include "dos/dos_file.h"
+#include "dos/dos_path.h"
+#include "keys/data/personal_data_file.h"
+
+namespace vsx {
+
+enum class EncryptResult {
+  kDone,
+  kAlreadyEncrypted,     // the source's extension is exactly .VSX or .vsx
+  kNoOpenFile,           // the source name is "none", the working file's "no file"
+  kBadRecipientKey,      // the recipient's key is not 64 digits 0 and 1
+  kUnwritableName,       // a user name holds the byte the name shift makes the separator
+  kUnwritableExtension,  // the source's extension holds the separator
+  kNameInUse,            // something already has the encrypted file's name
+};
+
+// The recipient as the address book holds it: the user name (at most 20
+// characters as the book is read) and the key's characters.
+struct EncryptRecipient {
+  std::string userName;
+  std::string keyDigits;
+};
+
+// The names of one run, from the source's name.
+struct EncryptNames {
+  std::string source;     // as given
+  std::string found;      // the source when the existence test finds it, else empty
+  PathParts parts;        // of `found`
+  std::string encrypted;  // directory + base name + ".VSX"
+};
+
+// The refusals that need only the name: already encrypted, then no file.
+EncryptResult CheckSourceName(std::string_view sourceName);
+
+EncryptNames EncryptNamesFor(std::string_view sourceName);
+
+// The key from its characters, or nothing unless they are exactly 64 digits
+// 0 and 1 (the blanks of a short key or an empty slot included).
+std::optional<KeyBits> RecipientKeyFrom(std::string_view digits);
+
+// The refusals before any file is opened, in this order: recipient key,
+// user names, extension, name in use.
+EncryptResult CheckEncryption(const EncryptNames& names, const EncryptRecipient& recipient,
+                              const SenderData& sender);
+
+// One run's open files; the source stands at its first byte.
+struct Encryption {
+  InputFile source;
+  OutputFile out;
+  EncryptedHeader header;
+};
+
+// Opens the source and starts the new file, for a run that
+// `CheckEncryption` passed. A source that is missing or no regular file is
+// a run-time error (2, 5). Nothing, and no file made, when the folder
+// changed since the check so that the source would be its own output: the
+// name is in use.
+std::optional<Encryption> OpenEncryption(const EncryptNames& names,
+                                         const EncryptRecipient& recipient,
+                                         const SenderData& sender);
+
+// Reads the source's first bytes into `run.header` (leadingBytes,
+// leadingCount), writes the header and rewinds the source.
+void WriteHeader(Encryption& run);
+
+// Encodes the source from its first byte into the new file.
+void EncryptBody(Encryption& run, const BodyProgress& progress);
+
+// Syncs the new file and names it; run-time error 5 (nothing named) if the
+// name was taken meanwhile.
+void FinishEncryption(Encryption& run);
+
+// All the steps for `sourceName`: kDone when `EncryptNamesFor(sourceName)
+// .encrypted` holds the encrypted file. A missing personal data file is a
+// run-time error (2) before any check but the name's.
+EncryptResult EncryptFile(std::string_view sourceName, const EncryptRecipient& recipient,
+                          const BodyProgress& progress = {});
+
+}  // namespace vsx

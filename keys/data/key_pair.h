@@ -1,0 +1,29 @@
+// Making a new key pair, with no screen: the user name and 64 random digits
+// go into the personal data file, the private key derived from them into
+// the private key file.
+//
+// What it promises: both files are made complete under fresh names and
+// synced before either replaces its old file, the private key first; the
+// folders are synced only after both renames, so that nothing but the
+// second rename itself can come between them. A failed file operation (a
+// run-time error, thrown) or a stop before the renames leaves the old pair as
+// it was. A read-only personal data file is not replaced (run-time error 5).
+// The digits come from `RandomBelow` (dos/random_source.h).
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "crypt/format/key_bits.h"
+
+namespace vsx {
+
+// Called before each digit is drawn, with its number (1 to 64); the menu
+// command pauses there for its look. May be empty.
+using BeforeKeyDigit = std::function<void(int digitNumber)>;
+
+// Writes the new pair for `userName` (stored as given) and returns its
+// public key.
+KeyBits MakeNewKeyPair(std::string_view userName, const BeforeKeyDigit& beforeDigit = {});
+
+}  // namespace vsx

@@ -19,9 +19,15 @@ struct Cell {
   friend bool operator==(const Cell&, const Cell&) = default;
 };
 
-constexpr std::uint8_t Foreground(std::uint8_t attr) { return attr & 0x0F; }
-constexpr std::uint8_t Background(std::uint8_t attr) { return (attr >> 4) & 0x07; }
-constexpr bool Blinking(std::uint8_t attr) { return (attr & 0x80) != 0; }
+constexpr std::uint8_t Foreground(std::uint8_t attr) {
+  return attr & 0x0F;
+}
+constexpr std::uint8_t Background(std::uint8_t attr) {
+  return (attr >> 4) & 0x07;
+}
+constexpr bool Blinking(std::uint8_t attr) {
+  return (attr & 0x80) != 0;
+}
 constexpr std::uint8_t MakeAttr(int fg, int bg, bool blink = false) {
   return static_cast<std::uint8_t>((fg & 0x0F) | ((bg & 0x07) << 4) | (blink ? 0x80 : 0));
 }

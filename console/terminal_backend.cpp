@@ -15,6 +15,7 @@
 
 #include "console/console.h"
 #include "console/terminal_safety.h"
+#include "console/terminal_suspend.h"
 
 namespace vsx {
 namespace {
@@ -28,16 +29,37 @@ constexpr char kGiveBack[] = "\033[0m\033(B\033[2J\033[H\033[?7h\033[?25h\033[?1
 constexpr char kClear[] = "\033[0m\033(B\033[2J";
 
 constexpr int kBellGapMilliseconds = 250;
+// With the terminal's signal keys off these arrive as keys; they act as
+// the signal keys would, and never reach a screen.
+constexpr int kCtrlC = 3;
+constexpr int kCtrlZ = 26;
 
-// SIGWINCH only writes a byte here; the pump sees it beside the terminal.
-int resizePipe[2] = {-1, -1};
+// SIGWINCH and SIGCONT only write a byte here; the pump sees it beside the
+// terminal.
+int wakePipe[2] = {-1, -1};
 struct sigaction previousWinch {};
+constexpr char kWakeResized = 1;
 
 void OnResize(int) {
   const int savedErrno = errno;
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(resizePipe[1], &byte, 1);
+  [[maybe_unused]] const ssize_t n = write(wakePipe[1], &kWakeResized, 1);
   errno = savedErrno;
+}
+
+// The full-screen program needs a terminal that understands cursor moves
+// and colours; one that says it has none is refused before anything is
+// written to it.
+bool FullScreenTerminal(std::string& error) {
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0') {
+    error = "TERM is not set; the program needs a full-screen terminal";
+    return false;
+  }
+  if (std::strcmp(term, "dumb") == 0) {
+    error = "TERM is dumb; the program needs a full-screen terminal";
+    return false;
+  }
+  return true;
 }
 
 std::string SystemError(const char* what) {
@@ -52,6 +74,7 @@ TerminalBackend::~TerminalBackend() {
 
 bool TerminalBackend::Open(std::string& error) {
   if (fd_ >= 0) return true;
+  if (!FullScreenTerminal(error)) return false;
   fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd_ < 0) {
     error = SystemError("cannot open the terminal /dev/tty");
@@ -63,8 +86,8 @@ bool TerminalBackend::Open(std::string& error) {
     fd_ = -1;
     return false;
   }
-  if (pipe2(resizePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error = SystemError("cannot make a pipe for resize notices");
+  if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = SystemError("cannot make a pipe for resize and continue notices");
     close(fd_);
     fd_ = -1;
     return false;
@@ -81,16 +104,17 @@ bool TerminalBackend::Open(std::string& error) {
 
   // Armed before the modes change, so no moment is left uncovered.
   ArmTerminalSafety(fd_, saved_, kGiveBack);
-  termios raw = saved_;
-  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
-                                        IXON | IXOFF | IXANY);
-  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  raw.c_cflag |= CS8;
-  raw.c_cc[VMIN] = 1;
-  raw.c_cc[VTIME] = 0;
-  if (tcsetattr(fd_, TCSANOW, &raw) != 0) {
+  ArmTerminalSuspend(wakePipe[1]);
+  raw_ = saved_;
+  raw_.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL |
+                                         IXON | IXOFF | IXANY);
+  raw_.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw_.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw_.c_cflag |= CS8;
+  raw_.c_cc[VMIN] = 1;
+  raw_.c_cc[VTIME] = 0;
+  if (tcsetattr(fd_, TCSANOW, &raw_) != 0) {
     error = SystemError("cannot set the terminal's modes");
     DisarmTerminalSafety();
     Close();
@@ -122,8 +146,9 @@ void TerminalBackend::Close() {
   }
   RestoreTerminalNow();
   DisarmTerminalSafety();
+  DisarmTerminalSuspend();
   sigaction(SIGWINCH, &previousWinch, nullptr);
-  for (int& end : resizePipe) {
+  for (int& end : wakePipe) {
     if (end >= 0) close(end);
     end = -1;
   }
@@ -150,9 +175,12 @@ void TerminalBackend::HangUp() {
   throw ProgramStop{1, {}};
 }
 
-void TerminalBackend::Send(std::string_view bytes) {
+bool TerminalBackend::Send(std::string_view bytes) {
   std::size_t done = 0;
-  while (!hungUp_ && done < bytes.size()) {
+  while (done < bytes.size()) {
+    // Given back by a stop: the rest would land on the shell's screen. The
+    // pump takes the terminal again and repaints once the program goes on.
+    if (hungUp_ || !TerminalRestoreOwed()) return false;
     const ssize_t n = write(fd_, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
       done += static_cast<std::size_t>(n);
@@ -162,6 +190,7 @@ void TerminalBackend::Send(std::string_view bytes) {
       HangUp();
     }
   }
+  return true;
 }
 
 int TerminalBackend::EscTimeoutLeft() {
@@ -181,11 +210,30 @@ void TerminalBackend::ReadInput() {
   DecodeKeys(decoder_, std::string_view(buffer, static_cast<std::size_t>(n)), now - lastByteAt_,
              keys);
   lastByteAt_ = now;
-  if (!tooSmall_) keys_.insert(keys_.end(), keys.begin(), keys.end());
+  TakeKeys(keys);
+}
+
+void TerminalBackend::TakeKeys(const std::vector<int>& keys) {
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const int key = keys[i];
+    if (key == kCtrlC) {
+      InterruptFromKeyboard();
+    } else if (key == kCtrlZ) {
+      // The handler gives the terminal back and stops; the pump takes it
+      // again once the program goes on.
+      std::raise(SIGTSTP);
+    } else if (!tooSmall_) {
+      keys_.push_back(key);
+      // An extended key's scan code is no key of its own (Ctrl+@ is 0, 3).
+      if (key == 0 && i + 1 < keys.size()) keys_.push_back(keys[++i]);
+    } else if (key == 0) {
+      ++i;
+    }
+  }
 }
 
 void TerminalBackend::Pump(int timeoutMs) {
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {resizePipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {wakePipe[0], POLLIN, 0}};
   const int ready = poll(fds, 2, timeoutMs);
   lastPollAt_ = NowMilliseconds();
   // Any failure but a signal would repeat at once: waiting would spin.
@@ -193,8 +241,13 @@ void TerminalBackend::Pump(int timeoutMs) {
   if (ready > 0) {
     if ((fds[1].revents & POLLIN) != 0) {
       char drain[64];
-      while (read(resizePipe[0], drain, sizeof drain) > 0) {
+      bool continued = false;
+      ssize_t n = 0;
+      while ((n = read(wakePipe[0], drain, sizeof drain)) > 0) {
+        continued =
+            continued || std::memchr(drain, kWakeContinued, static_cast<std::size_t>(n)) != nullptr;
       }
+      if (continued) TakeBack();
       CheckSize();
     }
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) ReadInput();
@@ -202,8 +255,27 @@ void TerminalBackend::Pump(int timeoutMs) {
   if (KeyDecoderPending(decoder_)) {
     std::vector<int> keys;
     DecodeKeys(decoder_, {}, lastPollAt_ - lastByteAt_, keys);
-    if (!tooSmall_) keys_.insert(keys_.end(), keys.begin(), keys.end());
+    TakeKeys(keys);
   }
+}
+
+void TerminalBackend::TakeBack() {
+  // No second stop may come between the look and the take-over: the
+  // terminal would be taken over twice, or left given back.
+  sigset_t stop;
+  sigset_t before;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_BLOCK, &stop, &before);
+  const bool givenBack = !TerminalRestoreOwed();
+  if (givenBack) ArmTerminalSafety(fd_, saved_, kGiveBack);
+  // Also after a stop the program did not see (SIGSTOP): the shell has set
+  // its own modes meanwhile.
+  tcsetattr(fd_, TCSANOW, &raw_);
+  if (givenBack) Send(kTakeOver);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  // The terminal shows the shell's screen or a cleared one: all of it anew.
+  columns_ = rows_ = 0;
 }
 
 void TerminalBackend::CheckSize() {
@@ -243,9 +315,8 @@ void TerminalBackend::Show(const Screen& screen) {
   if (tooSmall_) return;
   out_.clear();
   AppendScreenUpdate(out_, shownValid_ ? &shown_ : nullptr, screen, mode_);
-  Send(out_);
+  shownValid_ = Send(out_);
   shown_ = screen;
-  shownValid_ = true;
 }
 
 void TerminalBackend::Present(const Screen& screen) {

@@ -11,9 +11,10 @@
 //   vsx::InstallConsoleBackend(nullptr);
 //   print the farewell or error line; return the code;
 //
-// `Open` also arms the terminal safety (terminal_safety.h), so signals, an
-// uncaught exception and a SIGXFSZ need nothing more from `main`; `Close` (or
-// the destructor) restores the terminal and disarms it.
+// `Open` also arms the terminal safety (terminal_safety.h) and the stop and
+// continue handling (terminal_suspend.h), so signals, an uncaught exception,
+// a SIGXFSZ and job control need nothing more from `main`; `Close` (or the
+// destructor) restores the terminal and disarms both.
 #pragma once
 
 #include <termios.h>
@@ -22,6 +23,7 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/key_decoder.h"
@@ -39,7 +41,8 @@ class TerminalBackend : public ConsoleBackend {
 
   // Takes over the terminal: raw mode, the alternate screen, no line wrap,
   // Alt sent as an Esc prefix. False, with a reason in `error`, when there
-  // is no terminal to take.
+  // is no terminal to take or TERM (unset, "dumb") says it cannot show a
+  // full screen; nothing is written to it then.
   bool Open(std::string& error);
   // Gives the terminal back as it was found and drops unread input.
   void Close();
@@ -58,15 +61,21 @@ class TerminalBackend : public ConsoleBackend {
   // takes what came, settling a pending Esc whose time is up.
   void Pump(int timeoutMs);
   void ReadInput();
+  // Queues decoded keys; Ctrl+C and Ctrl+Z act at once instead.
+  void TakeKeys(const std::vector<int>& keys);
   void CheckSize();
+  // After a stop: raw mode, the alternate screen, and a whole repaint due.
+  void TakeBack();
   void Show(const Screen& screen);
-  void Send(std::string_view bytes);
+  // False when the terminal was given back (or hung up) before all went.
+  bool Send(std::string_view bytes);
   // Milliseconds until a pending Esc is settled; -1 when none is pending.
   int EscTimeoutLeft();
   [[noreturn]] void HangUp();
 
   int fd_ = -1;
   termios saved_{};
+  termios raw_{};
   TerminalOutputMode mode_;
   KeyDecoder decoder_;
   std::deque<int> keys_;

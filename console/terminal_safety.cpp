@@ -14,6 +14,7 @@
 namespace vsx {
 namespace {
 
+// SIGINT first: InterruptFromKeyboard looks at its entry.
 constexpr std::array<int, 10> kFatalSignals = {
     SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,
 };
@@ -63,6 +64,9 @@ void ArmTerminalSafety(int ttyFd, const termios& saved, std::string_view reset) 
   struct sigaction action {};
   action.sa_handler = OnFatalSignal;
   sigemptyset(&action.sa_mask);
+  // A shell that already took the terminal back (the group was signalled
+  // as a whole) must not stop the restore for writing from the background.
+  sigaddset(&action.sa_mask, SIGTTOU);
   action.sa_flags = SA_RESETHAND | SA_NODEFER;
   for (std::size_t i = 0; i < kFatalSignals.size(); ++i) {
     sigaction(kFatalSignals[i], nullptr, &safety.previous[i]);
@@ -96,6 +100,18 @@ void RestoreTerminalNow() {
   tcsetattr(safety.fd, TCSANOW, &safety.saved);
   tcflush(safety.fd, TCIFLUSH);
   errno = savedErrno;
+}
+
+void InterruptFromKeyboard() {
+  if (!safety.armed || !safety.handled[0]) return;
+  RestoreTerminalNow();
+  // The signal reaches this process before kill returns, and its handler
+  // ends it.
+  kill(0, SIGINT);
+}
+
+bool TerminalRestoreOwed() {
+  return safety.owed != 0;
 }
 
 void DisarmTerminalSafety() {

@@ -23,6 +23,18 @@ void ArmTerminalSafety(int ttyFd, const termios& saved, std::string_view reset);
 // in a signal handler, and does nothing once done or when not armed.
 void RestoreTerminalNow();
 
+// Ctrl+C, which reaches the program as a key: ends the process group as
+// the terminal's interrupt key would, through the SIGINT handler. The
+// terminal is given back first, while the program still holds it, so that
+// a shell woken by the end of a script around the program finds it in
+// order. Does nothing where SIGINT was ignored at arming.
+void InterruptFromKeyboard();
+
+// True from arming until the terminal was given back; the back end sends
+// nothing to a terminal it gave back, and takes it again (arming anew) once
+// the program goes on after a stop.
+bool TerminalRestoreOwed();
+
 // Puts the earlier signal dispositions and terminate handler back.
 void DisarmTerminalSafety();
 

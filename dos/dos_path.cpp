@@ -64,6 +64,22 @@ void MakeFolders(const std::string& hostPath, std::string_view dosPath) {
   if (!S_ISDIR(st.st_mode)) FailWithCode(kDosPathNotFound, dosPath);
 }
 
+// As MakeFolders; a failure's line also names the host folder, since "c:\"
+// alone does not tell the user where on the host to look.
+void MakeDriveFolder(const std::string& hostPath, std::string_view dosPath) {
+  try {
+    MakeFolders(hostPath, dosPath);
+  } catch (RunTimeError& failure) {
+    failure.line += " (";
+    for (const char c : hostPath) {
+      const auto b = static_cast<unsigned char>(c);
+      failure.line.push_back(b < 0x20 || b == 0x7F ? '?' : c);
+    }
+    failure.line += ")";
+    throw;
+  }
+}
+
 }  // namespace
 
 void SetDriveRoot(std::string hostFolder) {
@@ -76,11 +92,13 @@ const std::string& DriveRoot() {
 }
 
 void PrepareDrive() {
+  // A relative XDG_DATA_HOME is no base folder, as the base-directory rules
+  // have it; it would put drive C: under whatever the current folder is.
   const std::string dataHome = EnvironmentValue("XDG_DATA_HOME");
-  const std::string base = dataHome.empty() ? HomeFolder() + "/.local/share" : dataHome;
+  const std::string base = dataHome.starts_with('/') ? dataHome : HomeFolder() + "/.local/share";
   SetDriveRoot(base + "/vsx128/c");
-  MakeFolders(driveRoot, "c:\\");
-  MakeFolders(driveRoot + "/vsx10", "c:\\vsx10");
+  MakeDriveFolder(driveRoot, "c:\\");
+  MakeDriveFolder(driveRoot + "/vsx10", "c:\\vsx10");
   RemoveLeftoverWorkFiles();
 }
 

@@ -1,11 +1,10 @@
 // DOS paths over a host file system.
 //
 // Drive C: is a folder of the host ($XDG_DATA_HOME/vsx128/c, or
-// $HOME/.local/share/vsx128/c). A path that starts with a drive letter and a
-// colon lies on that drive; only C: exists. Both '\' and '/' separate
-// folders. Any other path is a host path, relative to the current directory
-// unless it starts with '/'. Paths stay as typed (CP437) everywhere in the
-// program and are translated at each file operation.
+// $HOME/.local/share/vsx128/c where XDG_DATA_HOME is unset or relative). A path that starts with a
+// drive letter and a colon lies on that drive; only C: exists. Both '\' and '/' separate folders.
+// Any other path is a host path, relative to the current directory unless it starts with '/'. Paths
+// stay as typed (CP437) everywhere in the program and are translated at each file operation.
 #pragma once
 
 #include <optional>
@@ -19,7 +18,8 @@ void SetDriveRoot(std::string hostFolder);
 const std::string& DriveRoot();
 
 // Finds drive C: from the environment and creates it and its vsx10 folder,
-// owner-only, where they are missing, as an installer would have.
+// owner-only, where they are missing, as an installer would have. A failure
+// is a run-time error whose line names the host folder too.
 void PrepareDrive();
 
 // The host path (UTF-8) of a DOS path, or nothing for a path on a drive that

@@ -2,7 +2,8 @@
 # The terminal is given back as it was found on every way out: a normal end
 # and the fatal signals. A shell in the terminal records its modes before
 # and after each run; they must be the same, with the shell's own screen
-# shown again. Ctrl+C and Ctrl+\ are keys to the program, not signals.
+# shown again. Ctrl+\ is a key to the program, not a quit signal (Ctrl+C
+# and Ctrl+Z are tried in signals_test.sh).
 #
 # Usage: terminal_restore_test.sh PATH_TO_VSX128
 source "$(dirname "$0")/lib.sh"
@@ -16,11 +17,11 @@ run_once() {
   e2e_wait_text 8 21 "About VSX 128"
 }
 
-# A normal end, with the interrupt and quit keys pressed on the way.
+# A normal end, with the quit key pressed on the way.
 run_once
 e2e_keys Escape
 e2e_wait_gone 8 21 "About VSX 128"
-e2e_keys C-c 'C-\'
+e2e_keys 'C-\'
 e2e_wait_text 6 10 "VSX : Personal Information"
 e2e_keys Escape
 e2e_shell_check_restored 1 "normal end"

@@ -10,7 +10,7 @@
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
-#include "dos/dos_path.h"
+#include "dos/drive_setup.h"
 #include "dos/run_time_error.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "console/console.h"
 #include "crypt/format/name_field.h"
 #include "dos/cp437.h"
-#include "dos/dos_file.h"
+#include "dos/input_file.h"
 #include "dos/dos_path.h"
 #include "dos/working_file.h"
 #include "keys/data/personal_data_file.h"

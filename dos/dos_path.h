@@ -17,11 +17,6 @@ namespace vsx {
 void SetDriveRoot(std::string hostFolder);
 const std::string& DriveRoot();
 
-// Finds drive C: from the environment and creates it and its vsx10 folder,
-// owner-only, where they are missing, as an installer would have. A failure
-// is a run-time error whose line names the host folder too.
-void PrepareDrive();
-
 // The host path (UTF-8) of a DOS path, or nothing for a path on a drive that
 // does not exist or an empty path.
 std::optional<std::string> HostPath(std::string_view dosPath);

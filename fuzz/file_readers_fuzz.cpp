@@ -14,7 +14,7 @@
 #include <string>
 
 #include "crypt/format/encrypted_header.h"
-#include "dos/dos_file.h"
+#include "dos/input_file.h"
 #include "dos/dos_path.h"
 #include "dos/run_time_error.h"
 #include "keys/data/address_book_file.h"

@@ -11,7 +11,7 @@
 
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/encrypt_core.h"
-#include "dos/dos_file.h"
+#include "dos/file_operations.h"
 #include "dos/random_source.h"
 #include "keys/data/key_pair.h"
 #include "keys/data/private_key_file.h"

@@ -18,7 +18,7 @@
 #include "crypt/format/body_transform.h"
 #include "crypt/format/encrypted_header.h"
 #include "dos/cp437.h"
-#include "dos/dos_file.h"
+#include "dos/output_file.h"
 #include "dos/working_file.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/private_key_file.h"

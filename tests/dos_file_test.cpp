@@ -1,5 +1,3 @@
-#include "dos/dos_file.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -17,7 +15,11 @@
 #include <vector>
 
 #include "dos/dos_path.h"
+#include "dos/file_operations.h"
+#include "dos/input_file.h"
+#include "dos/output_file.h"
 #include "dos/run_time_error.h"
+#include "keys/data/text_lines.h"
 
 namespace vsx {
 namespace {
@@ -206,7 +208,8 @@ TEST_F(DosFileTest, FileTooLargeIsWriteErrorAndLeavesNothing) {
 
 // --- InputFile ------------------------------------------------------------
 
-TEST_F(DosFileTest, ReadsLines) {
+// The key and address book readers take their lines from an `InputFile`.
+TEST_F(DosFileTest, ReadsLinesThroughALineSource) {
   struct Case {
     const char* what;
     std::string content;
@@ -228,11 +231,11 @@ TEST_F(DosFileTest, ReadsLines) {
   for (const Case& c : cases) {
     Write(Host("lines.txt"), c.content);
     InputFile in = InputFile::Open("c:\\lines.txt");
+    LineSource source([&in] { return in.ReadByte(); });
     std::vector<std::string> got;
-    std::string line = "stale";
-    while (in.ReadLine(line, c.maxLength)) got.push_back(line);
+    while (!source.AtEnd()) got.push_back(source.ReadLine(c.maxLength));
     EXPECT_EQ(got, c.lines) << c.what;
-    EXPECT_TRUE(in.AtEnd()) << c.what;
+    EXPECT_EQ(in.ReadByte(), -1) << c.what;
   }
 }
 
@@ -256,11 +259,9 @@ TEST_F(DosFileTest, ReadsBytesAcrossBuffers) {
   EXPECT_EQ(tail, 200000u - 151001u);
   got.append(reinterpret_cast<char*>(rest.data()), tail);
   EXPECT_TRUE(got == content);
-  EXPECT_TRUE(in.AtEnd());
   EXPECT_EQ(in.ReadByte(), -1);
 
   in.Rewind();
-  EXPECT_FALSE(in.AtEnd());
   EXPECT_EQ(in.ReadByte(), static_cast<std::uint8_t>(content[0]));
 }
 

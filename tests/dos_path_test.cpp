@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "dos/drive_setup.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {

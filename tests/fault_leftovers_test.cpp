@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "dos/dos_file.h"
+#include "dos/file_operations.h"
 #include "dos/dos_path.h"
 #include "tests/support/program_test.h"
 

@@ -6,6 +6,7 @@
 
 #include "crypt/format/body_transform.h"
 #include "dos/dos_path.h"
+#include "dos/file_operations.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/private_key_file.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crypt/format/body_transform.h"
+#include "dos/file_operations.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {

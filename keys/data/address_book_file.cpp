@@ -1,6 +1,8 @@
 #include "keys/data/address_book_file.h"
 
-#include "dos/dos_file.h"
+#include "dos/file_operations.h"
+#include "dos/input_file.h"
+#include "dos/output_file.h"
 #include "dos/dos_path.h"
 
 namespace vsx {

@@ -3,7 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dos/dos_file.h"
+#include "dos/file_operations.h"
+#include "dos/output_file.h"
 #include "dos/random_source.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"

@@ -1,5 +1,7 @@
 #include "keys/data/personal_data_file.h"
 
+#include "dos/input_file.h"
+
 namespace vsx {
 
 std::array<std::string, 3> ParsePersonalDataLinesBytes(std::span<const std::uint8_t> bytes) {

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "crypt/format/key_bits.h"
-#include "dos/dos_file.h"
+#include "dos/output_file.h"
 #include "keys/data/text_lines.h"
 
 namespace vsx {

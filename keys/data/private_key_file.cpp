@@ -1,5 +1,7 @@
 #include "keys/data/private_key_file.h"
 
+#include "dos/input_file.h"
+
 namespace vsx {
 
 std::string PrivateKeyFileBytes(const PrivateKeyCells& cells) {

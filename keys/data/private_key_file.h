@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "crypt/format/shift_byte.h"
-#include "dos/dos_file.h"
+#include "dos/output_file.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/text_lines.h"
 

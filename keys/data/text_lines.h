@@ -2,8 +2,7 @@
 // address book files. Each reader parses from a `next()` callable (a byte,
 // or -1 at the end) so that the same code serves files and byte buffers.
 //
-// A line ends at CR LF, at LF or at a lone CR, as the DOS layer's line
-// reading has it.
+// A line ends at CR LF, at LF or at a lone CR.
 #pragma once
 
 #include <cstddef>

@@ -45,7 +45,7 @@
 #include "console/scripted_backend.h"
 #include "crypt/crypt_commands.h"
 #include "dos/cp437.h"
-#include "dos/dos_file.h"
+#include "dos/file_operations.h"
 #include "dos/dos_path.h"
 #include "dos/run_time_error.h"
 #include "dos/working_file.h"

@@ -1,0 +1,77 @@
+#include "dos/drive_setup.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "dos/dos_path.h"
+#include "dos/file_operations.h"
+#include "dos/run_time_error.h"
+
+namespace vsx {
+
+namespace {
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? std::string(value) : std::string();
+}
+
+std::string HomeFolder() {
+  std::string home = EnvironmentValue("HOME");
+  if (!home.empty()) return home;
+  if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) return user->pw_dir;
+  return "/";
+}
+
+// Creates each missing folder of `hostPath`, owner-only; the last one must
+// end up a folder.
+void MakeFolders(const std::string& hostPath, std::string_view dosPath) {
+  for (std::size_t i = 1; i <= hostPath.size(); ++i) {
+    if (i != hostPath.size() && hostPath[i] != '/') continue;
+    if (hostPath[i - 1] == '/') continue;
+    const std::string prefix = hostPath.substr(0, i);
+    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+      FailFileOperation(errno, dosPath, FileAction::kWrite);
+    }
+  }
+  struct stat st;
+  if (stat(hostPath.c_str(), &st) != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  if (!S_ISDIR(st.st_mode)) FailWithCode(kDosPathNotFound, dosPath);
+}
+
+// As MakeFolders; a failure's line also names the host folder, since "c:\"
+// alone does not tell the user where on the host to look.
+void MakeDriveFolder(const std::string& hostPath, std::string_view dosPath) {
+  try {
+    MakeFolders(hostPath, dosPath);
+  } catch (RunTimeError& failure) {
+    failure.line += " (";
+    for (const char c : hostPath) {
+      const auto b = static_cast<unsigned char>(c);
+      failure.line.push_back(b < 0x20 || b == 0x7F ? '?' : c);
+    }
+    failure.line += ")";
+    throw;
+  }
+}
+
+}  // namespace
+
+void PrepareDrive() {
+  // A relative XDG_DATA_HOME is no base folder, as the base-directory rules
+  // have it; it would put drive C: under whatever the current folder is.
+  const std::string dataHome = EnvironmentValue("XDG_DATA_HOME");
+  const std::string base = dataHome.starts_with('/') ? dataHome : HomeFolder() + "/.local/share";
+  SetDriveRoot(base + "/vsx128/c");
+  MakeDriveFolder(DriveRoot(), "c:\\");
+  MakeDriveFolder(DriveRoot() + "/vsx10", "c:\\vsx10");
+  RemoveLeftoverWorkFiles();
+}
+
+}  // namespace vsx

@@ -1,0 +1,98 @@
+#include "dos/file_operations.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <string>
+
+#include "dos/dos_path.h"
+#include "dos/file_guards.h"
+#include "dos/host_file.h"
+#include "dos/output_file.h"
+#include "dos/run_time_error.h"
+
+namespace vsx {
+
+std::optional<FileIdentity> IdentityOf(std::string_view dosPath) {
+  const std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return std::nullopt;
+  struct stat st;
+  if (stat(host->c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
+void AppendToFile(std::string_view dosPath, std::string_view bytes) {
+  const std::string host = HostPathOrFail(dosPath);
+  FdGuard file(open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
+  if (!file.IsOpen() && errno == ENOENT) {
+    // A file that this append makes appears only complete: a failure or a
+    // stop on the way leaves no file, rather than an empty or a partial one.
+    OutputFile whole = OutputFile::Create(dosPath, 0600);
+    whole.Write(bytes);
+    whole.Commit(NameRule::kNew);
+    return;
+  }
+  if (!file.IsOpen()) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  struct stat st;
+  if (fstat(file.Get(), &st) != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+
+  // One write, so that a record is never split by a second writer. A write
+  // that fails part way (a full disk, a size limit) or that cannot be
+  // synced is taken back whole, so the file is as it was when the failure
+  // is reported.
+  const auto takeBack = [&](int error) {
+    if (ftruncate(file.Get(), st.st_size) == 0) fsync(file.Get());
+    FailFileOperation(error, dosPath, FileAction::kWrite);
+  };
+  ssize_t n;
+  do {
+    n = write(file.Get(), bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) takeBack(errno);
+  if (static_cast<std::size_t>(n) != bytes.size()) takeBack(ENOSPC);
+  if (fsync(file.Get()) != 0) takeBack(errno);
+  if (file.Close() != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+}
+
+void EraseFile(std::string_view dosPath) {
+  const std::string host = HostPathOrFail(dosPath);
+  if (unlink(host.c_str()) != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  const FdGuard folder(open(SplitHost(host).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (folder.IsOpen()) SyncFolder(folder.Get(), dosPath);
+}
+
+void CheckReplaceable(std::string_view dosPath) {
+  if (!FileExists(dosPath)) return;
+  const std::optional<std::string> host = HostPath(dosPath);
+  if (host && access(host->c_str(), W_OK) != 0) {
+    FailFileOperation(errno, dosPath, FileAction::kWrite);
+  }
+}
+
+void RemoveLeftoverWorkFiles() {
+  const time_t now = time(nullptr);
+  for (const std::string_view folder : {"c:\\", "c:\\vsx10"}) {
+    const std::optional<std::string> host = HostPath(folder);
+    if (!host) continue;
+    DIR* dir = opendir(host->c_str());
+    if (dir == nullptr) continue;
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+      if (!IsWorkName(entry->d_name)) continue;
+      struct stat st;
+      if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+        continue;
+      }
+      // A work file is written up to the moment it is named, so its
+      // modification time tells how long ago its run last worked on it.
+      if (now - st.st_mtime >= kLeftoverAgeSeconds) unlinkat(dirFd, entry->d_name, 0);
+    }
+    closedir(dir);
+  }
+}
+
+}  // namespace vsx

@@ -1,0 +1,39 @@
+// Operations of the DOS layer on whole files by name. Every failure that
+// the caller does not ask to see ends the program with the run-time error
+// (see run_time_error.h).
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "dos/file_identity.h"
+
+namespace vsx {
+
+// The identity of the file at `dosPath` (links followed), if there is one.
+std::optional<FileIdentity> IdentityOf(std::string_view dosPath);
+
+// Appends `bytes` to `dosPath` with one write, creating the file if it is
+// missing, and syncs it. A failure leaves the file as it was, and a missing
+// file missing.
+void AppendToFile(std::string_view dosPath, std::string_view bytes);
+
+// Removes `dosPath`; a failure is a run-time error.
+void EraseFile(std::string_view dosPath);
+
+// A file is replaced by naming a new file over it, which the file system
+// allows whatever the old file's permissions. A file the user made
+// read-only must stay as it is: this ends the program with "access denied"
+// for an existing file that may not be written, before anything new is
+// named.
+void CheckReplaceable(std::string_view dosPath);
+
+// A run stopped by force (a kill, a power cut) between giving a file a
+// hidden work name and its final one leaves that work file behind. This
+// removes such files from the program's own folders, C:\ and C:\vsx10,
+// once they were last written `kLeftoverAgeSeconds` ago, so that the work
+// file of another run that is still going stays. Failures are ignored.
+inline constexpr int kLeftoverAgeSeconds = 600;
+void RemoveLeftoverWorkFiles();
+
+}  // namespace vsx

@@ -1,0 +1,68 @@
+#include "dos/host_file.h"
+
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <optional>
+
+#include "dos/dos_path.h"
+#include "dos/run_time_error.h"
+
+namespace vsx {
+
+namespace {
+
+constexpr char kWorkNamePrefix[] = ".vsx-";
+constexpr std::size_t kWorkNameRandomLength = 6;
+constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+
+}  // namespace
+
+std::string HostPathOrFail(std::string_view dosPath) {
+  std::optional<std::string> host = HostPath(dosPath);
+  if (!host) FailWithCode(dosPath.empty() ? kDosFileNotFound : kDosPathNotFound, dosPath);
+  return std::move(*host);
+}
+
+std::pair<std::string, std::string> SplitHost(const std::string& host) {
+  const std::size_t slash = host.rfind('/');
+  if (slash == std::string::npos) return {".", host};
+  return {slash == 0 ? "/" : host.substr(0, slash), host.substr(slash + 1)};
+}
+
+void SyncFolder(int dirFd, std::string_view dosPath) {
+  // Some file systems cannot sync a folder; their names are as safe as they
+  // get.
+  if (fsync(dirFd) != 0 && errno != EINVAL) {
+    FailFileOperation(errno, dosPath, FileAction::kWrite);
+  }
+}
+
+// From the system's random source; the clock and the process stand in
+// where that source fails.
+std::string NewWorkName() {
+  static unsigned counter = 0;
+  unsigned char bytes[kWorkNameRandomLength] = {};
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+    const auto seed = static_cast<unsigned long>(getpid()) * 2654435761UL + ++counter +
+                      static_cast<unsigned long>(time(nullptr));
+    for (std::size_t k = 0; k < sizeof bytes; ++k) {
+      bytes[k] = static_cast<unsigned char>(seed >> (5 * k));
+    }
+  }
+  std::string name = kWorkNamePrefix;
+  for (const unsigned char b : bytes) name.push_back(kAlphabet[b % (sizeof kAlphabet - 1)]);
+  return name;
+}
+
+bool IsWorkName(std::string_view name) {
+  const std::string_view prefix = kWorkNamePrefix;
+  if (name.size() != prefix.size() + kWorkNameRandomLength || !name.starts_with(prefix)) {
+    return false;
+  }
+  return name.substr(prefix.size()).find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
+}  // namespace vsx

@@ -1,0 +1,27 @@
+// Host-side steps that the DOS layer's input, output and file operations
+// share. Not for use outside dos/.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace vsx {
+
+// The host path of `dosPath`; a path on no drive is a run-time error.
+std::string HostPathOrFail(std::string_view dosPath);
+
+// The folder and the last part of a host path.
+std::pair<std::string, std::string> SplitHost(const std::string& host);
+
+// Syncs an open folder, so that a name made or removed in it lasts; a
+// failure is a run-time error on `dosPath`.
+void SyncFolder(int dirFd, std::string_view dosPath);
+
+// A fresh hidden name for a work file, and the test for one. A new name
+// that is taken gets another try, up to `kWorkNameTries` in all.
+std::string NewWorkName();
+bool IsWorkName(std::string_view name);
+inline constexpr int kWorkNameTries = 100;
+
+}  // namespace vsx

@@ -1,0 +1,139 @@
+#include "dos/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "dos/dos_path.h"
+#include "dos/host_file.h"
+#include "dos/run_time_error.h"
+
+namespace vsx {
+
+namespace {
+
+constexpr std::size_t kInputBufferSize = 64 * 1024;
+
+// Opens a file for reading; a directory is refused with EISDIR. A FIFO must
+// not hang the open, so it is made non-blocking and then blocking again.
+int OpenForReading(const std::string& host) {
+  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  struct stat st;
+  const bool known = fstat(fd, &st) == 0;
+  if (!known || S_ISDIR(st.st_mode)) {
+    const int error = known ? EISDIR : errno;
+    close(fd);
+    errno = error;
+    return -1;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  return fd;
+}
+
+}  // namespace
+
+InputFile::InputFile(int fd, std::string dosPath)
+    : fd_(fd),
+      dosPath_(std::move(dosPath)),
+      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kInputBufferSize)) {}
+
+InputFile InputFile::Open(std::string_view dosPath) {
+  const std::string host = HostPathOrFail(dosPath);
+  const int fd = OpenForReading(host);
+  if (fd < 0) FailFileOperation(errno, dosPath, FileAction::kRead);
+  return InputFile(fd, std::string(dosPath));
+}
+
+std::optional<InputFile> InputFile::TryOpen(std::string_view dosPath) {
+  const std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return std::nullopt;
+  const int fd = OpenForReading(*host);
+  if (fd < 0) return std::nullopt;
+  return InputFile(fd, std::string(dosPath));
+}
+
+std::size_t InputFile::ReadSome(std::uint8_t* to, std::size_t count) {
+  for (;;) {
+    const ssize_t n = read(fd_.Get(), to, count);
+    if (n >= 0) {
+      offset_ += n;
+      if (n == 0) eof_ = true;
+      return static_cast<std::size_t>(n);
+    }
+    if (errno != EINTR) FailFileOperation(errno, dosPath_, FileAction::kRead);
+  }
+}
+
+void InputFile::Fill() {
+  begin_ = 0;
+  end_ = 0;
+  if (!eof_) end_ = ReadSome(buffer_.get(), kInputBufferSize);
+}
+
+int InputFile::ReadByteAfterFill() {
+  Fill();
+  return begin_ < end_ ? buffer_[begin_++] : -1;
+}
+
+std::size_t InputFile::Read(std::span<std::uint8_t> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    if (begin_ < end_) {
+      const std::size_t n = std::min(end_ - begin_, out.size() - done);
+      std::memcpy(out.data() + done, buffer_.get() + begin_, n);
+      begin_ += n;
+      done += n;
+      continue;
+    }
+    if (eof_) break;
+    const std::size_t wanted = out.size() - done;
+    if (wanted < kInputBufferSize) {
+      Fill();
+      continue;
+    }
+    // A large read goes straight to the caller's memory.
+    done += ReadSome(out.data() + done, wanted);
+  }
+  return done;
+}
+
+std::int64_t InputFile::Length() const {
+  struct stat st;
+  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kRead);
+  return st.st_size;
+}
+
+FileIdentity InputFile::Identity() const {
+  struct stat st;
+  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kRead);
+  return {st.st_dev, st.st_ino};
+}
+
+bool InputFile::IsRegular() const {
+  struct stat st;
+  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kRead);
+  return S_ISREG(st.st_mode);
+}
+
+void InputFile::Rewind() {
+  if (lseek(fd_.Get(), 0, SEEK_SET) < 0) FailFileOperation(errno, dosPath_, FileAction::kRead);
+  begin_ = 0;
+  end_ = 0;
+  eof_ = false;
+  offset_ = 0;
+}
+
+void InputFile::ForgetReadBytes() {
+  // Bytes still in the buffer are not read yet.
+  const off_t consumed = offset_ - static_cast<off_t>(end_ - begin_);
+  if (consumed > 0) posix_fadvise(fd_.Get(), 0, consumed, POSIX_FADV_DONTNEED);
+}
+
+}  // namespace vsx

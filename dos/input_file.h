@@ -1,0 +1,61 @@
+// A file of the DOS layer open for reading. Every failure that the caller
+// does not ask to see ends the program with the run-time error (see
+// run_time_error.h).
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dos/file_guards.h"
+#include "dos/file_identity.h"
+
+namespace vsx {
+
+// A file open for reading, through a buffer of 64 KiB.
+class InputFile {
+ public:
+  // Opens `dosPath` for reading; a failure is a run-time error.
+  static InputFile Open(std::string_view dosPath);
+  // Opens `dosPath` for reading, or returns nothing; no run-time error.
+  static std::optional<InputFile> TryOpen(std::string_view dosPath);
+
+  // The next byte, or -1 at the end of the file. Inline, as byte loops over
+  // whole files call it once a byte.
+  int ReadByte() { return begin_ < end_ ? buffer_[begin_++] : ReadByteAfterFill(); }
+  // Up to `out.size()` bytes; fewer only at the end of the file.
+  std::size_t Read(std::span<std::uint8_t> out);
+  std::int64_t Length() const;
+  FileIdentity Identity() const;
+  bool IsRegular() const;
+  // Back to the first byte.
+  void Rewind();
+  // Tells the system that the bytes read so far will not be read again, so
+  // their cached pages can go now rather than all at once when the file is
+  // erased. Only a hint.
+  void ForgetReadBytes();
+  const std::string& Path() const { return dosPath_; }
+
+ private:
+  InputFile(int fd, std::string dosPath);
+  void Fill();
+  int ReadByteAfterFill();
+  // Reads into `to`, counting the bytes; 0 at the end of the file.
+  std::size_t ReadSome(std::uint8_t* to, std::size_t count);
+  FdGuard fd_;
+  std::string dosPath_;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool eof_ = false;
+  // Where the descriptor stands.
+  off_t offset_ = 0;
+};
+
+}  // namespace vsx

@@ -1,0 +1,242 @@
+#include "dos/output_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <utility>
+
+#include "dos/dos_path.h"
+#include "dos/host_file.h"
+#include "dos/run_time_error.h"
+
+namespace vsx {
+
+namespace {
+
+// Large enough that writing a big file costs few system calls.
+constexpr std::size_t kOutputBufferSize = OutputFile::kBufferSize;
+// How much is written before the disk is asked to start on it.
+constexpr off_t kWritebackChunk = 8 << 20;
+
+bool unnamedFiles = true;
+
+// Gives an unnamed (O_TMPFILE) file a name in `dirFd`.
+int LinkUnnamed(int fd, int dirFd, const std::string& name) {
+  char procPath[64];
+  std::snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", fd);
+  if (linkat(AT_FDCWD, procPath, dirFd, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+  if (errno != ENOENT) return -1;
+  // Without /proc: the same through the descriptor itself, which some
+  // systems allow only to privileged users.
+  const int procError = errno;
+  if (linkat(fd, "", dirFd, name.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EPERM) errno = procError;
+  return -1;
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+void UseUnnamedFiles(bool use) {
+  unnamedFiles = use;
+}
+
+OutputFile OutputFile::Create(std::string_view dosPath, mode_t mode) {
+  OutputFile out;
+  out.dosPath_ = std::string(dosPath);
+  out.mode_ = mode & ~CurrentUmask();
+  auto [folder, name] = SplitHost(HostPathOrFail(dosPath));
+  // A path that ends in a separator (or in . or ..) names a folder.
+  if (name.empty() || name == "." || name == "..") FailWithCode(kDosAccessDenied, dosPath);
+  out.hostName_ = std::move(name);
+  out.folder_ = WorkFolder(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!out.folder_.IsOpen()) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  const int dirFd = out.folder_.Fd();
+
+  int fd = -1;
+  if (unnamedFiles) {
+    fd = openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  } else {
+    errno = EOPNOTSUPP;
+  }
+  if (fd >= 0) {
+    out.state_ = State::kUnnamed;
+  } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+    // The file system has no unnamed files: a fresh hidden name instead,
+    // which goes with the folder unless the file is published.
+    for (int attempt = 0; attempt < kWorkNameTries && fd < 0; ++attempt) {
+      std::string work = NewWorkName();
+      fd = openat(dirFd, work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        out.folder_.HoldWorkName(std::move(work));
+      } else if (errno != EEXIST) {
+        break;
+      }
+    }
+    if (fd < 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+    out.state_ = State::kWorkNamed;
+  } else {
+    FailFileOperation(errno, dosPath, FileAction::kWrite);
+  }
+  out.fd_ = FdGuard(fd);
+  out.buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kOutputBufferSize);
+  return out;
+}
+
+void OutputFile::WriteAll(const std::uint8_t* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = write(fd_.Get(), bytes, count);
+    if (n > 0) {
+      bytes += n;
+      count -= static_cast<std::size_t>(n);
+      written_ += n;
+      StartWriteback();
+    } else if (n == 0) {
+      FailFileOperation(ENOSPC, dosPath_, FileAction::kWrite);
+    } else if (errno != EINTR) {
+      FailFileOperation(errno, dosPath_, FileAction::kWrite);
+    }
+  }
+}
+
+// The disk starts on what is written while the rest is still being made,
+// so that the sync before naming has little left to do. Each call covers
+// only what was written since the last one. Only a hint: a failure here
+// shows at the sync.
+void OutputFile::StartWriteback() {
+  if (written_ - writebackStart_ < kWritebackChunk) return;
+  sync_file_range(fd_.Get(), writebackStart_, written_ - writebackStart_, SYNC_FILE_RANGE_WRITE);
+  writebackStart_ = written_;
+}
+
+void OutputFile::Flush() {
+  if (used_ == 0) return;
+  // The buffer counts as empty before the write, so that a failure does not
+  // leave it to be written again.
+  const std::size_t count = std::exchange(used_, 0);
+  WriteAll(buffer_.get(), count);
+}
+
+void OutputFile::Write(std::span<const std::uint8_t> bytes) {
+  if (bytes.size() <= kOutputBufferSize - used_) {
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+    return;
+  }
+  Flush();
+  if (bytes.size() >= kOutputBufferSize) {
+    WriteAll(bytes.data(), bytes.size());
+  } else {
+    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    used_ = bytes.size();
+  }
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  Write(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                      bytes.size()));
+}
+
+void OutputFile::Sync() {
+  Flush();
+  // Applied before the file has a visible name, so that no one sees it with
+  // other permissions, and a file that is read-only at the end still works.
+  if (fchmod(fd_.Get(), mode_) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);
+  if (fsync(fd_.Get()) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);
+}
+
+void OutputFile::LinkToWorkName() {
+  for (int attempt = 0; attempt < kWorkNameTries; ++attempt) {
+    std::string work = NewWorkName();
+    if (LinkUnnamed(fd_.Get(), folder_.Fd(), work) == 0) {
+      folder_.HoldWorkName(std::move(work));
+      return;
+    }
+    if (errno != EEXIST) break;
+  }
+  FailFileOperation(errno, dosPath_, FileAction::kWrite);
+}
+
+void OutputFile::Stage() {
+  if (state_ == State::kStaged || state_ == State::kPublished) return;
+  Sync();
+  if (state_ == State::kUnnamed) LinkToWorkName();
+  state_ = State::kStaged;
+}
+
+void OutputFile::Publish(NameRule rule, FolderSync sync) {
+  if (state_ == State::kPublished) return;
+  if (state_ != State::kStaged) Sync();
+  const int dirFd = folder_.Fd();
+  if (rule == NameRule::kNew && state_ == State::kUnnamed) {
+    if (LinkUnnamed(fd_.Get(), dirFd, hostName_) != 0) {
+      FailFileOperation(errno, dosPath_, FileAction::kWrite);
+    }
+  } else {
+    if (state_ == State::kUnnamed) LinkToWorkName();
+    const char* from = folder_.WorkName().c_str();
+    const char* to = hostName_.c_str();
+    if (rule == NameRule::kReplace) {
+      if (renameat(dirFd, from, dirFd, to) != 0) {
+        FailFileOperation(errno, dosPath_, FileAction::kWrite);
+      }
+    } else if (renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) != 0) {
+      if (errno != EINVAL && errno != ENOSYS) {
+        FailFileOperation(errno, dosPath_, FileAction::kWrite);
+      }
+      // A file system without the no-replace rename: a second link never
+      // replaces a name either; the work name is then removed here, or with
+      // the folder if that fails.
+      if (linkat(dirFd, from, dirFd, to, 0) != 0) {
+        FailFileOperation(errno, dosPath_, FileAction::kWrite);
+      }
+      if (unlinkat(dirFd, from, 0) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);
+    }
+    folder_.LetGoWorkName();
+  }
+  state_ = State::kPublished;
+  if (sync == FolderSync::kNow) SyncFolder(dirFd, dosPath_);
+}
+
+void OutputFile::SyncTargetFolder() {
+  SyncFolder(folder_.Fd(), dosPath_);
+}
+
+void OutputFile::Commit(NameRule rule) {
+  // Publish syncs the file itself; an unnamed file then needs no work name
+  // before a new name.
+  Publish(rule);
+}
+
+bool OutputFile::Retarget(std::string_view dosPath) {
+  if (state_ == State::kPublished) return false;
+  const std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return false;
+  auto [folder, name] = SplitHost(*host);
+  if (name.empty() || name == "." || name == "..") return false;
+  struct stat here;
+  struct stat there;
+  if (fstat(folder_.Fd(), &here) != 0 || stat(folder.c_str(), &there) != 0) return false;
+  if (here.st_dev != there.st_dev || here.st_ino != there.st_ino) return false;
+  dosPath_ = std::string(dosPath);
+  hostName_ = std::move(name);
+  return true;
+}
+
+FileIdentity OutputFile::Identity() const {
+  struct stat st;
+  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);
+  return {st.st_dev, st.st_ino};
+}
+
+}  // namespace vsx

@@ -1,0 +1,104 @@
+// A file of the DOS layer being written. Every failure ends the program
+// with the run-time error (see run_time_error.h).
+//
+// Writing never exposes a half-made file: an `OutputFile` is a new file in
+// the target's folder (unnamed, where the file system allows), made
+// complete, synced, and only then given its name.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "dos/file_guards.h"
+#include "dos/file_identity.h"
+
+namespace vsx {
+
+// How a finished file takes its name.
+enum class NameRule {
+  kNew,      // fails (run-time error 5) if the name is taken
+  kReplace,  // replaces a file of that name in one step
+};
+
+// A new file that takes its name only when it is complete.
+class OutputFile {
+ public:
+  // Starts a new file that will be named `dosPath`. `mode` is its final
+  // permission bits. A file that is not published goes when its
+  // `OutputFile` does, leaving nothing behind.
+  static OutputFile Create(std::string_view dosPath, mode_t mode = 0644);
+
+  void Write(std::span<const std::uint8_t> bytes);
+  void Write(std::string_view bytes);
+  void WriteByte(std::uint8_t byte) {
+    if (used_ == kBufferSize) Flush();
+    buffer_[used_++] = byte;
+  }
+
+  // Flushes and syncs the file and gives it a hidden temporary name beside
+  // its target, so that several files can then be named in quick order.
+  void Stage();
+  // Gives the staged file its name and syncs the folder, or leaves the
+  // folder to a later `SyncTargetFolder`, so that two files can take their
+  // names one right after the other before either folder is synced.
+  enum class FolderSync { kNow, kLater };
+  void Publish(NameRule rule, FolderSync sync = FolderSync::kNow);
+  void SyncTargetFolder();
+  // Stage and Publish.
+  void Commit(NameRule rule);
+
+  const std::string& Path() const { return dosPath_; }
+  FileIdentity Identity() const;
+  // Gives the file, not yet named, another name in the same folder; false
+  // (and nothing changed) when `dosPath` lies in another folder, where the
+  // file cannot be named.
+  bool Retarget(std::string_view dosPath);
+
+  // Writes of a whole buffer or more go straight to the file.
+  static constexpr std::size_t kBufferSize = 1024 * 1024;
+
+ private:
+  // The file's life, in this order; a file made where the file system has
+  // no unnamed files starts with a work name.
+  enum class State {
+    kUnnamed,    // being written, with no name
+    kWorkNamed,  // being written, under a hidden work name
+    kStaged,     // complete and synced, under a hidden work name
+    kPublished,  // under its own name
+  };
+
+  OutputFile() = default;
+  void Flush();
+  void WriteAll(const std::uint8_t* bytes, std::size_t count);
+  void StartWriteback();
+  // Flushes, applies the mode and syncs the file.
+  void Sync();
+  // Links an unnamed file to a fresh hidden name in its folder.
+  void LinkToWorkName();
+
+  FdGuard fd_;
+  WorkFolder folder_;
+  State state_ = State::kUnnamed;
+  std::string dosPath_;
+  std::string hostName_;  // final name inside the folder
+  mode_t mode_ = 0644;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::size_t used_ = 0;
+  // Bytes handed to the file so far, and where the disk was last asked to
+  // start writing.
+  off_t written_ = 0;
+  off_t writebackStart_ = 0;
+};
+
+// Whether an `OutputFile` starts unnamed where the file system allows it
+// (the default). Off, it always starts under a fresh hidden name, as on file
+// systems without unnamed files; tests use this to cover that road.
+void UseUnnamedFiles(bool use);
+
+}  // namespace vsx

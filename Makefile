@@ -20,10 +20,20 @@ run: configure
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Speed, side by side with cp and sync. BENCH_SIZES adds 4G; BENCH_SHORT=1
+# is the quick form that CI prints.
+BENCH_SIZES ?= 64M 1G
+BENCH_ROUNDS ?= 5
+BENCH_FOLDER ?= build-bench/files
 bench:
 	@test -f build-bench/CMakeCache.txt || cmake -S . -B build-bench $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVSX_BENCH=ON -DVSX_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
-	build-bench/bench/vsx_bench
+ifeq ($(BENCH_SHORT),1)
+	build-bench/bench/vsx_bench --sizes 64M --rounds 5 --folder $(BENCH_FOLDER)
+else
+	build-bench/bench/vsx_bench --sizes "$(BENCH_SIZES)" --rounds $(BENCH_ROUNDS) --folder $(BENCH_FOLDER)
+	@test ! -x build-bench/bench/vsx_encode_bench || build-bench/bench/vsx_encode_bench
+endif
 
 fuzz:
 	@test -f build-fuzz/CMakeCache.txt || CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVSX_FUZZ=ON -DVSX_TESTS=OFF

@@ -127,7 +127,7 @@ TEST(PersonalDataParseTest, LinesAndSenderKeyAsEachReaderTakesThem) {
        "B\r\n10 1\r\n1",
        {"B", "10 1", "1"},
        "B",
-       "1011" + std::string(60, '0')},
+       std::string("1011").append(60, '0')},
       {"digits past the 64th are not read",
        "C\r\n" + ones + "0000\r\n",
        {"C", ones + "0000", ""},
@@ -137,7 +137,7 @@ TEST(PersonalDataParseTest, LinesAndSenderKeyAsEachReaderTakesThem) {
        std::string(300, 'x') + "\r\n1\r\n",
        {std::string(255, 'x'), "1", ""},
        std::string(255, 'x'),
-       "1" + std::string(63, '0')},
+       std::string("1").append(63, '0')},
       {"digits in the name line are the name's",
        "01\r\n",
        {"01", "", ""},
@@ -167,6 +167,30 @@ TEST(PrivateKeyParseTest, CellsFollowTheFirstLineAndMissingCellsAreZero) {
   // Bytes after the 64th cell are not read.
   const PrivateKeyCells cells = DerivePrivateKey(Alternating());
   EXPECT_EQ(ParsePrivateKeyBytes(Bytes(PrivateKeyFileBytes(cells) + "\r\nextra")), cells);
+}
+
+// A file of gigabytes without a line end (a sparse one reads as zeros):
+// each reader keeps what it shows and stops at its read limit instead of
+// reading to the end, as the main screen does on every repaint.
+TEST(KeyFileReadersTest, AHugeFileWithoutLineEndsIsReadOnlyUpToTheLimit) {
+  std::size_t taken = 0;
+  const auto endlessZeros = [&taken] {
+    ++taken;
+    return 0;
+  };
+  const std::array<std::string, 3> lines = ParsePersonalDataLines(endlessZeros);
+  EXPECT_EQ(lines[0], std::string(255, '\0'));
+  EXPECT_EQ(lines[1], "");
+  EXPECT_LE(taken, kPersonalDataReadLimit);
+
+  taken = 0;
+  const SenderData sender = ParseSenderData(endlessZeros);
+  EXPECT_EQ(sender.publicKey, KeyBits{});
+  EXPECT_LE(taken, kPersonalDataReadLimit);
+
+  taken = 0;
+  EXPECT_EQ(ParsePrivateKey(endlessZeros), PrivateKeyCells{});
+  EXPECT_LE(taken, kPrivateKeyReadLimit);
 }
 
 }  // namespace

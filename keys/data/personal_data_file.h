@@ -18,12 +18,17 @@ namespace vsx {
 inline constexpr std::string_view kPersonalDataPath = "c:\\vsx10\\pdata.dat";
 // Readers keep this much of a line.
 inline constexpr std::size_t kPersonalDataLineLimit = 255;
+// The file the program writes is at most a few hundred bytes; readers read
+// no further than this, so that a huge file (a sparse one of gigabytes
+// without a line end) costs each repaint of the main screen no more than a
+// small one. What lies beyond is read as missing.
+inline constexpr std::size_t kPersonalDataReadLimit = 64 * 1024;
 
 // The three lines as the main screen shows them; lines the input lacks are
 // empty.
 template <typename NextByte>
 std::array<std::string, 3> ParsePersonalDataLines(NextByte next) {
-  LineSource<NextByte> source(next);
+  LineSource<NextByte> source(next, kPersonalDataReadLimit);
   std::array<std::string, 3> lines;
   for (std::string& line : lines) line = source.ReadLine(kPersonalDataLineLimit);
   return lines;
@@ -39,7 +44,7 @@ struct SenderData {
 // Cells the input lacks are 0.
 template <typename NextByte>
 SenderData ParseSenderData(NextByte next) {
-  LineSource<NextByte> source(next);
+  LineSource<NextByte> source(next, kPersonalDataReadLimit);
   SenderData data;
   data.userName = source.ReadLine(kPersonalDataLineLimit);
   std::size_t filled = 0;

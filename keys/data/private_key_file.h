@@ -27,12 +27,15 @@ inline constexpr mode_t kPrivateKeyMode = 0400;
 // The 108 bytes of the file for `cells`.
 std::string PrivateKeyFileBytes(const PrivateKeyCells& cells);
 
+// Readers read no further than this into the file (108 bytes as written).
+inline constexpr std::size_t kPrivateKeyReadLimit = 64 * 1024;
+
 // Reads the cells after the first line: the next 64 bytes, each shifted
 // back. The header is not compared with anything. Cells the input lacks
-// are 0.
+// are 0, and so are those beyond the read limit.
 template <typename NextByte>
 PrivateKeyCells ParsePrivateKey(NextByte next) {
-  LineSource<NextByte> source(next);
+  LineSource<NextByte> source(next, kPrivateKeyReadLimit);
   source.ReadLineBytes([](std::uint8_t) {});
   PrivateKeyCells cells{};
   for (std::uint8_t& cell : cells) {

@@ -2,21 +2,28 @@
 // address book files. Each reader parses from a `next()` callable (a byte,
 // or -1 at the end) so that the same code serves files and byte buffers.
 //
-// A line ends at CR LF, at LF or at a lone CR.
+// A line ends at CR LF, at LF or at a lone CR. No reader holds more of a
+// line than it keeps: the rest is passed over a byte at a time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 
 namespace vsx {
 
-// A byte stream with one byte of look-ahead.
+// A byte stream with one byte of look-ahead. With a `byteLimit` the stream
+// ends after that many bytes, whatever follows: a reader of a file that is
+// only ever small then costs no more on a huge file (one without line ends
+// included) than on the largest file the program writes.
 template <typename NextByte>
 class LineSource {
  public:
-  explicit LineSource(NextByte next) : next_(next) {}
+  static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
+  explicit LineSource(NextByte next, std::size_t byteLimit = kNoLimit)
+      : next_(next), left_(byteLimit) {}
 
   bool AtEnd() { return Peek() < 0; }
 
@@ -55,10 +62,15 @@ class LineSource {
  private:
   static constexpr int kNone = -2;
   int Peek() {
-    if (pending_ == kNone) pending_ = next_();
+    if (pending_ == kNone) {
+      if (left_ == 0) return -1;
+      --left_;
+      pending_ = next_();
+    }
     return pending_ < 0 ? -1 : pending_;
   }
   NextByte next_;
+  std::size_t left_;
   int pending_ = kNone;
 };
 

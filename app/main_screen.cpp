@@ -10,6 +10,7 @@
 #include "dos/cp437.h"
 #include "dos/input_file.h"
 #include "dos/dos_path.h"
+#include "dos/run_time_error.h"
 #include "dos/working_file.h"
 #include "keys/data/personal_data_file.h"
 
@@ -115,11 +116,18 @@ void DrawStatistics() {
   WriteAt(18, 15, WorkingFile.name);
 
   // A file that is missing, unreadable or not a regular file simply shows as
-  // not encrypted: the box never ends the program.
+  // not encrypted, and a read that fails part way ends what is shown there:
+  // the box only reads, so it never ends the program.
   HeaderNames names;
   if (FileExists(WorkingFile.name)) {
     if (std::optional<InputFile> file = InputFile::TryOpen(WorkingFile.name)) {
-      names = ReadHeaderNames([&file] { return file->ReadByte(); });
+      names = ReadHeaderNames([&file] {
+        try {
+          return file->ReadByte();
+        } catch (const RunTimeError&) {
+          return -1;
+        }
+      });
     }
   }
   WriteAt(18, 16, names.encrypted ? "Yes" : "No");

@@ -1,8 +1,11 @@
 // The shell through the scripted console: start-up, the main screen, the
 // command loop, the menus, Open and Close file, and the About box.
-#include <gtest/gtest.h>
+#include "app/shell.h"
 
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -12,7 +15,6 @@
 #include "app/command_loop.h"
 #include "app/main_screen.h"
 #include "app/menus.h"
-#include "app/shell.h"
 #include "app/working_file_commands.h"
 #include "console/console.h"
 #include "console/main_screen_hooks.h"
@@ -81,32 +83,55 @@ TEST_F(ShellTest, MainScreenShowsThePersonalDataLinesAsTheyStand) {
 }
 
 TEST_F(ShellTest, StatisticsBoxForPlainEncryptedAndBrokenFiles) {
+  enum class Kind { kFile, kMissing, kFifo, kUnreadable };
   struct Case {
     const char* intent;
-    std::string bytes;  // empty with missing = true: no file at all
-    bool missing;
+    std::string bytes;
+    Kind kind;
     std::string encrypted, to, from;
   };
   // Names are stored through the shift: 'A' (65) is 193, 'B' is 194.
   const Case cases[] = {
-      {"plain file", "hello", false, "No", "", ""},
-      {"encrypted header", "\x1b\xc1\xc2\x1b\xc2\x1b" + std::string(64, '\0'), false, "Yes", "AB",
-       "B"},
-      {"plain file that begins with 27", "\x1b\xc1", false, "Yes", "A", ""},
-      {"ends inside the first name", "\x1b\xc1\xc1", false, "Yes", "AA", ""},
-      {"empty file", "", false, "No", "", ""},
-      {"missing file", "", true, "No", "", ""},
+      {"plain file", "hello", Kind::kFile, "No", "", ""},
+      {"encrypted header", "\x1b\xc1\xc2\x1b\xc2\x1b" + std::string(64, '\0'), Kind::kFile, "Yes",
+       "AB", "B"},
+      {"plain file that begins with 27", "\x1b\xc1", Kind::kFile, "Yes", "A", ""},
+      {"ends inside the first name", "\x1b\xc1\xc1", Kind::kFile, "Yes", "AA", ""},
+      {"empty file", "", Kind::kFile, "No", "", ""},
+      {"missing file", "", Kind::kMissing, "No", "", ""},
+      // A pipe with a writer that sends nothing must not hold up the box.
+      {"a FIFO", "", Kind::kFifo, "No", "", ""},
+      // A file whose every read fails (EIO): the box only reads, so it shows
+      // what it could read and the program goes on.
+      {"a file whose read fails", "", Kind::kUnreadable, "No", "", ""},
   };
   for (const Case& c : cases) {
-    if (!c.missing) WriteFile(workDir + "/f.dat", c.bytes);
+    const std::string path = workDir + "/f.dat";
+    int writer = -1;
+    switch (c.kind) {
+      case Kind::kFile:
+        WriteFile(path, c.bytes);
+        break;
+      case Kind::kMissing:
+        break;
+      case Kind::kFifo:
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        writer = open(path.c_str(), O_RDWR | O_CLOEXEC);
+        ASSERT_GE(writer, 0);
+        break;
+      case Kind::kUnreadable:
+        ASSERT_EQ(symlink("/proc/self/mem", path.c_str()), 0);
+        break;
+    }
     WorkingFile.name = "f.dat";
     WorkingFile.openFlag = "yes";
-    PaintMainScreen();
+    EXPECT_EQ(Run(PaintMainScreen), std::nullopt) << c.intent << ": " << LastErrorLine();
     EXPECT_EQ(TextAt(18, 15, 5), "f.dat") << c.intent;
     EXPECT_EQ(TextAt(18, 16, 3), (c.encrypted + "   ").substr(0, 3)) << c.intent;
     EXPECT_EQ(TextAt(18, 17, 4), (c.to + "    ").substr(0, 4)) << c.intent;
     EXPECT_EQ(TextAt(18, 18, 4), (c.from + "    ").substr(0, 4)) << c.intent;
-    std::remove((workDir + "/f.dat").c_str());
+    if (writer >= 0) close(writer);
+    std::remove(path.c_str());
   }
 }
 
@@ -169,9 +194,9 @@ TEST_F(ShellTest, FileExitGivesTheSameEndAsEsc) {
 
 TEST_F(ShellTest, OrdinaryCharactersAndOtherExtendedKeysOpenNothing) {
   PaintMainScreen();
-  script.PushKey('!');                 // the code of Alt+F's scan code, typed
-  script.PushExtended(kScanUp);        // an arrow
-  script.PushExtended(59);             // F1
+  script.PushKey('!');           // the code of Alt+F's scan code, typed
+  script.PushExtended(kScanUp);  // an arrow
+  script.PushExtended(59);       // F1
   EXPECT_EQ(RunLoop(), 1);
   EXPECT_TRUE(CommandWord.empty());
   EXPECT_FALSE(script.FrameShowed("New Public Key"));
@@ -255,7 +280,7 @@ TEST_F(ShellTest, UpAndDownWrapInTheFileMenu) {
   EXPECT_THROW(Run(FileMenu), ScriptExhausted);
   EXPECT_EQ(AttrAt(3, 9), 0x4F);  // Exit highlighted
   EXPECT_EQ(TextAt(3, 9, 14), "Exit          ");
-  EXPECT_EQ(AttrAt(3, 4), 0x74);  // New Public Key's hot letter back in red on grey
+  EXPECT_EQ(AttrAt(3, 4), 0x74);                 // New Public Key's hot letter back in red on grey
   EXPECT_THROW(Run(FileMenu), ScriptExhausted);  // a new opening starts on entry 1
   EXPECT_EQ(AttrAt(3, 4), 0x4F);
   EXPECT_EQ(AttrAt(3, 9), 0x74);

@@ -1,10 +1,12 @@
 // Loads arbitrary bytes as an address book, then deletes one record from
 // them. Beyond not crashing: the loader stays inside its tables, slots past
-// the last record stay blank, and the rewrite without record k loads as the
+// the last record stay blank, the listed record of slot k is found again as
+// record k of the same bytes, and the rewrite without record k loads as the
 // same records with k taken out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -41,6 +43,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The delete never takes out a record past the slot tables, which no
   // listed row names; the rewrite itself counts every record of the book.
   if (number > vsx::kBookSlots) return 0;
+
+  if (const std::optional<vsx::ListedRecord> listed = vsx::ListedRecordAt(before, number)) {
+    if (vsx::FindListedRecord(vsx::BytesReader{book}, *listed) != number) std::abort();
+  } else if (number >= 1 && number <= before.recordCount) {
+    std::abort();
+  }
 
   std::string rewritten;
   const bool matched = vsx::CopyBookWithout(vsx::BytesReader{book}, number,

@@ -71,8 +71,9 @@ void DeleteRecordCommand() {
   SetBackground(kRed);
   WriteRows(10, 10, {kConfirm0, kConfirm1, kConfirm2});
   const int answer = WaitAndReadKey();
-  // A slot without a record takes nothing out, and the book stays as it is.
-  if (IsYes(answer)) DeleteAddressRecord(slot);
+  // A slot without a record, or a record that another program took out
+  // meanwhile, takes nothing out, and the book stays as it is.
+  if (IsYes(answer)) DeleteAddressRecord(PickerSlots, slot);
   DrawMainScreen();
 }
 

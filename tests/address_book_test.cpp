@@ -114,23 +114,31 @@ TEST_F(AddressBookTest, AMissingBookLoadsEmptyAndADeleteCreatesNothing) {
   ASSERT_EQ(PickerSlots.recordCount, 3);
   ASSERT_EQ(unlink(BookPath().c_str()), 0);
 
+  // The book went after it was listed: nothing to take out, nothing made.
+  EXPECT_EQ(DeleteAddressRecord(PickerSlots, 1), DeleteResult::kNoSuchRecord);
+  EXPECT_EQ(Folder(), std::vector<std::string>{});
   LoadAddressBook();
   EXPECT_EQ(PickerSlots.recordCount, 0);
   EXPECT_EQ(PickerSlots.names[0], std::string(20, ' '));
-  DeleteAddressRecord(1);
-  EXPECT_EQ(Folder(), std::vector<std::string>{});
 }
 
 struct DeleteCase {
   const char* intent;
-  std::string before;
-  int number;
+  std::string seen;  // the book as the list showed it
+  int slot;
   std::string after;
+  // The book at the moment of the delete, when another program changed it
+  // since it was listed; empty: as seen.
+  std::optional<std::string> now = std::nullopt;
 };
 
-TEST_F(AddressBookTest, DeleteTakesOutOneRecordAndKeepsTheOrderOfTheOthers) {
-  const std::string a = "A\r\n1\r\n", b = "B\r\n0\r\n", c = "C\r\n11\r\n";
+TEST_F(AddressBookTest, DeleteTakesOutTheRecordThatWasListedAndKeepsTheOthers) {
+  const std::string a = "A\r\n1\r\n", b = "B\r\n0\r\n", c = "C\r\n11\r\n", d = "D\r\n10\r\n";
   const std::string longLine(400, 'L');
+  const std::string e = "E\r\n01\r\n";
+  // Two names alike in their first 20 characters, which the list shows.
+  const std::string great1 = "Alexander the Great of Macedon\r\n1\r\n";
+  const std::string great2 = "Alexander the Great of Persia\r\n1\r\n";
   const std::vector<DeleteCase> cases = {
       {"the first", a + b + c, 1, b + c},
       {"one in the middle", a + b + c, 2, a + c},
@@ -146,15 +154,28 @@ TEST_F(AddressBookTest, DeleteTakesOutOneRecordAndKeepsTheOrderOfTheOthers) {
        Book(199) + Book(203).substr(Book(200).size())},
       // The picker can land on slot 201 by paging; it holds no record.
       {"slot 201 names no record", Book(203), 201, Book(203)},
-      {"a number past the end changes nothing", a + "B\n0", 3, a + "B\n0"},
+      {"a slot past the end changes nothing", a + "B\n0", 3, a + "B\n0"},
       {"an empty book stays empty", "", 1, ""},
+      {"of two listed alike, the second", great1 + b + great2, 3, great1 + b},
+      // Another program changed the book between the list and the delete.
+      {"a record before it went: the same record, now one place up", a + b + c + d, 3, b + d,
+       b + c + d},
+      {"it went itself: nothing is taken out", a + b + c + d, 3, a + b + d, a + b + d},
+      {"a record was added after it", a + b, 2, a + e, a + b + e},
+      {"one of two alike went: which one was meant is unknown", great1 + b + great2, 3, b + great2,
+       b + great2},
   };
+  AddressBookSlots seen;
   for (const DeleteCase& dc : cases) {
     SCOPED_TRACE(dc.intent);
-    WriteBook(dc.before);
-    const std::optional<int> code = Run([&] { DeleteAddressRecord(dc.number); });
+    ParseAddressBookBytes(Bytes(dc.seen), seen);
+    WriteBook(dc.now.value_or(dc.seen));
+    const std::string before = BookBytes();
+    std::optional<DeleteResult> result;
+    const std::optional<int> code = Run([&] { result = DeleteAddressRecord(seen, dc.slot); });
     EXPECT_FALSE(code.has_value()) << LastErrorLine();
     EXPECT_EQ(BookBytes(), dc.after);
+    EXPECT_EQ(result, dc.after == before ? DeleteResult::kNoSuchRecord : DeleteResult::kDeleted);
     EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
   }
 }
@@ -165,7 +186,7 @@ TEST_F(AddressBookTest, ARecordNumberIsTheSlotTheLoaderGaveIt) {
   LoadAddressBook();
   ASSERT_EQ(PickerSlots.recordCount, 4);
   EXPECT_EQ(PickerSlots.names[3], "D");
-  DeleteAddressRecord(4);
+  DeleteAddressRecord(PickerSlots, 4);
   EXPECT_EQ(BookBytes(), book.substr(0, book.size() - 3));
 }
 
@@ -173,7 +194,8 @@ TEST_F(AddressBookTest, AReadOnlyBookIsNotRewritten) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   WriteBook(Book(2));
   ASSERT_EQ(chmod(BookPath().c_str(), 0444), 0);
-  const std::optional<int> code = Run([] { DeleteAddressRecord(1); });
+  LoadAddressBook();
+  const std::optional<int> code = Run([] { DeleteAddressRecord(PickerSlots, 1); });
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 5);
   EXPECT_EQ(BookBytes(), Book(2));

@@ -4,6 +4,7 @@
 #include "dos/input_file.h"
 #include "dos/output_file.h"
 #include "dos/dos_path.h"
+#include "dos/drive_lock.h"
 
 namespace vsx {
 
@@ -13,6 +14,19 @@ void ClearSlots(AddressBookSlots& slots) {
   for (std::string& name : slots.names) name.assign(kSlotNameLength, ' ');
   for (auto& key : slots.keys) key.fill(' ');
   slots.recordCount = 0;
+}
+
+std::optional<ListedRecord> ListedRecordAt(const AddressBookSlots& slots, int slot) {
+  if (slot < 1 || slot > slots.recordCount) return std::nullopt;
+  ListedRecord record;
+  const auto at = static_cast<std::size_t>(slot - 1);
+  record.name = slots.names[at];
+  record.key = slots.keys[at];
+  record.alike = 0;
+  for (std::size_t i = 0; i <= at; ++i) {
+    if (slots.names[i] == record.name && slots.keys[i] == record.key) ++record.alike;
+  }
+  return record;
 }
 
 void ParseAddressBookBytes(std::span<const std::uint8_t> bytes, AddressBookSlots& slots) {
@@ -33,22 +47,23 @@ void AppendAddressRecord(std::string_view name, std::string_view key) {
   record += "\r\n";
   record += key;
   record += "\r\n";
+  const DriveLock lock;
   AppendToFile(kAddressBookPath, record);
 }
 
-DeleteResult DeleteAddressRecord(int number) {
-  // Records past the slot tables are never listed, so no number names them.
-  if (number < 1 || number > kBookSlots || !FileExists(kAddressBookPath)) {
-    return DeleteResult::kNoSuchRecord;
-  }
+DeleteResult DeleteAddressRecord(const AddressBookSlots& seen, int slot) {
+  const std::optional<ListedRecord> record = ListedRecordAt(seen, slot);
+  if (!record) return DeleteResult::kNoSuchRecord;
+  const DriveLock lock;
+  if (!FileExists(kAddressBookPath)) return DeleteResult::kNoSuchRecord;
   CheckReplaceable(kAddressBookPath);
   InputFile book = InputFile::Open(kAddressBookPath);
+  const auto next = [&book] { return book.ReadByte(); };
+  const int number = FindListedRecord(next, *record);
+  if (number == 0) return DeleteResult::kNoSuchRecord;
+  book.Rewind();
   OutputFile rewrite = OutputFile::Create(kAddressBookPath);
-  const bool matched = CopyBookWithout([&book] { return book.ReadByte(); }, number,
-                                       [&rewrite](std::string_view line) { rewrite.Write(line); });
-  // With nothing taken out the book stays as it is; the unnamed rewrite
-  // goes when `rewrite` does.
-  if (!matched) return DeleteResult::kNoSuchRecord;
+  CopyBookWithout(next, number, [&rewrite](std::string_view piece) { rewrite.Write(piece); });
   rewrite.Commit(NameRule::kReplace);
   return DeleteResult::kDeleted;
 }

@@ -25,9 +25,7 @@ void OpenFileCommand() {
   ReadLine(typed, 255);
 
   if (FileExists(typed)) {
-    WorkingFile.name = typed;
-    WorkingFile.openFlag = "yes";
-    WorkingFile.statisticsShown = 1;
+    MarkWorkingFileOpen(typed);
     DrawMainScreen();
     return;
   }

@@ -119,9 +119,7 @@ int main(int argc, char** argv) {
   vsx::InstallShell();
   vsx::ResetWorkingFile();
   const std::string opened = argv[4];
-  vsx::WorkingFile.name = opened;
-  vsx::WorkingFile.openFlag = "yes";
-  vsx::WorkingFile.statisticsShown = 1;
+  vsx::MarkWorkingFileOpen(opened);
   int code = 0;
   try {
     vsx::DrawMainScreen();

@@ -18,4 +18,7 @@ extern WorkingFileRecord WorkingFile;
 // Name "none", `openFlag` empty, `statisticsShown` 0: the state at start-up.
 void ResetWorkingFile();
 
+// `name` open, as Open file makes it when it finds the file.
+void MarkWorkingFileOpen(std::string name);
+
 }  // namespace vsx

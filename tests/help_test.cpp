@@ -277,9 +277,7 @@ TEST_F(HelpTest, OtherKeysChangeNothingAndOnlyRedraw) {
 
 TEST_F(HelpTest, EscReturnsToTheMainScreenWithTheStateUntouched) {
   WriteFile(workDir + "/letter.txt", "Dear Ada");
-  WorkingFile.name = "letter.txt";
-  WorkingFile.openFlag = "yes";
-  WorkingFile.statisticsShown = 1;
+  OpenWorking("letter.txt");
   script.PushKeys({'P', 'P'});
   RunViewer();
   EXPECT_EQ(WorkingFile.name, "letter.txt");

@@ -46,9 +46,7 @@ TEST_F(RoundTripTest, EveryByteComesBackUnderTheOldName) {
         content.push_back(static_cast<char>((i * 131 + i / 7) & 0xFF));
       }
       WriteFile(workDir + "/" + name, content);
-      WorkingFile.name = name;
-      WorkingFile.openFlag = "yes";
-      WorkingFile.statisticsShown = 1;
+      OpenWorking(name);
 
       script.PushKeys({kKeyEnter, 'Y', kKeyEnter});  // the record, confirm, done
       ASSERT_EQ(Run(EncryptFileCommand), std::nullopt) << LastErrorLine();

@@ -156,9 +156,7 @@ void ProgramTest::ExpectScreenMatchesFixture(const std::string& name) const {
 }
 
 void ProgramTest::OpenWorking(const std::string& dosPath) {
-  WorkingFile.name = dosPath;
-  WorkingFile.openFlag = "yes";
-  WorkingFile.statisticsShown = 1;
+  MarkWorkingFileOpen(dosPath);
 }
 
 std::map<std::string, std::string> ProgramTest::Snapshot() const {

@@ -209,9 +209,7 @@ int main(int argc, char** argv) {
     vsx::InstallShell();
     vsx::ResetWorkingFile();
     if (!open.empty()) {
-      vsx::WorkingFile.name = vsx::Utf8ToCp437(open);
-      vsx::WorkingFile.openFlag = "yes";
-      vsx::WorkingFile.statisticsShown = 1;
+      vsx::MarkWorkingFileOpen(vsx::Utf8ToCp437(open));
     }
     vsx::DrawMainScreen();
     handler();

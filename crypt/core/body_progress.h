@@ -9,8 +9,12 @@
 
 namespace vsx {
 
-// Bodies are read, transformed and written this much at a time: a block of
-// a whole output buffer goes straight to the file, without a copy.
+// Bodies are read, transformed and written this much at a time. Measured
+// on a 1 GiB file beside cp and sync: the time is the disk's at every size
+// from 64 KiB to 4 MiB, but 1 MiB costs the processor least. A block of a
+// whole output buffer goes straight to the file without a copy, and the
+// encrypted file's pages are let go once a block; smaller blocks make more
+// calls of both, larger ones no longer stay in the processor's cache.
 inline constexpr std::size_t kBodyBlockSize = 1024 * 1024;
 
 // Both members may be empty. The cores ask `due` between bytes and, when it

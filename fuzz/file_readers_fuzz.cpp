@@ -14,8 +14,8 @@
 #include <string>
 
 #include "crypt/format/encrypted_header.h"
-#include "dos/input_file.h"
 #include "dos/dos_path.h"
+#include "dos/input_file.h"
 #include "dos/run_time_error.h"
 #include "keys/data/address_book_file.h"
 #include "keys/data/personal_data_file.h"

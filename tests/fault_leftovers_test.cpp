@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "dos/file_operations.h"
 #include "dos/dos_path.h"
+#include "dos/file_operations.h"
 #include "tests/support/program_test.h"
 
 namespace vsx::testing {

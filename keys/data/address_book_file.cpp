@@ -1,10 +1,10 @@
 #include "keys/data/address_book_file.h"
 
+#include "dos/dos_path.h"
+#include "dos/drive_lock.h"
 #include "dos/file_operations.h"
 #include "dos/input_file.h"
 #include "dos/output_file.h"
-#include "dos/dos_path.h"
-#include "dos/drive_lock.h"
 
 namespace vsx {
 

@@ -18,6 +18,9 @@ namespace vsx {
 namespace {
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
+// The system caches a file in runs of pages, each aligned to its size, of up
+// to 2 MiB where a page is 4 KiB.
+constexpr off_t kLargestCachedRun = 2 << 20;
 
 // Opens a file for reading; a directory is refused with EISDIR. A FIFO must
 // not hang the open, so it is made non-blocking and then blocking again.
@@ -128,12 +131,20 @@ void InputFile::Rewind() {
   end_ = 0;
   eof_ = false;
   offset_ = 0;
+  forgotten_ = 0;
 }
 
 void InputFile::ForgetReadBytes() {
   // Bytes still in the buffer are not read yet.
   const off_t consumed = offset_ - static_cast<off_t>(end_ - begin_);
-  if (consumed > 0) posix_fadvise(fd_.Get(), 0, consumed, POSIX_FADV_DONTNEED);
+  const bool atEnd = eof_ && begin_ == end_;
+  if (consumed <= forgotten_ && !atEnd) return;
+  // The system lets go only of the cached runs that the range covers whole,
+  // so the range starts where the run holding the last call's end starts,
+  // and at the end of the file it runs to the end.
+  const off_t start = forgotten_ - forgotten_ % kLargestCachedRun;
+  posix_fadvise(fd_.Get(), start, atEnd ? 0 : consumed - start, POSIX_FADV_DONTNEED);
+  forgotten_ = consumed;
 }
 
 }  // namespace vsx

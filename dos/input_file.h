@@ -36,9 +36,10 @@ class InputFile {
   bool IsRegular() const;
   // Back to the first byte.
   void Rewind();
-  // Tells the system that the bytes read so far will not be read again, so
-  // their cached pages can go now rather than all at once when the file is
-  // erased. Only a hint.
+  // Tells the system that the bytes read since the last call will not be
+  // read again, so their cached pages can go now rather than all at once
+  // when the file is erased. Only a hint; each call costs the same however
+  // far into the file it comes.
   void ForgetReadBytes();
   const std::string& Path() const { return dosPath_; }
 
@@ -54,8 +55,9 @@ class InputFile {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;
-  // Where the descriptor stands.
+  // Where the descriptor stands, and up to where the bytes were forgotten.
   off_t offset_ = 0;
+  off_t forgotten_ = 0;
 };
 
 }  // namespace vsx

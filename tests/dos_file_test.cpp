@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -278,6 +279,45 @@ TEST_F(DosFileTest, OpeningAFifoDoesNotWait) {
   std::optional<InputFile> in = InputFile::TryOpen("c:\\pipe");
   ASSERT_TRUE(in);
   EXPECT_FALSE(in->IsRegular());
+}
+
+// Each call lets the pages read since the last one go, wherever the reads
+// end, so that only the last few megabytes read stay cached, and nothing
+// once the whole file was read.
+TEST_F(DosFileTest, ForgetReadBytesLetsReadPagesGo) {
+  constexpr std::size_t kSize = (12 << 20) + 123;
+  constexpr std::size_t kStaying = 4 << 20;
+  Write(Host("big.bin"), std::string(kSize, 'v'));
+  const int fd = open(Host("big.bin").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(fsync(fd), 0);  // dirty pages would stay
+  void* map = mmap(nullptr, kSize, PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(map, MAP_FAILED);
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  // Cached pages among those that lie wholly before `end`.
+  const auto cachedPages = [&](std::size_t end) {
+    std::vector<unsigned char> pages(end / page);
+    if (pages.empty() || mincore(map, pages.size() * page, pages.data()) != 0) return 0L;
+    return std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
+  };
+
+  InputFile in = InputFile::Open("c:\\big.bin");
+  in.ReadByte();  // part of the file now waits in the buffer
+  std::size_t read = 1;
+  std::vector<std::uint8_t> chunk(100'003);  // neither pages nor buffers
+  for (std::size_t n; (n = in.Read(chunk)) > 0;) {
+    read += n;
+    if (read == 1 + n && cachedPages(read) == 0) GTEST_SKIP() << "no page cache to see";
+    in.ForgetReadBytes();
+    if (read > kStaying) {
+      EXPECT_EQ(cachedPages(read - kStaying), 0) << "after " << read;
+    }
+  }
+  ASSERT_EQ(read, kSize);
+  in.ForgetReadBytes();
+  EXPECT_EQ(cachedPages((kSize + page - 1) / page * page), 0);
+  munmap(map, kSize);
+  close(fd);
 }
 
 // --- OutputFile, with and without unnamed files ---------------------------

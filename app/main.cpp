@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/cli/command_line.h"
 #include "app/shell.h"
 #include "console/backend.h"
 #include "console/console.h"
@@ -52,6 +54,11 @@ int RunOnTerminal() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit must be a write error that the program reports, not a
+  // signal that leaves the terminal raw.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (vsx::WantsCommandLine(args)) return vsx::CommandLineMain(args);
   if (argc > 1) {
     const std::string_view arg = argv[1];
     if (argc == 2 && arg == "--help") {
@@ -65,8 +72,5 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
-  // A file-size limit must be a write error that the program reports, not a
-  // signal that leaves the terminal raw.
-  std::signal(SIGXFSZ, SIG_IGN);
   return RunOnTerminal();
 }

@@ -1,0 +1,278 @@
+#include "app/cli/arguments.h"
+
+#include <cstddef>
+#include <string>
+
+namespace vsx {
+namespace {
+
+enum Option : unsigned {
+  kOptionYes = 1,
+  kOptionJson = 2,
+  kOptionKeep = 4,
+  kOptionForce = 8,
+  kOptionSlot = 16,
+  kOptionTo = 32,
+};
+
+struct OptionSpec {
+  std::string_view name;
+  Option option;
+  bool takesValue;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--yes", kOptionYes, false},   {"--json", kOptionJson, false},
+    {"--keep", kOptionKeep, false}, {"--force", kOptionForce, false},
+    {"--slot", kOptionSlot, true},  {"--to", kOptionTo, true},
+};
+
+constexpr int kManyFiles = -1;
+
+// One form of a subcommand: its words, how many operands follow them (or
+// one file and more) and the options it takes.
+struct Form {
+  std::string_view word;
+  std::string_view subword;  // empty for the form without one
+  Subcommand subcommand;
+  int operands;
+  unsigned options;
+};
+
+constexpr Form kForms[] = {
+    {"key", "", Subcommand::kKey, 0, 0},
+    {"key", "new", Subcommand::kKeyNew, 1, kOptionYes},
+    {"book", "", Subcommand::kBook, 0, kOptionJson},
+    {"book", "add", Subcommand::kBookAdd, 2, 0},
+    {"book", "delete", Subcommand::kBookDelete, 1, kOptionSlot},
+    {"info", "", Subcommand::kInfo, kManyFiles, kOptionJson},
+    {"encrypt", "", Subcommand::kEncrypt, kManyFiles, kOptionTo},
+    {"decrypt", "", Subcommand::kDecrypt, kManyFiles, kOptionKeep | kOptionForce},
+};
+
+enum class Problem {
+  kUnknownSubcommand,
+  kUnknownOption,
+  kOptionNotTaken,
+  kMissingValue,
+  kRepeatedOption,
+  kMissingOperand,
+  kExtraOperand,
+  kMissingFiles,
+  kMissingRecipient,
+  kBadSlot,
+};
+
+// Each reason, with {} standing for the word or option it concerns.
+struct ProblemText {
+  Problem problem;
+  std::string_view text;
+};
+constexpr ProblemText kProblems[] = {
+    {Problem::kUnknownSubcommand, "unknown subcommand '{}'"},
+    {Problem::kUnknownOption, "unknown option '{}'"},
+    {Problem::kOptionNotTaken, "'{}' takes no such option"},
+    {Problem::kMissingValue, "option '{}' needs a value"},
+    {Problem::kRepeatedOption, "option '{}' is given twice"},
+    {Problem::kMissingOperand, "'{}' needs more arguments"},
+    {Problem::kExtraOperand, "unexpected argument '{}'"},
+    {Problem::kMissingFiles, "'{}' needs at least one file"},
+    {Problem::kMissingRecipient, "'{}' needs --to NAME"},
+    {Problem::kBadSlot, "--slot needs a record number, not '{}'"},
+};
+
+std::string Describe(Problem problem, std::string_view subject) {
+  for (const ProblemText& entry : kProblems) {
+    if (entry.problem != problem) continue;
+    std::string text(entry.text);
+    text.replace(text.find("{}"), 2, subject);
+    return text;
+  }
+  return std::string(subject);
+}
+
+std::string FormName(const Form& form) {
+  std::string name(form.word);
+  if (!form.subword.empty()) {
+    name += ' ';
+    name += form.subword;
+  }
+  return name;
+}
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptions) {
+    if (spec.name == name) return &spec;
+  }
+  return nullptr;
+}
+
+// A record number as typed: digits only, 1 to 99999.
+std::optional<int> ParseSlot(std::string_view text) {
+  if (text.empty() || text.size() > 5) return std::nullopt;
+  int value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value == 0) return std::nullopt;
+  return value;
+}
+
+struct Split {
+  std::vector<std::string> operands;
+  unsigned options = 0;
+  std::string slot, to;
+  bool help = false;
+};
+
+// Options may stand anywhere after the subcommand word; "--" ends them, so
+// that a file whose name starts with '-' can be given.
+bool SplitArguments(std::span<const std::string_view> args, Split& out, std::string& error) {
+  bool optionsEnded = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (optionsEnded || arg == "-" || !arg.starts_with('-')) {
+      out.operands.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      out.help = true;
+      continue;
+    }
+    const std::size_t equals = arg.find('=');
+    const std::string_view name = arg.substr(0, equals);
+    const OptionSpec* spec = FindOption(name);
+    if (spec == nullptr || (!spec->takesValue && equals != std::string_view::npos)) {
+      error = Describe(Problem::kUnknownOption, arg);
+      return false;
+    }
+    if ((out.options & spec->option) != 0) {
+      error = Describe(Problem::kRepeatedOption, name);
+      return false;
+    }
+    out.options |= spec->option;
+    if (!spec->takesValue) continue;
+    std::string_view value;
+    if (equals != std::string_view::npos) {
+      value = arg.substr(equals + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      error = Describe(Problem::kMissingValue, name);
+      return false;
+    }
+    (spec->option == kOptionSlot ? out.slot : out.to) = std::string(value);
+  }
+  return true;
+}
+
+const Form* FindForm(std::string_view word, std::string_view subword) {
+  for (const Form& form : kForms) {
+    if (form.word == word && form.subword == subword) return &form;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const std::string_view kCommandLineSynopsis =
+    "  vsx128 key                          print your user name and public key\n"
+    "  vsx128 key new NAME [--yes]         make a new key pair for NAME\n"
+    "  vsx128 book [--json]                list the address book\n"
+    "  vsx128 book add NAME KEY            add a record (KEY: 64 digits 0 and 1)\n"
+    "  vsx128 book add -                   the same, NAME and KEY read as two lines\n"
+    "  vsx128 book delete NAME [--slot N]  delete the record of that user name\n"
+    "  vsx128 info FILE.VSX... [--json]    who a .VSX is to and from, and if for you\n"
+    "  vsx128 encrypt --to NAME FILE...    write FILE.VSX beside each FILE\n"
+    "  vsx128 decrypt FILE.VSX... [--keep] [--force]\n"
+    "                                      restore each file; --keep keeps the .VSX,\n"
+    "                                      --force replaces a file of the output name\n";
+
+bool IsSubcommandWord(std::string_view word) {
+  for (const Form& form : kForms) {
+    if (form.word == word) return true;
+  }
+  return false;
+}
+
+std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> args,
+                                           std::string& error) {
+  if (args.empty() || !IsSubcommandWord(args.front())) {
+    error = Describe(Problem::kUnknownSubcommand, args.empty() ? "" : args.front());
+    return std::nullopt;
+  }
+  const std::string_view word = args.front();
+  Split split;
+  if (!SplitArguments(args.subspan(1), split, error)) return std::nullopt;
+
+  Invocation invocation;
+  if (split.help) return invocation;
+
+  const Form* form = FindForm(word, "");
+  if (!split.operands.empty()) {
+    if (const Form* sub = FindForm(word, split.operands.front()); sub != nullptr) {
+      form = sub;
+      split.operands.erase(split.operands.begin());
+    }
+  }
+  if (form == nullptr) {
+    // key and book always have a form without a subword.
+    error = Describe(Problem::kUnknownSubcommand, word);
+    return std::nullopt;
+  }
+  const std::string formName = FormName(*form);
+  for (const OptionSpec& spec : kOptions) {
+    if ((split.options & spec.option) != 0 && (form->options & spec.option) == 0) {
+      error = Describe(Problem::kOptionNotTaken, formName + " " + std::string(spec.name));
+      return std::nullopt;
+    }
+  }
+
+  invocation.subcommand = form->subcommand;
+  std::vector<std::string>& operands = split.operands;
+  if (form->subcommand == Subcommand::kBookAdd && operands.size() == 1 && operands[0] == "-") {
+    invocation.keyFromInput = true;
+  } else if (form->operands == kManyFiles) {
+    if (operands.empty()) {
+      error = Describe(Problem::kMissingFiles, formName);
+      return std::nullopt;
+    }
+    invocation.files = std::move(operands);
+  } else if (operands.size() < static_cast<std::size_t>(form->operands)) {
+    error = Describe(Problem::kMissingOperand, formName);
+    return std::nullopt;
+  } else if (operands.size() > static_cast<std::size_t>(form->operands)) {
+    error = Describe(Problem::kExtraOperand, operands[static_cast<std::size_t>(form->operands)]);
+    return std::nullopt;
+  } else if (form->operands >= 1) {
+    invocation.name = operands[0];
+    if (form->operands == 2) invocation.key = operands[1];
+  }
+
+  if (form->subcommand == Subcommand::kEncrypt) {
+    if ((split.options & kOptionTo) == 0) {
+      error = Describe(Problem::kMissingRecipient, formName);
+      return std::nullopt;
+    }
+    invocation.name = split.to;
+  }
+  if ((split.options & kOptionSlot) != 0) {
+    invocation.slot = ParseSlot(split.slot);
+    if (!invocation.slot) {
+      error = Describe(Problem::kBadSlot, split.slot);
+      return std::nullopt;
+    }
+  }
+  invocation.json = (split.options & kOptionJson) != 0;
+  invocation.yes = (split.options & kOptionYes) != 0;
+  invocation.keep = (split.options & kOptionKeep) != 0;
+  invocation.force = (split.options & kOptionForce) != 0;
+  return invocation;
+}
+
+}  // namespace vsx

@@ -1,0 +1,51 @@
+// The command line of the command-line mode: which subcommand, its operands
+// and its options, checked against one table of what each subcommand takes.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vsx {
+
+enum class Subcommand {
+  kKey,         // key
+  kKeyNew,      // key new NAME [--yes]
+  kBook,        // book [--json]
+  kBookAdd,     // book add NAME KEY | book add -
+  kBookDelete,  // book delete NAME [--slot N]
+  kInfo,        // info FILE.VSX... [--json]
+  kEncrypt,     // encrypt --to NAME FILE...
+  kDecrypt,     // decrypt FILE.VSX... [--keep] [--force]
+  kHelp,        // any of them with --help
+};
+
+// What the user asked for. Texts are as given (UTF-8, host paths).
+struct Invocation {
+  Subcommand subcommand = Subcommand::kHelp;
+  std::string name;           // key new, book add, book delete: NAME; encrypt: --to
+  std::string key;            // book add
+  bool keyFromInput = false;  // book add -: both lines come from standard input
+  std::optional<int> slot;    // book delete --slot N
+  std::vector<std::string> files;
+  bool json = false;
+  bool yes = false;
+  bool keep = false;
+  bool force = false;
+};
+
+// Whether `word` starts the command-line mode when it is the first argument.
+bool IsSubcommandWord(std::string_view word);
+
+// Parses the arguments after the program's name (the first is a subcommand
+// word). Fills `error` with a one-line reason and returns nothing for a bad
+// command line.
+std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> args,
+                                           std::string& error);
+
+// The subcommands' synopsis, one line each with what it does, for --help.
+extern const std::string_view kCommandLineSynopsis;
+
+}  // namespace vsx

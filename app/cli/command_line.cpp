@@ -1,0 +1,74 @@
+#include "app/cli/command_line.h"
+
+#include <string>
+
+#include "app/cli/arguments.h"
+#include "app/cli/exit_codes.h"
+#include "app/cli/output.h"
+#include "app/cli/subcommands.h"
+#include "dos/dos_path.h"
+#include "dos/run_time_error.h"
+
+namespace vsx {
+namespace {
+
+int Dispatch(const Invocation& invocation) {
+  switch (invocation.subcommand) {
+    case Subcommand::kKey:
+      return ShowOwnKey();
+    case Subcommand::kKeyNew:
+      return MakeNewKey(invocation);
+    case Subcommand::kBook:
+      return ListBook(invocation);
+    case Subcommand::kBookAdd:
+      return AddToBook(invocation);
+    case Subcommand::kBookDelete:
+      return DeleteFromBook(invocation);
+    case Subcommand::kInfo:
+      return ShowInfo(invocation);
+    case Subcommand::kEncrypt:
+      return EncryptFiles(invocation);
+    case Subcommand::kDecrypt:
+      return DecryptFiles(invocation);
+    case Subcommand::kHelp:
+      break;
+  }
+  PrintResult("Usage:");
+  PrintResult(std::string(kCommandLineSynopsis.substr(0, kCommandLineSynopsis.size() - 1)));
+  return kExitOk;
+}
+
+}  // namespace
+
+bool WantsCommandLine(std::span<const std::string_view> args) {
+  return !args.empty() && IsSubcommandWord(args.front());
+}
+
+int RunCommandLine(std::span<const std::string_view> args) {
+  std::string error;
+  const std::optional<Invocation> invocation = ParseCommandLine(args, error);
+  if (!invocation) {
+    PrintMessage("", error + " (see vsx128 --help)");
+    return kExitBadCommandLine;
+  }
+  try {
+    return Dispatch(*invocation);
+  } catch (const RunTimeError& failure) {
+    // No terminal was taken, so there is none to give back: the line is
+    // all there is to do.
+    PrintMessage("", failure.line);
+    return failure.code;
+  }
+}
+
+int CommandLineMain(std::span<const std::string_view> args) {
+  try {
+    PrepareDrive();
+  } catch (const RunTimeError& failure) {
+    PrintMessage("", failure.line);
+    return failure.code;
+  }
+  return RunCommandLine(args);
+}
+
+}  // namespace vsx

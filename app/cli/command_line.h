@@ -1,0 +1,23 @@
+// The command-line mode: `vsx128 SUBCOMMAND ...` does the work of a menu
+// command without screens, on the same files, through the same cores. It
+// needs no terminal and takes none over.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace vsx {
+
+// Whether the arguments after the program's name ask for the command-line
+// mode: their first is a subcommand word ("key", "book", "info", "encrypt",
+// "decrypt"). A file of such a name is given as ./key.
+bool WantsCommandLine(std::span<const std::string_view> args);
+
+// Prepares drive C: from the environment, runs the subcommand and returns
+// the exit code.
+int CommandLineMain(std::span<const std::string_view> args);
+
+// The same on a drive C: that the caller prepared (tests use their own).
+int RunCommandLine(std::span<const std::string_view> args);
+
+}  // namespace vsx

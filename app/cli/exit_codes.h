@@ -1,0 +1,27 @@
+// The command-line mode's exit codes. A failed file operation gives its
+// run-time error number (2 to 5, 100, 101), as the full-screen program does;
+// each refusal a script may need to tell apart has a code of its own, clear
+// of those numbers and of 1, the full-screen program's normal end.
+#pragma once
+
+namespace vsx {
+
+inline constexpr int kExitOk = 0;
+// `vsx128 key`, encrypt (the sender) and decrypt need the user's own key
+// pair; none was made yet.
+inline constexpr int kExitNoPersonalKey = 10;
+// decrypt and info: the file does not begin like a .VSX; encrypt: the file
+// already is one (its extension is .VSX or .vsx).
+inline constexpr int kExitNotEncrypted = 11;
+// No record of that user name (or no single one), a record whose key is not
+// 64 digits 0 and 1, or a key for `book add` that is not.
+inline constexpr int kExitBadRecipient = 12;
+// The output's name is taken (decrypt without --force, encrypt always), or
+// a key pair is there and `key new` was not told --yes.
+inline constexpr int kExitNameInUse = 13;
+// The .VSX was encrypted to another user's key.
+inline constexpr int kExitKeyMismatch = 14;
+// Unknown subcommand or option, a missing or extra argument.
+inline constexpr int kExitBadCommandLine = 64;
+
+}  // namespace vsx

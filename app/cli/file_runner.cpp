@@ -1,0 +1,81 @@
+#include "app/cli/file_runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "app/cli/exit_codes.h"
+#include "app/cli/output.h"
+#include "app/cli/texts.h"
+#include "dos/run_time_error.h"
+
+namespace vsx {
+namespace {
+
+FileOutcome RunOne(const std::string& shown, const FileWork& work) {
+  const std::optional<std::string> path = ProgramPath(shown);
+  if (!path) {
+    PrintMessage(shown, "the name holds characters the program cannot use; rename the file");
+    return {kExitBadCommandLine, {}};
+  }
+  try {
+    return work(shown, *path);
+  } catch (const RunTimeError& failure) {
+    // The file layer ends a menu command with this error; here it ends
+    // only the work on this file.
+    PrintMessage(shown, failure.line);
+    return {failure.code, {}};
+  }
+}
+
+}  // namespace
+
+int RunForEachFile(const std::vector<std::string>& files, unsigned threads, const FileWork& work,
+                   const ResultSink& sink) {
+  std::vector<std::optional<FileOutcome>> outcomes(files.size());
+  std::size_t nextToHand = 0;
+  std::mutex lock;
+  std::atomic<std::size_t> nextFile = 0;
+  std::exception_ptr unexpected;
+
+  const auto worker = [&] {
+    for (;;) {
+      const std::size_t i = nextFile++;
+      if (i >= files.size()) return;
+      FileOutcome outcome;
+      try {
+        outcome = RunOne(files[i], work);
+      } catch (...) {
+        // Not a file's failure but the program's: it goes on to the main
+        // thread once the others are done.
+        const std::lock_guard guard(lock);
+        if (!unexpected) unexpected = std::current_exception();
+        nextFile = files.size();
+        return;
+      }
+      const std::lock_guard guard(lock);
+      outcomes[i] = std::move(outcome);
+      for (; nextToHand < files.size() && outcomes[nextToHand]; ++nextToHand) {
+        if (!outcomes[nextToHand]->result.empty()) sink(outcomes[nextToHand]->result);
+      }
+    }
+  };
+
+  const unsigned count = std::max(
+      1u, std::min(threads, static_cast<unsigned>(std::min<std::size_t>(files.size(), 64))));
+  std::vector<std::thread> pool;
+  for (unsigned t = 1; t < count; ++t) pool.emplace_back(worker);
+  worker();
+  for (std::thread& thread : pool) thread.join();
+  if (unexpected) std::rethrow_exception(unexpected);
+
+  for (const std::optional<FileOutcome>& outcome : outcomes) {
+    if (outcome && outcome->code != kExitOk) return outcome->code;
+  }
+  return kExitOk;
+}
+
+}  // namespace vsx

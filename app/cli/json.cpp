@@ -1,0 +1,34 @@
+#include "app/cli/json.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "dos/cp437.h"
+
+namespace vsx {
+
+std::string JsonString(std::string_view text) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const std::optional<char32_t> cp = DecodeUtf8(text, i);
+    if (!cp) {
+      out += "\\ufffd";
+      continue;
+    }
+    if (*cp == '"' || *cp == '\\') {
+      out += '\\';
+      out += static_cast<char>(*cp);
+    } else if (*cp < 0x20 || *cp == 0x7F) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(*cp));
+      out += escape;
+    } else {
+      out.append(text.substr(start, i - start));
+    }
+  }
+  out += '"';
+  return out;
+}
+
+}  // namespace vsx

@@ -1,0 +1,30 @@
+// What the command-line mode writes: one result line per file on standard
+// output, messages on standard error ("vsx128: FILE: why"), and a progress
+// line on standard error while long work goes on, if it is a terminal.
+// Every function may be called from any thread; lines never mix.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vsx {
+
+// A line (UTF-8, without its line end) to standard output.
+void PrintResult(std::string_view line);
+// "vsx128: SUBJECT: TEXT" to standard error, or "vsx128: TEXT" when the
+// subject is empty. Both are UTF-8.
+void PrintMessage(std::string_view subject, std::string_view text);
+
+// The progress of one call's work over `totalBytes`. Nothing shows during
+// the first second, nor at all when standard error is not a terminal; the
+// line is cleared by `EndProgress` and whenever a message is printed.
+void StartProgress(std::int64_t totalBytes);
+void AddProgress(std::int64_t bytes);
+void EndProgress();
+
+// The progress line for `done` of `total` bytes after `seconds`, e.g.
+// "vsx128:  42%  420.0 MiB of 1000.0 MiB  210.0 MiB/s".
+std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds);
+
+}  // namespace vsx

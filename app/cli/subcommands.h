@@ -1,0 +1,19 @@
+// The subcommands, each given a parsed command line; each returns its exit
+// code. A run-time error of the key and book subcommands reaches the
+// caller; the file subcommands report theirs for each file.
+#pragma once
+
+#include "app/cli/arguments.h"
+
+namespace vsx {
+
+int ShowOwnKey();
+int MakeNewKey(const Invocation& invocation);
+int ListBook(const Invocation& invocation);
+int AddToBook(const Invocation& invocation);
+int DeleteFromBook(const Invocation& invocation);
+int ShowInfo(const Invocation& invocation);
+int EncryptFiles(const Invocation& invocation);
+int DecryptFiles(const Invocation& invocation);
+
+}  // namespace vsx

@@ -1,0 +1,25 @@
+#include "app/cli/texts.h"
+
+#include "dos/cp437.h"
+
+namespace vsx {
+
+std::optional<std::string> ProgramText(std::string_view utf8) {
+  std::string cp437 = Utf8ToCp437(utf8);
+  // Control characters pass the conversion as themselves but come back as
+  // glyphs, so the round trip refuses them too.
+  if (Cp437ToUtf8(cp437) != utf8) return std::nullopt;
+  return cp437;
+}
+
+std::optional<std::string> ProgramPath(std::string_view hostPath) {
+  return ProgramText(hostPath);
+}
+
+std::string KeyDigits(const KeyBits& key) {
+  std::string digits;
+  for (const std::uint8_t cell : key) digits.push_back(cell == 1 ? '1' : '0');
+  return digits;
+}
+
+}  // namespace vsx

@@ -64,14 +64,11 @@ bool PickerSlotHoldsRecord(int slot) {
 }
 
 std::string PickerSlotName(int slot) {
-  if (slot < 1 || slot > kBookSlots) return std::string(kSlotNameLength, ' ');
-  return PickerSlots.names[slot - 1];
+  return SlotName(PickerSlots, slot);
 }
 
 std::string PickerSlotKey(int slot) {
-  if (slot < 1 || slot > kBookSlots) return std::string(kSlotKeyLength, ' ');
-  const auto& key = PickerSlots.keys[slot - 1];
-  return std::string(key.begin(), key.end());
+  return SlotKey(PickerSlots, slot);
 }
 
 int RecordPicker(std::string_view title, std::string_view prompt, std::string_view footer) {

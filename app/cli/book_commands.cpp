@@ -1,20 +1,27 @@
-// vsx128 key, book, book add, book delete: the user's own key and the
-// address book, read and changed through the same file layer as the menus.
+// vsx128 key, key new, book, book add, book delete: the user's own key pair
+// and the address book, read and changed through the same cores as the
+// menus.
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "app/cli/book_lookup.h"
 #include "app/cli/exit_codes.h"
 #include "app/cli/json.h"
 #include "app/cli/output.h"
 #include "app/cli/subcommands.h"
 #include "app/cli/texts.h"
+#include "crypt/core/encrypt_core.h"
 #include "dos/cp437.h"
 #include "dos/dos_path.h"
 #include "keys/data/address_book_file.h"
+#include "keys/data/key_pair.h"
 #include "keys/data/personal_data_file.h"
+#include "keys/data/private_key_file.h"
 
 namespace vsx {
 namespace {
@@ -37,22 +44,16 @@ std::string WithoutBlanks(std::string_view pasted) {
   return key;
 }
 
-bool IsKeyDigits(std::string_view key) {
-  if (key.size() != kKeyDigits) return false;
-  for (const char c : key) {
-    if (c != '0' && c != '1') return false;
-  }
-  return true;
-}
-
 // One line of standard input without its line end; false at its end.
 bool ReadInputLine(std::string& line) {
   line.clear();
+  bool any = false;
   for (int c = std::getchar(); c != EOF; c = std::getchar()) {
+    any = true;
     if (c == '\n') return true;
     if (line.size() < kInputLineLimit) line.push_back(static_cast<char>(c));
   }
-  return !line.empty();
+  return any;
 }
 
 // `book add -`: the user name on the first line, the key on the next (or
@@ -66,26 +67,37 @@ bool ReadRecordFromInput(std::string& name, std::string& key) {
   return true;
 }
 
-// The book's records as the record picker loads them.
-const AddressBookSlots& LoadedBook() {
-  LoadAddressBook();
-  return PickerSlots;
+std::string ShownKey(const AddressBookSlots& book, int slot) {
+  std::string key = SlotKey(book, slot);
+  while (!key.empty() && key.back() == ' ') key.pop_back();
+  return Cp437ToUtf8(key);
 }
 
-std::string SlotName(const AddressBookSlots& book, int index) {
-  return Cp437ToUtf8(book.names[static_cast<std::size_t>(index)]);
+int RefuseName(std::string_view given) {
+  PrintMessage(given, "the user name holds a character the program cannot store");
+  return kExitBadCommandLine;
 }
 
-std::string SlotKey(const AddressBookSlots& book, int index) {
-  const auto& key = book.keys[static_cast<std::size_t>(index)];
-  std::string_view digits(key.data(), key.size());
-  while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
-  return Cp437ToUtf8(digits);
+// A pair is there to be replaced: asks on a terminal, refuses elsewhere.
+bool MayReplaceKeyPair(bool yes) {
+  if (yes || (!FileExists(kPersonalDataPath) && !FileExists(kPrivateKeyPath))) return true;
+  if (isatty(STDIN_FILENO) != 1) {
+    PrintMessage("", "you have a key pair already; --yes replaces it");
+    return false;
+  }
+  std::fputs(
+      "vsx128: your old key pair will be deleted, and files sent to you under it can no longer "
+      "be decrypted. Replace it? (y/N) ",
+      stderr);
+  std::fflush(stderr);
+  std::string answer;
+  ReadInputLine(answer);
+  return answer == "y" || answer == "Y" || answer == "yes";
 }
 
-// The name as a record holds it: the loader keeps 20 characters.
-std::string AsRecordName(const std::string& cp437) {
-  return cp437.substr(0, kSlotNameLength);
+void PrintOwnKey(const std::string& userName, const KeyBits& key) {
+  PrintResult(Cp437ToUtf8(userName));
+  PrintResult(KeyDigits(key));
 }
 
 }  // namespace
@@ -96,31 +108,38 @@ int ShowOwnKey() {
     return kExitNoPersonalKey;
   }
   const SenderData own = ReadSenderData();
-  PrintResult(Cp437ToUtf8(own.userName));
-  PrintResult(KeyDigits(own.publicKey));
+  PrintOwnKey(own.userName, own.publicKey);
+  return kExitOk;
+}
+
+int MakeNewKey(const Invocation& invocation) {
+  const std::optional<std::string> name = ProgramText(invocation.name);
+  if (!name) return RefuseName(invocation.name);
+  if (!MayReplaceKeyPair(invocation.yes)) return kExitNameInUse;
+  PrintOwnKey(*name, MakeNewKeyPair(*name));
   return kExitOk;
 }
 
 int ListBook(const Invocation& invocation) {
-  const AddressBookSlots& book = LoadedBook();
+  const AddressBookSlots& book = LoadBook();
   if (invocation.json) {
     std::string json = "[";
-    for (int i = 0; i < book.recordCount; ++i) {
-      json += i == 0 ? "\n" : ",\n";
-      json += "  {\"slot\": " + std::to_string(i + 1) +
-              ", \"name\": " + JsonString(SlotName(book, i)) +
-              ", \"key\": " + JsonString(SlotKey(book, i)) + "}";
+    for (int slot = 1; slot <= book.recordCount; ++slot) {
+      json += slot == 1 ? "\n" : ",\n";
+      json += "  {\"slot\": " + std::to_string(slot) +
+              ", \"name\": " + JsonString(Cp437ToUtf8(SlotName(book, slot))) +
+              ", \"key\": " + JsonString(ShownKey(book, slot)) + "}";
     }
     json += book.recordCount == 0 ? "]" : "\n]";
     PrintResult(json);
     return kExitOk;
   }
-  for (int i = 0; i < book.recordCount; ++i) {
-    std::string name = book.names[static_cast<std::size_t>(i)];
+  for (int slot = 1; slot <= book.recordCount; ++slot) {
+    std::string name = SlotName(book, slot);
     name.resize(kSlotNameLength, ' ');
-    char slot[16];
-    std::snprintf(slot, sizeof slot, "%3d  ", i + 1);
-    PrintResult(slot + Cp437ToUtf8(name) + "  " + SlotKey(book, i));
+    char number[16];
+    std::snprintf(number, sizeof number, "%3d  ", slot);
+    PrintResult(number + Cp437ToUtf8(name) + "  " + ShownKey(book, slot));
   }
   return kExitOk;
 }
@@ -133,12 +152,11 @@ int AddToBook(const Invocation& invocation) {
     return kExitBadCommandLine;
   }
   const std::optional<std::string> name = ProgramText(givenName);
-  if (!name) {
-    PrintMessage(givenName, "the user name holds a character the program cannot store");
-    return kExitBadCommandLine;
-  }
+  if (!name) return RefuseName(givenName);
+  // Checked as the encrypt command checks a recipient's key, so that a
+  // record added here can always be encrypted to.
   const std::string key = WithoutBlanks(givenKey);
-  if (!IsKeyDigits(key)) {
+  if (!RecipientKeyFrom(key)) {
     PrintMessage(
         givenName,
         "the key must be 64 digits 0 and 1; this one has " + std::to_string(key.size()) +
@@ -153,16 +171,8 @@ int AddToBook(const Invocation& invocation) {
 
 int DeleteFromBook(const Invocation& invocation) {
   const std::optional<std::string> name = ProgramText(invocation.name);
-  if (!name) {
-    PrintMessage(invocation.name, "no record has this user name");
-    return kExitBadRecipient;
-  }
-  const AddressBookSlots& book = LoadedBook();
-  const std::string recordName = AsRecordName(*name);
-  std::vector<int> slots;
-  for (int i = 0; i < book.recordCount; ++i) {
-    if (book.names[static_cast<std::size_t>(i)] == recordName) slots.push_back(i + 1);
-  }
+  const AddressBookSlots& book = LoadBook();
+  const std::vector<int> slots = name ? SlotsNamed(book, *name) : std::vector<int>{};
   int slot = 0;
   if (invocation.slot) {
     for (const int s : slots) {
@@ -177,10 +187,8 @@ int DeleteFromBook(const Invocation& invocation) {
     PrintMessage(invocation.name, "no record has this user name");
     return kExitBadRecipient;
   } else if (slots.size() > 1) {
-    std::string list;
-    for (const int s : slots) list += (list.empty() ? "" : ", ") + std::to_string(s);
-    PrintMessage(invocation.name, "several records have this user name, in slots " + list +
-                                      "; choose one with --slot N");
+    PrintMessage(invocation.name, "several records have this user name, in slots " +
+                                      SlotList(slots) + "; choose one with --slot N");
     return kExitBadRecipient;
   } else {
     slot = slots.front();

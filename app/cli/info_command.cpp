@@ -11,47 +11,29 @@
 #include "app/cli/output.h"
 #include "app/cli/subcommands.h"
 #include "app/cli/texts.h"
+#include "crypt/core/decrypt_core.h"
 #include "crypt/format/encrypted_header.h"
 #include "dos/cp437.h"
-#include "dos/dos_file.h"
-#include "dos/dos_path.h"
-#include "keys/data/key_derivation.h"
-#include "keys/data/private_key_file.h"
 
 namespace vsx {
 namespace {
 
-struct FileInfo {
-  EncryptedHeader header;
-  std::int64_t bodyLength = 0;
-};
-
-// The header of `path`, or the exit code of the refusal after its message.
-std::optional<FileInfo> ReadInfo(const std::string& shown, const std::string& path, int& code) {
-  InputFile file = InputFile::Open(path);
-  FileInfo info;
-  std::int64_t headerLength = 0;
-  const HeaderResult result = ReadEncryptedHeader(
-      [&] {
-        ++headerLength;
-        return file.ReadByte();
-      },
-      info.header);
-  if (result != HeaderResult::kOk) {
-    PrintMessage(shown, result == HeaderResult::kNotEncrypted
-                            ? "not a .VSX file: it does not begin like one"
-                            : "not a .VSX file: its header is cut short or broken");
+// The header as the decrypt command reads it, or the refusal's code after
+// its message.
+std::optional<EncryptedSource> ReadInfo(const std::string& shown, const std::string& path,
+                                        int& code) {
+  std::optional<EncryptedSource> source = OpenEncryptedFile(path);
+  if (!source) {
+    PrintMessage(shown, "not a .VSX file: it does not begin like one");
     code = kExitNotEncrypted;
-    return std::nullopt;
   }
-  info.bodyLength = file.Length() - headerLength;
-  return info;
+  return source;
 }
 
 // "for you", "not for you", or nothing known without a private key.
-std::string Verdict(const std::optional<KeyBits>& own, const KeyBits& recipient, bool json) {
+std::string Verdict(const std::optional<KeyBits>& own, const EncryptedSource& source, bool json) {
   if (!own) return json ? "null" : "for you: unknown (you have no key pair)";
-  const bool mine = *own == recipient;
+  const bool mine = KeysMatch(source, *own);
   if (json) return mine ? "true" : "false";
   return mine ? "for you" : "not for you";
 }
@@ -59,25 +41,24 @@ std::string Verdict(const std::optional<KeyBits>& own, const KeyBits& recipient,
 }  // namespace
 
 int ShowInfo(const Invocation& invocation) {
-  std::optional<KeyBits> own;
-  if (FileExists(kPrivateKeyPath)) own = UndoKeyDerivation(ReadPrivateKeyFile());
+  const std::optional<KeyBits> own = OwnPublicKey();
   const bool json = invocation.json;
   const FileWork work = [&](const std::string& shown, const std::string& path) -> FileOutcome {
     int code = kExitOk;
-    const std::optional<FileInfo> info = ReadInfo(shown, path, code);
+    const std::optional<EncryptedSource> info = ReadInfo(shown, path, code);
     if (!info) return {code, {}};
     const EncryptedHeader& h = info->header;
     const std::string to = JsonString(Cp437ToUtf8(h.recipientName));
     const std::string from = JsonString(Cp437ToUtf8(h.senderName));
     const std::string extension = JsonString(Cp437ToUtf8(h.sourceExtension));
-    const std::string length = std::to_string(info->bodyLength);
+    const std::string length = std::to_string(info->file.Length() - info->bodyStart);
     if (!json) {
       return {kExitOk, shown + ": to " + to + ", from " + from + ", extension " + extension + ", " +
-                           length + " bytes, " + Verdict(own, h.recipientKey, false)};
+                           length + " bytes, " + Verdict(own, *info, false)};
     }
     return {kExitOk, "{\"file\": " + JsonString(shown) + ", \"to\": " + to + ", \"from\": " + from +
                          ", \"extension\": " + extension + ", \"bodyBytes\": " + length +
-                         ", \"forYou\": " + Verdict(own, h.recipientKey, true) + ", \"toKey\": \"" +
+                         ", \"forYou\": " + Verdict(own, *info, true) + ", \"toKey\": \"" +
                          KeyDigits(h.recipientKey) + "\", \"fromKey\": \"" +
                          KeyDigits(h.senderKey) + "\"}"};
   };

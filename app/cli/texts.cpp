@@ -13,6 +13,9 @@ std::optional<std::string> ProgramText(std::string_view utf8) {
 }
 
 std::optional<std::string> ProgramPath(std::string_view hostPath) {
+  // "none" is the working file's "no file"; the file of that name is
+  // ./none.
+  if (hostPath == "none") return std::string("./none");
   return ProgramText(hostPath);
 }
 

@@ -29,6 +29,17 @@ std::optional<ListedRecord> ListedRecordAt(const AddressBookSlots& slots, int sl
   return record;
 }
 
+std::string SlotName(const AddressBookSlots& slots, int slot) {
+  if (slot < 1 || slot > kBookSlots) return std::string(kSlotNameLength, ' ');
+  return slots.names[static_cast<std::size_t>(slot - 1)];
+}
+
+std::string SlotKey(const AddressBookSlots& slots, int slot) {
+  if (slot < 1 || slot > kBookSlots) return std::string(kSlotKeyLength, ' ');
+  const auto& key = slots.keys[static_cast<std::size_t>(slot - 1)];
+  return std::string(key.begin(), key.end());
+}
+
 void ParseAddressBookBytes(std::span<const std::uint8_t> bytes, AddressBookSlots& slots) {
   ParseAddressBook(BytesReader{bytes}, slots);
 }

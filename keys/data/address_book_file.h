@@ -56,6 +56,11 @@ void ReadListedRecord(LineSource<NextByte>& source, std::string& name,
   });
 }
 
+// Slot `slot`'s user name and its 64 key characters; a slot outside the
+// tables is an empty one.
+std::string SlotName(const AddressBookSlots& slots, int slot);
+std::string SlotKey(const AddressBookSlots& slots, int slot);
+
 // Fills `slots` from the book's bytes: while the input is not at its end,
 // a name line and then a key line make one record. Records after the 200th
 // are not loaded.

@@ -1,0 +1,172 @@
+// vsx128 encrypt and decrypt: the menu commands' cores for each FILE, side
+// by side on a few threads, with a result line per file and a progress
+// line for long work.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "app/cli/book_lookup.h"
+#include "app/cli/exit_codes.h"
+#include "app/cli/file_runner.h"
+#include "app/cli/output.h"
+#include "app/cli/subcommands.h"
+#include "app/cli/texts.h"
+#include "crypt/core/decrypt_core.h"
+#include "crypt/core/encrypt_core.h"
+#include "dos/cp437.h"
+#include "dos/dos_path.h"
+#include "keys/data/personal_data_file.h"
+
+namespace vsx {
+namespace {
+
+// Bulk work is disk-bound: a few files at once keep the disk busy, and
+// each thread's buffers count against the memory bound.
+constexpr unsigned kFileThreads = 4;
+constexpr auto kReportInterval = std::chrono::milliseconds(50);
+
+std::int64_t TotalSize(const std::vector<std::string>& files) {
+  std::int64_t total = 0;
+  for (const std::string& file : files) {
+    const std::optional<std::string> path = ProgramPath(file);
+    const std::optional<std::string> host = path ? HostPath(*path) : std::nullopt;
+    struct stat st;
+    if (host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
+  }
+  return total;
+}
+
+// One file's share of the progress line: each report adds what was done
+// since the last. Only a terminal gets a line, so elsewhere nothing is
+// asked.
+struct FileProgress {
+  std::int64_t reported = 0;
+  std::chrono::steady_clock::time_point next{};
+  BodyProgress hooks;
+
+  FileProgress() {
+    if (isatty(STDERR_FILENO) != 1) return;
+    hooks.due = [this] { return std::chrono::steady_clock::now() >= next; };
+    hooks.report = [this](std::int64_t done, std::int64_t) {
+      AddProgress(done - reported);
+      reported = done;
+      next = std::chrono::steady_clock::now() + kReportInterval;
+    };
+  }
+  FileProgress(const FileProgress&) = delete;
+  FileProgress& operator=(const FileProgress&) = delete;
+};
+
+int RunWithProgress(const std::vector<std::string>& files, const FileWork& work) {
+  StartProgress(TotalSize(files));
+  const int code = RunForEachFile(files, kFileThreads, work, PrintResult);
+  EndProgress();
+  return code;
+}
+
+FileOutcome Refused(const std::string& shown, int code, const std::string& why) {
+  PrintMessage(shown, why);
+  return {code, {}};
+}
+
+// The record that `--to NAME` names: one slot, or several that hold the
+// same key, since those all name the same person.
+std::optional<EncryptRecipient> FindRecipient(const std::string& given, int& code) {
+  const std::optional<std::string> name = ProgramText(given);
+  const AddressBookSlots& book = LoadBook();
+  const std::vector<int> slots = name ? SlotsNamed(book, *name) : std::vector<int>{};
+  code = kExitBadRecipient;
+  if (slots.empty()) {
+    PrintMessage(given, "no record of the address book has this user name");
+    return std::nullopt;
+  }
+  for (const int slot : slots) {
+    if (SlotKey(book, slot) != SlotKey(book, slots.front())) {
+      PrintMessage(given, "several records have this user name with different keys, in slots " +
+                              SlotList(slots) + "; delete the ones not meant");
+      return std::nullopt;
+    }
+  }
+  code = kExitOk;
+  return EncryptRecipient{SlotName(book, slots.front()), SlotKey(book, slots.front())};
+}
+
+FileOutcome EncryptOne(const std::string& shown, const std::string& path,
+                       const EncryptRecipient& recipient) {
+  FileProgress progress;
+  switch (EncryptFile(path, recipient, progress.hooks)) {
+    case EncryptResult::kDone:
+      return {kExitOk, shown + " -> " + Cp437ToUtf8(EncryptNamesFor(path).encrypted)};
+    case EncryptResult::kAlreadyEncrypted:
+      return Refused(shown, kExitNotEncrypted, "already encrypted (its extension is .VSX)");
+    case EncryptResult::kNoOpenFile:
+      break;  // "none" never reaches the core: ProgramPath makes it ./none
+    case EncryptResult::kBadRecipientKey:
+      return Refused(shown, kExitBadRecipient,
+                     "the recipient's key in the address book is not 64 digits 0 and 1");
+    case EncryptResult::kUnwritableName:
+      return Refused(shown, kExitBadRecipient,
+                     "your user name or the recipient's holds the character \xc2\xa2, which a "
+                     ".VSX header cannot carry");
+    case EncryptResult::kUnwritableExtension:
+      return Refused(shown, kExitNotEncrypted,
+                     "its extension holds a character that a .VSX header cannot carry");
+    case EncryptResult::kNameInUse:
+      return Refused(shown, kExitNameInUse,
+                     Cp437ToUtf8(EncryptNamesFor(path).encrypted) + " is already there");
+  }
+  return Refused(shown, kExitBadCommandLine, "no file given");
+}
+
+FileOutcome DecryptOne(const std::string& shown, const std::string& path, bool force, bool keep) {
+  FileProgress progress;
+  const DecryptOutcome outcome = DecryptFile(
+      path, force, keep ? AfterDecryption::kKeepEncrypted : AfterDecryption::kEraseEncrypted,
+      progress.hooks);
+  const std::string output = Cp437ToUtf8(outcome.outputName);
+  switch (outcome.result) {
+    case DecryptResult::kDone:
+      return {kExitOk, shown + " -> " + output};
+    case DecryptResult::kNoPrivateKey:
+      return Refused(shown, kExitNoPersonalKey,
+                     "you have no private key; make a key pair with: vsx128 key new NAME");
+    case DecryptResult::kNoEncryptedFile:
+      return Refused(shown, kExitNotEncrypted, "not a .VSX file: it does not begin like one");
+    case DecryptResult::kKeysMismatch:
+      return Refused(shown, kExitKeyMismatch,
+                     "the keys are a mismatch: this file was encrypted to someone else's key");
+    case DecryptResult::kNameInUse:
+      return Refused(shown, kExitNameInUse,
+                     force ? output + " is there and is not a file that may be replaced"
+                           : output + " is already there; --force replaces it");
+  }
+  return {kExitOk, {}};
+}
+
+}  // namespace
+
+int EncryptFiles(const Invocation& invocation) {
+  if (!FileExists(kPersonalDataPath)) {
+    PrintMessage("", "you have no key pair yet, so no sender; make one with: vsx128 key new NAME");
+    return kExitNoPersonalKey;
+  }
+  int code = kExitOk;
+  const std::optional<EncryptRecipient> recipient = FindRecipient(invocation.name, code);
+  if (!recipient) return code;
+  return RunWithProgress(invocation.files, [&](const std::string& shown, const std::string& path) {
+    return EncryptOne(shown, path, *recipient);
+  });
+}
+
+int DecryptFiles(const Invocation& invocation) {
+  return RunWithProgress(invocation.files, [&](const std::string& shown, const std::string& path) {
+    return DecryptOne(shown, path, invocation.force, invocation.keep);
+  });
+}
+
+}  // namespace vsx

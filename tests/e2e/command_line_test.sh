@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# The subcommands through real processes, as one table: every subcommand's
+# main path, each refusal with its exit code and nothing written or
+# changed, bad command lines, keys pasted with blanks and line breaks,
+# several files with one failing. Every case runs as from cron: TERM unset,
+# no standard input and no controlling terminal.
+#
+# Usage: command_line_test.sh PATH_TO_VSX128
+set -u
+[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
+program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
+[ "${program#/}" != "$program" ] || program=$PWD/$program
+
+T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-cli.XXXXXX")
+trap 'rm -rf "$T"' EXIT
+PASSED=0
+FAILED=0
+
+# vsx PERSON_DIR ARG...: the program as the person whose folders are in
+# PERSON_DIR (home/, data/, work/), run in work/. Standard input is empty
+# unless $INPUT names a file.
+vsx() {
+  local dir=$1
+  shift
+  (cd "$dir/work" && env -u TERM HOME="$dir/home" XDG_DATA_HOME="$dir/data" \
+    setsid -w "$program" "$@" <"${INPUT:-/dev/null}")
+}
+
+new_person() {
+  mkdir -p "$1/home" "$1/data" "$1/work"
+}
+
+# --- the worlds the cases start from ----------------------------------------
+
+# Bob, to have files made by someone else.
+bob=$T/bob
+new_person "$bob"
+vsx "$bob" key new Bob --yes >/dev/null || exit 1
+bob_key=$(vsx "$bob" key | sed -n 2p)
+
+# Alice: her keys; a book of herself, Bob, two Twins with different keys and
+# a record with a short key; a letter, a file without extension, a file
+# named "key", and .VSX files: from Bob to her, from her to Bob, and one
+# that is not encrypted.
+alice=$T/start-alice
+new_person "$alice"
+vsx "$alice" key new Alice --yes >/dev/null || exit 1
+alice_key=$(vsx "$alice" key | sed -n 2p)
+vsx "$bob" book add Alice "$alice_key" >/dev/null || exit 1
+twin1=$(printf '%064d' 0)
+twin2=$(printf '%064d' 1)
+for record in "Alice $alice_key" "Bob $bob_key" "Twin $twin1" "Twin $twin2"; do
+  vsx "$alice" book add $record >/dev/null || exit 1
+done
+printf 'Shorty\r\n0101\r\n' >>"$alice/data/vsx128/c/vsx10/records.dat"
+head -c 300000 /dev/urandom >"$alice/work/letter.txt"
+printf 'no extension\n' >"$alice/work/notes"
+printf 'a file named like a subcommand\n' >"$alice/work/key"
+printf 'hello\n' >"$alice/work/plain.VSX"
+head -c 200000 /dev/urandom >"$bob/work/memo.txt"
+vsx "$bob" encrypt --to Alice memo.txt >/dev/null || exit 1
+cp "$bob/work/memo.VSX" "$alice/work/from-bob.VSX"
+cp "$alice/work/letter.txt" "$alice/work/mine.txt"
+vsx "$alice" encrypt --to Bob mine.txt >/dev/null || exit 1
+mv "$alice/work/mine.VSX" "$alice/work/to-bob.VSX"
+rm "$alice/work/mine.txt"
+MEMO=$bob/work/memo.txt
+LETTER=$alice/work/letter.txt
+
+# No key pair and no book yet, on a drive C: a first start has made.
+nokeys=$T/start-nokeys
+new_person "$nokeys"
+cp -a "$alice/work/." "$nokeys/work/"
+vsx "$nokeys" book >/dev/null || exit 1
+
+# Every entry of a world and the content of every file.
+state() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %m %p\n' | LC_ALL=C sort &&
+    find . -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
+}
+
+# --- checks a case may make, in its world's work folder ----------------------
+
+unchanged() { [ "$(state "$W/..")" = "$BEFORE" ]; }
+has() { [ -e "$1" ]; }
+lacks() { [ ! -e "$1" ] && [ ! -L "$1" ]; }
+same() { cmp -s "$1" "$2"; }
+out() { grep -qE -- "$1" "$C/out"; }
+err() { grep -qE -- "$1" "$C/err"; }
+lines() { [ "$(wc -l <"$C/out")" -eq "$1" ]; }
+json() { python3 -c 'import json, sys; json.load(sys.stdin)' <"$C/out"; }
+book() { grep -qF -- "$1" "$W/../data/vsx128/c/vsx10/records.dat"; }
+# A refusal: the named exit code's message, and nothing touched.
+refused() { unchanged && [ ! -s "$C/out" ] && err '^vsx128: '; }
+
+# --- the table ------------------------------------------------------------
+# name | world | set-up (in work/) | input | arguments | exit code | checks
+spaced_key="${bob_key:0:16} ${bob_key:16:16}
+${bob_key:32:16}	${bob_key:48}"
+printf 'Dave\r\n%s\n%s\n' "${bob_key:0:40}" "${bob_key:40}" >"$T/record-input"
+printf '%s' "$spaced_key" >"$T/spaced-key"
+: >"$T/empty-input"
+
+CASES=$(
+  cat <<EOF
+key prints name and key|alice|||key|0|out '^Alice$' && out '^$alice_key$' && lines 2 && unchanged
+key without a key pair|nokeys|||key|10|refused
+key new refuses to replace without --yes|alice|||key new Zoe|13|refused
+key new --yes replaces the pair|alice|||key new Zoe --yes|0|out '^Zoe$' && lines 2 && [ "\$(vsx "\$W/.." key | head -n1)" = Zoe ] && [ "\$(vsx "\$W/.." key | tail -n1)" != "$alice_key" ]
+key new without a pair needs no --yes|nokeys|||key new Zoe|0|lines 2 && has ../data/vsx128/c/vsx.dat
+book lists slot, name and key|alice|||book|0|lines 5 && out '^  2  Bob {19}$bob_key$' && out '^  5  Shorty {16}0101$' && unchanged
+book --json|alice|||book --json|0|json && out '"slot": 3, "name": "Twin"' && unchanged
+book of no book|nokeys|||book --json|0|out '^\[\]$'
+book add|alice|||book add Dave $bob_key|0|out '^added Dave$' && book "Shorty"\$'\r\n0101\r\nDave\r\n'"$bob_key"\$'\r\n'
+book add, key pasted with blanks and line breaks|alice|||book add Dave @spaced-key|0|book "Dave"\$'\r\n'"$bob_key"\$'\r\n'
+book add -, name and key from standard input|alice||record-input|book add -|0|book "Dave"\$'\r\n'"$bob_key"\$'\r\n'
+book add -, nothing on standard input|alice||empty-input|book add -|64|refused
+book add, key too short|alice|||book add Dave ${bob_key:1}|12|refused && err '63 characters'
+book add, key too long|alice|||book add Dave ${bob_key}0|12|refused && err '65 characters'
+book add, key not all digits|alice|||book add Dave ${bob_key:1}x|12|refused && err 'not all of them'
+book add, name the book cannot hold|alice|||book add Dave€ $bob_key|64|refused
+book delete|alice|||book delete Bob|0|out '^deleted slot 2: Bob$' && ! book "Bob" && book "Twin"
+book delete, name of several records|alice|||book delete Twin|12|refused && err 'slots 3, 4'
+book delete --slot|alice|||book delete Twin --slot 4|0|book "$twin1" && ! book "$twin2"
+book delete --slot of another name|alice|||book delete Twin --slot 2|12|refused
+book delete, no such name|alice|||book delete Carol|12|refused
+info|alice|||info from-bob.VSX|0|out '^from-bob.VSX: to "Alice", from "Bob", extension ".txt", 200000 bytes, for you$' && unchanged
+info, not for you|alice|||info to-bob.VSX|0|out 'not for you$' && unchanged
+info --json, several files|alice|||info --json from-bob.VSX to-bob.VSX|0|json && out '"forYou": true' && out '"forYou": false' && unchanged
+info, not a .VSX|alice|||info plain.VSX|11|refused
+info, one of several not a .VSX|alice|||info plain.VSX from-bob.VSX|11|out 'for you$' && err 'plain.VSX: not a .VSX' && unchanged
+encrypt|alice|||encrypt --to Bob letter.txt|0|out '^letter.txt -> letter.VSX$' && same letter.txt "$LETTER" && vsx "\$W/.." info letter.VSX | grep -q 'to "Bob", from "Alice", extension ".txt", 300000 bytes, not for you'
+encrypt a file named like a subcommand|alice|||encrypt --to Bob ./key|0|has key.VSX
+encrypt, several files, one missing|alice|||encrypt --to Bob letter.txt missing.txt notes|2|has letter.VSX && has notes.VSX && lines 2 && err '^vsx128: missing.txt: Runtime error 2: '
+encrypt, no such recipient|alice|||encrypt --to Carol letter.txt|12|refused
+encrypt, several recipients of the name|alice|||encrypt --to Twin letter.txt|12|refused && err 'slots 3, 4'
+encrypt, recipient key not 64 digits|alice|||encrypt --to Shorty letter.txt|12|refused
+encrypt, already encrypted|alice|||encrypt --to Bob from-bob.VSX|11|refused
+encrypt, name in use|alice|printf x >letter.VSX||encrypt --to Bob letter.txt|13|refused
+encrypt without a key pair|nokeys|||encrypt --to Bob letter.txt|10|refused
+decrypt|alice|||decrypt from-bob.VSX|0|out '^from-bob.VSX -> from-bob.txt$' && same from-bob.txt "$MEMO" && lacks from-bob.VSX
+decrypt --keep|alice|||decrypt --keep from-bob.VSX|0|same from-bob.txt "$MEMO" && has from-bob.VSX
+decrypt, name in use|alice|printf mine >from-bob.txt||decrypt from-bob.VSX|13|refused && err 'from-bob.txt is already there'
+decrypt --force replaces it|alice|printf mine >from-bob.txt||decrypt --force from-bob.VSX|0|same from-bob.txt "$MEMO" && lacks from-bob.VSX
+decrypt --force, a folder of the name|alice|mkdir from-bob.txt||decrypt --force from-bob.VSX|13|refused
+decrypt, keys are a mismatch|alice|||decrypt to-bob.VSX|14|refused
+decrypt, not a .VSX|alice|||decrypt plain.VSX|11|refused
+decrypt without a key pair|nokeys|||decrypt from-bob.VSX|10|refused
+decrypt, several files, one failing|alice|cp from-bob.VSX two.VSX||decrypt plain.VSX from-bob.VSX two.VSX|11|same from-bob.txt "$MEMO" && same two.txt "$MEMO" && lacks two.VSX && has plain.VSX && lines 2
+unknown subcommand option|alice|||book --keep|64|refused
+encrypt without --to|alice|||encrypt letter.txt|64|refused
+decrypt without files|alice|||decrypt --force|64|refused
+unknown option|alice|||decrypt --frob from-bob.VSX|64|refused
+extra argument|alice|||key Alice|64|refused
+missing argument|alice|||book delete|64|refused
+--slot not a number|alice|||book delete Twin --slot x|64|refused
+option given twice|alice|||encrypt --to Bob --to Bob letter.txt|64|refused
+help of a subcommand|alice|||book --help|0|out 'vsx128 book add NAME KEY' && unchanged
+EOF
+)
+
+n=0
+while IFS='|' read -r name world setup input args code checks; do
+  n=$((n + 1))
+  C=$T/case$n
+  mkdir -p "$C"
+  cp -a "$T/start-$world" "$C/w"
+  W=$C/w/work
+  (cd "$W" && eval "$setup")
+  BEFORE=$(state "$W/..")
+  # Arguments are split at blanks; @FILE stands for the text in $T/FILE.
+  read -r -a words <<<"$args"
+  argv=()
+  for word in "${words[@]}"; do
+    if [[ $word == @* ]]; then argv+=("$(cat "$T/${word#@}")"); else argv+=("$word"); fi
+  done
+  INPUT=${input:+$T/$input} vsx "$C/w" "${argv[@]}" >"$C/out" 2>"$C/err"
+  rc=$?
+  if [ "$rc" != "$code" ]; then
+    echo "FAIL $name: exit code $rc, wanted $code"
+    sed 's/^/    /' "$C/err" | head -n 5
+    FAILED=$((FAILED + 1))
+  elif ! (cd "$W" && eval "$checks"); then
+    echo "FAIL $name: $checks"
+    sed 's/^/    out: /' "$C/out" | head -n 5
+    sed 's/^/    err: /' "$C/err" | head -n 5
+    FAILED=$((FAILED + 1))
+  else
+    echo "PASS $name"
+    PASSED=$((PASSED + 1))
+  fi
+done <<<"$CASES"
+
+# With TERM=dumb and with no terminal at all the output is the same.
+for term in dumb ''; do
+  got=$(cd "$alice/work" && env TERM=$term HOME="$alice/home" XDG_DATA_HOME="$alice/data" \
+    "$program" book </dev/null 2>&1)
+  if [ "$got" = "$(vsx "$alice" book 2>&1)" ]; then
+    PASSED=$((PASSED + 1))
+  else
+    echo "FAIL book with TERM='$term': $got"
+    FAILED=$((FAILED + 1))
+  fi
+done
+
+echo "$PASSED passed, $FAILED failed"
+[ "$FAILED" -eq 0 ]

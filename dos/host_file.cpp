@@ -3,6 +3,7 @@
 #include <sys/random.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <optional>
@@ -43,7 +44,7 @@ void SyncFolder(int dirFd, std::string_view dosPath) {
 // From the system's random source; the clock and the process stand in
 // where that source fails.
 std::string NewWorkName() {
-  static unsigned counter = 0;
+  static std::atomic<unsigned> counter = 0;
   unsigned char bytes[kWorkNameRandomLength] = {};
   if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
     const auto seed = static_cast<unsigned long>(getpid()) * 2654435761UL + ++counter +

@@ -39,7 +39,24 @@ int LinkUnnamed(int fd, int dirFd, const std::string& name) {
   return -1;
 }
 
+// The mask as the kernel reports it, which leaves it alone: reading it by
+// setting it would, for a moment, give a folder or file that another
+// thread makes the wrong mode.
+std::optional<mode_t> ReportedUmask() {
+  std::FILE* status = std::fopen("/proc/self/status", "re");
+  if (status == nullptr) return std::nullopt;
+  std::optional<mode_t> mask;
+  char line[256];
+  unsigned value = 0;
+  while (!mask && std::fgets(line, sizeof line, status) != nullptr) {
+    if (std::sscanf(line, "Umask: %o", &value) == 1) mask = static_cast<mode_t>(value);
+  }
+  std::fclose(status);
+  return mask;
+}
+
 mode_t CurrentUmask() {
+  if (const std::optional<mode_t> reported = ReportedUmask()) return *reported;
   const mode_t mask = umask(0);
   umask(mask);
   return mask;

@@ -1,6 +1,9 @@
-// A failed file operation that no screen handles ends the program: the
-// terminal is restored, one line goes to standard error, and the DOS error
-// number is the exit code.
+// A failed file operation that no screen handles is a run-time error: one
+// line for standard error and the DOS error number. The file layer only
+// throws it, ending nothing itself; each mode decides what it ends. The
+// full-screen program ends with it, after restoring the terminal; the
+// command line, which took no terminal, ends only the work on the file at
+// hand, on whichever thread, and reports it there.
 #pragma once
 
 #include <string>
@@ -16,7 +19,8 @@ inline constexpr int kDosAccessDenied = 5;
 inline constexpr int kDosReadFault = 100;
 inline constexpr int kDosWriteFault = 101;
 
-// Thrown by the file layer; caught only in `main` and in test harnesses.
+// Thrown by the file layer; caught in `main`, by the command line's runner
+// of each file's work, and in test harnesses.
 struct RunTimeError {
   int code;
   std::string line;  // UTF-8, e.g. "Runtime error 5: access denied: c:\vsx10\records.dat"

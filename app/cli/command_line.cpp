@@ -6,7 +6,7 @@
 #include "app/cli/exit_codes.h"
 #include "app/cli/output.h"
 #include "app/cli/subcommands.h"
-#include "dos/dos_path.h"
+#include "dos/drive_setup.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {

@@ -193,7 +193,12 @@ int DeleteFromBook(const Invocation& invocation) {
   } else {
     slot = slots.front();
   }
-  DeleteAddressRecord(slot);
+  if (DeleteAddressRecord(book, slot) == DeleteResult::kNoSuchRecord) {
+    // Another program took it out or changed it since the book was read.
+    PrintMessage(invocation.name, "the record of slot " + std::to_string(slot) +
+                                      " changed while it was being deleted; nothing was deleted");
+    return kExitBadRecipient;
+  }
   PrintResult("deleted slot " + std::to_string(slot) + ": " + invocation.name);
   return kExitOk;
 }

@@ -107,6 +107,18 @@ void Put(Screen& screen, int row, std::string_view text) {
   }
 }
 
+std::string Event(char kind, int number) {
+  std::string event(1, kind);
+  event += std::to_string(number);
+  return event;
+}
+std::string Exited(int code) {
+  return Event('X', code);
+}
+std::string Signalled(int sig) {
+  return Event('K', sig);
+}
+
 class TerminalBackendTest : public ::testing::Test {
  public:
   void Start(const char* term = "xterm") {
@@ -190,7 +202,7 @@ class TerminalBackendTest : public ::testing::Test {
     const char kind = events_seen_[0];
     const int number = static_cast<unsigned char>(events_seen_[1]);
     events_seen_.erase(0, 2);
-    if (kind == 'X' || kind == 'K') return kind + std::to_string(number);
+    if (kind == 'X' || kind == 'K') return Event(kind, number);
     return std::string(1, kind);
   }
 
@@ -227,13 +239,6 @@ class TerminalBackendTest : public ::testing::Test {
   std::size_t matched_ = 0;
   std::string events_seen_;
 };
-
-std::string Exited(int code) {
-  return "X" + std::to_string(code);
-}
-std::string Signalled(int sig) {
-  return "K" + std::to_string(sig);
-}
 
 struct StopCase {
   const char* name;
@@ -278,10 +283,10 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"KillTstp", [](TerminalBackendTest&, pid_t worker) { kill(worker, SIGTSTP); }},
         // Ctrl+Z arrives as a byte: the terminal's signal keys are off.
         StopCase{"CtrlZ", [](TerminalBackendTest& test, pid_t) { test.Type("\x1a"); }}),
-    [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<StopCase>& way) { return way.param.name; });
 
-// Ctrl+C ends the program as SIGINT does, the terminal given back; Ctrl+\
-// is only a key.
+// Ctrl+C ends the program as SIGINT does, the terminal given back; the
+// Ctrl+\ byte is only a key.
 TEST_F(TerminalBackendTest, CtrlCEndsAsSigintDoesAndCtrlBackslashIsAKey) {
   Start();
   ASSERT_TRUE(Shows("ready"));

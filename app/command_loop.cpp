@@ -8,16 +8,15 @@
 #include "app/working_file_commands.h"
 #include "console/colours.h"
 #include "console/console.h"
-#include "console/main_screen_hooks.h"
 #include "crypt/crypt_commands.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 #include "help/help_contents.h"
 #include "keys/address_book_commands.h"
 #include "keys/new_public_key_command.h"
+#include "state/command_word.h"
+#include "state/main_screen_hooks.h"
 
 namespace vsx {
-
-std::string CommandWord;
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include "console/colours.h"
 #include "console/console.h"
 #include "crypt/format/name_field.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
 #include "dos/input_file.h"
 #include "dos/run_time_error.h"
-#include "dos/working_file.h"
 #include "keys/data/personal_data_file.h"
+#include "state/working_file.h"
 
 namespace vsx {
 namespace {

@@ -3,7 +3,7 @@
 namespace vsx {
 
 // The main screen as the shell draws it; installed as `DrawMainScreen` and
-// `RestoreMenuArea` (console/main_screen_hooks.h) by `InstallShell`.
+// `RestoreMenuArea` (state/main_screen_hooks.h) by `InstallShell`.
 void PaintMainScreen();
 void PaintMenuArea();
 

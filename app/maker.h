@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 
 namespace vsx {
 

@@ -6,8 +6,9 @@
 #include "app/command_loop.h"
 #include "console/colours.h"
 #include "console/console.h"
-#include "console/main_screen_hooks.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
+#include "state/command_word.h"
+#include "state/main_screen_hooks.h"
 
 namespace vsx {
 namespace {

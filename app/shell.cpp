@@ -3,8 +3,8 @@
 #include "app/about_box.h"
 #include "app/command_loop.h"
 #include "app/main_screen.h"
-#include "console/main_screen_hooks.h"
-#include "dos/working_file.h"
+#include "state/main_screen_hooks.h"
+#include "state/working_file.h"
 
 namespace vsx {
 

@@ -4,10 +4,10 @@
 
 #include "console/colours.h"
 #include "console/console.h"
-#include "console/main_screen_hooks.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
-#include "dos/working_file.h"
+#include "state/main_screen_hooks.h"
+#include "state/working_file.h"
 
 namespace vsx {
 

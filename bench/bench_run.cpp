@@ -29,12 +29,13 @@
 #include "app/shell.h"
 #include "console/backend.h"
 #include "console/console.h"
-#include "console/main_screen_hooks.h"
 #include "console/terminal_output.h"
 #include "crypt/crypt_commands.h"
 #include "dos/dos_path.h"
 #include "dos/run_time_error.h"
-#include "dos/working_file.h"
+#include "state/main_screen_hooks.h"
+#include "state/program_state.h"
+#include "state/working_file.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ int main(int argc, char** argv) {
   vsx::InstallConsoleBackend(&backend);
   vsx::ResetConsole();
   vsx::InstallShell();
-  vsx::ResetWorkingFile();
+  vsx::ResetProgramState();
   const std::string opened = argv[4];
   vsx::MarkWorkingFileOpen(opened);
   int code = 0;

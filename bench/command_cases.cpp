@@ -17,7 +17,7 @@
 
 #include "bench/bench_cases.h"
 #include "bench/harness.h"
-#include "crypt/format/key_bits.h"
+#include "keys/bits/key_bits.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/private_key_file.h"
 
@@ -35,17 +35,11 @@ KeyBits OwnKey() {
   return key;
 }
 
-std::string Digits(const KeyBits& key) {
-  std::string digits;
-  for (const std::uint8_t cell : key) digits.push_back(cell == 1 ? '1' : '0');
-  return digits;
-}
-
 }  // namespace
 
 void WriteDrive(const std::string& driveC) {
   std::filesystem::create_directories(driveC + "/vsx10");
-  const std::string key = Digits(OwnKey());
+  const std::string key = KeyDigits(OwnKey());
   std::ofstream(driveC + "/vsx10/pdata.dat", std::ios::binary) << "Sam\r\n"
                                                                << key.substr(0, 32) << "\r\n"
                                                                << key.substr(32) << "\r\n";

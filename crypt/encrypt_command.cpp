@@ -8,15 +8,15 @@
 
 #include "console/colours.h"
 #include "console/console.h"
-#include "console/main_screen_hooks.h"
 #include "console/message_box.h"
 #include "crypt/core/encrypt_core.h"
 #include "crypt/crypt_commands.h"
 #include "crypt/encrypt_screens.h"
-#include "dos/cp437.h"
-#include "dos/working_file.h"
+#include "dos/cp437/cp437.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/record_picker.h"
+#include "state/main_screen_hooks.h"
+#include "state/working_file.h"
 
 namespace vsx {
 

@@ -5,9 +5,9 @@
 
 #include "console/colours.h"
 #include "console/console.h"
-#include "console/main_screen_hooks.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 #include "help/help_topics.h"
+#include "state/main_screen_hooks.h"
 
 namespace vsx {
 namespace {

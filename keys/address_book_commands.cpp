@@ -5,11 +5,11 @@
 
 #include "console/colours.h"
 #include "console/console.h"
-#include "console/main_screen_hooks.h"
 #include "console/message_box.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 #include "keys/data/address_book_file.h"
 #include "keys/record_picker.h"
+#include "state/main_screen_hooks.h"
 
 namespace vsx {
 namespace {

@@ -9,10 +9,6 @@
 
 namespace vsx {
 
-inline constexpr int kPickerSlots = kBookSlots;
-inline constexpr int kPickerNameLength = static_cast<int>(kSlotNameLength);
-inline constexpr int kPickerKeyLength = static_cast<int>(kSlotKeyLength);
-
 // Runs the picker with the caller's texts (CP437; title and prompt are
 // padded to 80 columns; an empty footer draws none). Returns the selected
 // slot number (1 upward; it may name an empty slot), or 0 when cancelled.

@@ -1,12 +1,13 @@
 // The console model: writing, wrapping, scrolling, colours, number
 // formatting and line input, seen on the cells.
+#include "console/console.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "console/console.h"
 #include "console/scripted_backend.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 
 namespace vsx {
 namespace {
@@ -75,13 +76,12 @@ TEST_F(ConsoleTest, ColourNumbers) {
     std::uint8_t attr;
   };
   const Case cases[] = {
-      {14, 1, 0x1E},   // yellow on blue
-      {15, 4, 0x4F},   // white on red
-      {143, 1, 0x9F},  // 128 + 15: blinking white
-      {138, 1, 0x9A},  // 128 + 10: blinking light green
-      {0, 15, 0x70},   // a background takes only the low three bits
-      {7, 0, 0x07},
-      {20, 0, 0x84},   // above 15: the low four bits, blinking
+      {14, 1, 0x1E},                  // yellow on blue
+      {15, 4, 0x4F},                  // white on red
+      {143, 1, 0x9F},                 // 128 + 15: blinking white
+      {138, 1, 0x9A},                 // 128 + 10: blinking light green
+      {0, 15, 0x70},                  // a background takes only the low three bits
+      {7, 0, 0x07},   {20, 0, 0x84},  // above 15: the low four bits, blinking
   };
   for (const Case& c : cases) {
     SetTextColour(c.text);
@@ -107,9 +107,9 @@ TEST_F(ConsoleTest, NumbersAreFormattedAsTheProgramShowsThem) {
     const char* shown;
   };
   const Case cases[] = {
-      {0.0, 5, 2, " 0.00"},       {100.0 / 3, 5, 2, "33.33"}, {200.0 / 3, 5, 2, "66.67"},
-      {100.0, 5, 2, "100.00"},    // wider than the field: nothing is cut
-      {99.5, 3, 0, "100"},        {0.4, 3, 0, "  0"},         {12.5, 3, 0, " 13"},
+      {0.0, 5, 2, " 0.00"},    {100.0 / 3, 5, 2, "33.33"}, {200.0 / 3, 5, 2, "66.67"},
+      {100.0, 5, 2, "100.00"},  // wider than the field: nothing is cut
+      {99.5, 3, 0, "100"},     {0.4, 3, 0, "  0"},         {12.5, 3, 0, " 13"},
   };
   for (const Case& c : cases) {
     ResetConsole();

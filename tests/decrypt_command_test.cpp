@@ -13,15 +13,15 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/main_screen_hooks.h"
 #include "crypt/crypt_commands.h"
 #include "crypt/format/body_transform.h"
 #include "crypt/format/encrypted_header.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 #include "dos/output_file.h"
-#include "dos/working_file.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/private_key_file.h"
+#include "state/main_screen_hooks.h"
+#include "state/working_file.h"
 #include "tests/support/program_test.h"
 
 namespace vsx {
@@ -461,7 +461,6 @@ TEST_F(DecryptCommandTest, AFailureLeavesTheEncryptedFileAndNoWorkFile) {
     EXPECT_EQ(Snapshot(), before);
     EXPECT_EQ(WorkingFile.name, "c:\\docs\\letter.vsx");
   }
-  UseUnnamedFiles(true);
 }
 
 TEST_F(DecryptCommandTest, AReadOnlyFileIsNotReplacedEvenAfterY) {
@@ -485,9 +484,7 @@ TEST_F(DecryptCommandTest, NamedWorkFilesLeaveNothingBehind) {
   script.PushKey('n');
   script.PushLine("new.txt");  // the second decoding, into a second work file
   script.PushKey('x');
-  const std::optional<int> code = Run(DecryptFileCommand);
-  UseUnnamedFiles(true);
-  ASSERT_EQ(code, std::nullopt) << LastErrorLine();
+  ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
   EXPECT_EQ(Listing(driveC + "/docs"), (std::vector<std::string>{"letter.txt", "new.txt"}));
   EXPECT_EQ(ReadFile(driveC + "/docs/new.txt"), "body");
 }

@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "console/scripted_backend.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 
 namespace vsx {
 namespace {

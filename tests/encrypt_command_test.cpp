@@ -18,7 +18,7 @@
 #include "crypt/crypt_commands.h"
 #include "crypt/format/body_transform.h"
 #include "crypt/format/encrypted_header.h"
-#include "dos/working_file.h"
+#include "state/working_file.h"
 #include "tests/support/program_test.h"
 
 namespace vsx {

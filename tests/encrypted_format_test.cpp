@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "crypt/format/encrypted_header.h"
-#include "crypt/format/shift_byte.h"
+#include "keys/bits/shift_byte.h"
 
 namespace vsx {
 namespace {

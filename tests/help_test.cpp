@@ -11,11 +11,12 @@
 
 #include "app/command_loop.h"
 #include "console/console.h"
-#include "console/main_screen_hooks.h"
-#include "dos/cp437.h"
-#include "dos/working_file.h"
+#include "dos/cp437/cp437.h"
 #include "help/help_contents.h"
 #include "help/help_topics.h"
+#include "state/command_word.h"
+#include "state/main_screen_hooks.h"
+#include "state/working_file.h"
 #include "tests/support/program_test.h"
 
 namespace vsx {

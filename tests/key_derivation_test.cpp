@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "crypt/format/shift_byte.h"
+#include "keys/bits/shift_byte.h"
 #include "keys/data/private_key_file.h"
 
 namespace vsx {

@@ -15,13 +15,13 @@
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "crypt/crypt_commands.h"
-#include "dos/working_file.h"
 #include "keys/address_book_commands.h"
 #include "keys/data/address_book_file.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
 #include "keys/new_public_key_command.h"
+#include "state/working_file.h"
 #include "tests/support/program_test.h"
 
 namespace vsx {

@@ -9,11 +9,11 @@
 
 #include "console/console.h"
 #include "crypt/crypt_commands.h"
-#include "dos/working_file.h"
 #include "keys/data/address_book_file.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
+#include "state/working_file.h"
 #include "tests/support/program_test.h"
 
 namespace vsx {

@@ -17,8 +17,9 @@
 #include "app/menus.h"
 #include "app/working_file_commands.h"
 #include "console/console.h"
-#include "console/main_screen_hooks.h"
-#include "dos/working_file.h"
+#include "state/command_word.h"
+#include "state/main_screen_hooks.h"
+#include "state/working_file.h"
 #include "tests/support/program_test.h"
 
 namespace vsx {

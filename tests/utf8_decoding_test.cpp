@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 
 namespace vsx {
 namespace {
@@ -19,13 +19,31 @@ TEST(Utf8DecodingTest, MalformedFormsAreDropped) {
       {"plain ASCII", "a/b", "a/b"},
       {"a two-byte glyph CP437 has", "\xC3\xA9", "\x82"},
       {"a three-byte box glyph", "\xE2\x95\x94", "\xC9"},
-      {"overlong slash", "a\xC0\xAF" "b", "ab"},
-      {"overlong three-byte slash", "a\xE0\x80\xAF" "b", "ab"},
-      {"a surrogate", "a\xED\xA0\x80" "b", "ab"},
-      {"past the last plane", "a\xF5\x80\x80\x80" "b", "ab"},
-      {"a lone continuation byte", "a\x80" "b", "ab"},
+      {"overlong slash",
+       "a\xC0\xAF"
+       "b",
+       "ab"},
+      {"overlong three-byte slash",
+       "a\xE0\x80\xAF"
+       "b",
+       "ab"},
+      {"a surrogate",
+       "a\xED\xA0\x80"
+       "b",
+       "ab"},
+      {"past the last plane",
+       "a\xF5\x80\x80\x80"
+       "b",
+       "ab"},
+      {"a lone continuation byte",
+       "a\x80"
+       "b",
+       "ab"},
       {"cut at the end", "a\xE2\x95", "a"},
-      {"a character CP437 lacks", "a\xE2\x82\xAC" "b", "ab"},
+      {"a character CP437 lacks",
+       "a\xE2\x82\xAC"
+       "b",
+       "ab"},
   };
   for (const Case& c : cases) EXPECT_EQ(Utf8ToCp437(c.utf8), c.cp437) << c.intent;
 }

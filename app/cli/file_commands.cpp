@@ -18,7 +18,7 @@
 #include "app/cli/texts.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/encrypt_core.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
 #include "keys/data/personal_data_file.h"
 

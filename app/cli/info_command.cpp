@@ -13,7 +13,8 @@
 #include "app/cli/texts.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/format/encrypted_header.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
+#include "keys/bits/key_bits.h"
 
 namespace vsx {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/cli/texts.h"
 
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 
 namespace vsx {
 
@@ -17,12 +17,6 @@ std::optional<std::string> ProgramPath(std::string_view hostPath) {
   // ./none.
   if (hostPath == "none") return std::string("./none");
   return ProgramText(hostPath);
-}
-
-std::string KeyDigits(const KeyBits& key) {
-  std::string digits;
-  for (const std::uint8_t cell : key) digits.push_back(cell == 1 ? '1' : '0');
-  return digits;
 }
 
 }  // namespace vsx

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "crypt/format/key_bits.h"
-
 namespace vsx {
 
 // A user name given on the command line in the program's character set, or
@@ -18,8 +16,5 @@ std::optional<std::string> ProgramText(std::string_view utf8);
 // A FILE argument as the path the DOS layer takes, or nothing when it
 // cannot name that file there.
 std::optional<std::string> ProgramPath(std::string_view hostPath);
-
-// A key as its 64 digits.
-std::string KeyDigits(const KeyBits& key);
 
 }  // namespace vsx

@@ -24,10 +24,10 @@
 
 #include "crypt/core/body_progress.h"
 #include "crypt/format/encrypted_header.h"
-#include "crypt/format/key_bits.h"
 #include "dos/dos_path.h"
 #include "dos/input_file.h"
 #include "dos/output_file.h"
+#include "keys/bits/key_bits.h"
 #include "keys/data/personal_data_file.h"
 
 namespace vsx {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "crypt/format/key_bits.h"
+#include "keys/bits/key_bits.h"
 
 namespace vsx {
 

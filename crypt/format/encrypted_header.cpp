@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "crypt/format/shift_byte.h"
+#include "keys/bits/shift_byte.h"
 
 namespace vsx {
 

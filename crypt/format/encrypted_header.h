@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "crypt/format/key_bits.h"
 #include "crypt/format/name_field.h"
+#include "keys/bits/key_bits.h"
 
 namespace vsx {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "crypt/format/shift_byte.h"
+#include "keys/bits/shift_byte.h"
 
 namespace vsx {
 

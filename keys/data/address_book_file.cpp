@@ -8,14 +8,6 @@
 
 namespace vsx {
 
-AddressBookSlots PickerSlots;
-
-void ClearSlots(AddressBookSlots& slots) {
-  for (std::string& name : slots.names) name.assign(kSlotNameLength, ' ');
-  for (auto& key : slots.keys) key.fill(' ');
-  slots.recordCount = 0;
-}
-
 std::optional<ListedRecord> ListedRecordAt(const AddressBookSlots& slots, int slot) {
   if (slot < 1 || slot > slots.recordCount) return std::nullopt;
   ListedRecord record;

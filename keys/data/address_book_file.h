@@ -11,35 +11,11 @@
 #include <string_view>
 
 #include "keys/data/text_lines.h"
+#include "state/picker_slots.h"
 
 namespace vsx {
 
 inline constexpr std::string_view kAddressBookPath = "c:\\vsx10\\records.dat";
-// The rewrite of the book is made as an unnamed file in the book's folder
-// that replaces the book in one step, so nothing is ever left under this
-// name; it is kept so that checks can say so.
-inline constexpr std::string_view kAddressBookRewritePath = "c:\\vsx10\\temprec.dat";
-
-inline constexpr int kBookSlots = 200;
-inline constexpr std::size_t kSlotNameLength = 20;
-inline constexpr std::size_t kSlotKeyLength = 64;
-
-// The book as the record picker holds it. Slot n (1-based) is element
-// n - 1. Slots that no record fills have a name of 20 blanks and a blank
-// key; a record's name is its first 20 characters as they stand (an empty
-// name stays empty), its key the first 64 characters of its key line with
-// blanks after a shorter one.
-struct AddressBookSlots {
-  std::array<std::string, kBookSlots> names;
-  std::array<std::array<char, kSlotKeyLength>, kBookSlots> keys;
-  // Records loaded, at most 200; slots 1 to recordCount hold records.
-  int recordCount = 0;
-};
-
-// The picker's tables, filled by `LoadAddressBook`.
-extern AddressBookSlots PickerSlots;
-
-void ClearSlots(AddressBookSlots& slots);
 
 // Reads one record from `source`, which is not at its end, as the loader
 // lists it: the first 20 characters of the name line, and the first 64 of

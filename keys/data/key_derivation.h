@@ -5,8 +5,8 @@
 #include <array>
 #include <cstdint>
 
-#include "crypt/format/key_bits.h"
-#include "crypt/format/shift_byte.h"
+#include "keys/bits/key_bits.h"
+#include "keys/bits/shift_byte.h"
 
 namespace vsx {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string_view>
 
-#include "crypt/format/key_bits.h"
+#include "keys/bits/key_bits.h"
 
 namespace vsx {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "crypt/format/key_bits.h"
 #include "dos/output_file.h"
+#include "keys/bits/key_bits.h"
 #include "keys/data/text_lines.h"
 
 namespace vsx {

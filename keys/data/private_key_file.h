@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "crypt/format/shift_byte.h"
 #include "dos/output_file.h"
+#include "keys/bits/shift_byte.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/text_lines.h"
 

@@ -15,9 +15,8 @@
 #include "app/shell.h"
 #include "console/console.h"
 #include "dos/dos_path.h"
-#include "dos/random_source.h"
 #include "dos/run_time_error.h"
-#include "dos/working_file.h"
+#include "state/program_state.h"
 
 namespace vsx::testing {
 
@@ -35,14 +34,13 @@ void ProgramTest::SetUp() {
   SetDriveRoot(driveC);
   InstallConsoleBackend(&script);
   ResetConsole();
-  ResetWorkingFile();
-  CommandWord.clear();
+  ResetProgramState();
   InstallShell();
 }
 
 void ProgramTest::TearDown() {
   InstallConsoleBackend(nullptr);
-  UseRandomSource({});
+  ResetProgramState();
   if (!savedCwd_.empty()) {
     EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
   }

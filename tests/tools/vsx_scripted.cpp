@@ -41,19 +41,18 @@
 #include "app/working_file_commands.h"
 #include "console/backend.h"
 #include "console/console.h"
-#include "console/main_screen_hooks.h"
 #include "console/scripted_backend.h"
 #include "crypt/crypt_commands.h"
-#include "dos/cp437.h"
+#include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
 #include "dos/file_operations.h"
 #include "dos/run_time_error.h"
-#include "dos/working_file.h"
 #include "keys/address_book_commands.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
 #include "keys/new_public_key_command.h"
+#include "state/program_state.h"
 
 namespace {
 
@@ -206,8 +205,8 @@ int main(int argc, char** argv) {
   int code = 0;
   try {
     if (handler == nullptr) vsx::RunProgram();
+    vsx::ResetProgramState();
     vsx::InstallShell();
-    vsx::ResetWorkingFile();
     if (!open.empty()) {
       vsx::MarkWorkingFileOpen(vsx::Utf8ToCp437(open));
     }

@@ -1,4 +1,4 @@
-#include "dos/working_file.h"
+#include "state/working_file.h"
 
 #include <utility>
 

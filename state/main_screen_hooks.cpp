@@ -1,4 +1,4 @@
-#include "console/main_screen_hooks.h"
+#include "state/main_screen_hooks.h"
 
 namespace vsx {
 namespace {

@@ -1,6 +1,6 @@
 // The main screen belongs to the shell, but every command returns to it.
 // Commands reach it through these two procedures, which the shell fills at
-// start-up, so that command libraries depend on the console alone.
+// start-up, so that no command library links the shell.
 #pragma once
 
 namespace vsx {

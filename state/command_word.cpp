@@ -1,0 +1,7 @@
+#include "state/command_word.h"
+
+namespace vsx {
+
+std::string CommandWord;
+
+}  // namespace vsx

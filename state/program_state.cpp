@@ -1,0 +1,16 @@
+#include "state/program_state.h"
+
+#include "dos/output_file.h"
+#include "dos/random_source.h"
+
+namespace vsx {
+
+void ResetProgramState() {
+  CommandWord.clear();
+  ResetWorkingFile();
+  ClearSlots(PickerSlots);
+  UseUnnamedFiles(true);
+  UseRandomSource({});
+}
+
+}  // namespace vsx

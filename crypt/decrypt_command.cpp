@@ -145,13 +145,19 @@ std::string AskForName(const std::string& encryptedDirectory) {
 }
 
 // Asks until the name is free, or names a file (not the encrypted file
-// itself) that the user agreed to replace.
+// itself) that the user agreed to replace. A name the file system cannot
+// give goes straight to the name box.
 OutputChoice ChooseOutputName(std::string name, const std::string& encryptedDirectory,
                               const EncryptedSource& source) {
   for (;;) {
     // A link that leads nowhere is a name in use too: naming the new file
     // could not take it, and replacing it is not what the question asks.
-    if (!NameTaken(name)) return {name, NameRule::kNew};
+    const OutputName state = CheckOutputName(name);
+    if (state == OutputName::kFree) return {name, NameRule::kNew};
+    if (state == OutputName::kUnfit) {
+      name = AskForName(encryptedDirectory);
+      continue;
+    }
     SetTextColour(kWhite);
     SetBackground(kRed);
     WriteRows(10, 10,

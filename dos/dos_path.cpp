@@ -1,7 +1,9 @@
 #include "dos/dos_path.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "dos/cp437/cp437.h"
@@ -85,6 +87,21 @@ bool NameTaken(std::string_view dosPath) {
   const std::optional<std::string> host = HostPath(dosPath);
   struct stat st;
   return host && lstat(host->c_str(), &st) == 0;
+}
+
+bool NameTooLong(std::string_view dosPath) {
+  const std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return false;
+  struct stat st;
+  if (lstat(host->c_str(), &st) == 0) return false;
+  if (errno == ENAMETOOLONG) return true;
+  // Some file systems find a name of any length missing, and refuse only to
+  // make it.
+  const std::size_t slash = host->rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : host->substr(0, slash + 1);
+  const std::size_t nameLength = host->size() - (slash == std::string::npos ? 0 : slash + 1);
+  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+  return limit > 0 && nameLength > static_cast<std::size_t>(limit);
 }
 
 }  // namespace vsx

@@ -39,4 +39,9 @@ bool FileExists(std::string_view dosPath);
 // even one that leads nowhere. A new file must not be given such a name.
 bool NameTaken(std::string_view dosPath);
 
+// True when no file could be given that name, however the folder's content
+// changes: its last part is longer than the folder's file system allows,
+// or the whole path is longer than the system takes.
+bool NameTooLong(std::string_view dosPath);
+
 }  // namespace vsx

@@ -27,7 +27,14 @@ std::optional<FileIdentity> IdentityOf(std::string_view dosPath) {
 
 void AppendToFile(std::string_view dosPath, std::string_view bytes) {
   const std::string host = HostPathOrFail(dosPath);
-  FdGuard file(open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY));
+  // Only a file is appended to: opening anything else (a pipe waits for a
+  // reader, a device may act on being opened) is not even tried, and the
+  // open itself does not wait in case the name changes meanwhile.
+  struct stat st;
+  const auto refuseNonFile = [&] { FailFileOperation(EACCES, dosPath, FileAction::kWrite); };
+  if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) refuseNonFile();
+  FdGuard file(open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (!file.IsOpen() && errno == ENXIO) refuseNonFile();  // a pipe after all
   if (!file.IsOpen() && errno == ENOENT) {
     // A file that this append makes appears only complete: a failure or a
     // stop on the way leaves no file, rather than an empty or a partial one.
@@ -37,8 +44,8 @@ void AppendToFile(std::string_view dosPath, std::string_view bytes) {
     return;
   }
   if (!file.IsOpen()) FailFileOperation(errno, dosPath, FileAction::kWrite);
-  struct stat st;
   if (fstat(file.Get(), &st) != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  if (!S_ISREG(st.st_mode)) refuseNonFile();
 
   // One write, so that a record is never split by a second writer. A write
   // that fails part way (a full disk, a size limit) or that cannot be
@@ -65,12 +72,24 @@ void EraseFile(std::string_view dosPath) {
   if (folder.IsOpen()) SyncFolder(folder.Get(), dosPath);
 }
 
-void CheckReplaceable(std::string_view dosPath) {
-  if (!FileExists(dosPath)) return;
-  const std::optional<std::string> host = HostPath(dosPath);
-  if (host && access(host->c_str(), W_OK) != 0) {
-    FailFileOperation(errno, dosPath, FileAction::kWrite);
-  }
+void CheckReplaceable(std::string_view dosPath, Links links, OldFileMode oldMode) {
+  const std::string host = ReplacedHostPath(HostPathOrFail(dosPath), links);
+  const auto refuse = [dosPath](int error) {
+    FailFileOperation(error, dosPath, FileAction::kWrite);
+  };
+  if (access(SplitHost(host).first.c_str(), W_OK | X_OK) != 0) refuse(errno);
+  struct stat st;
+  if (lstat(host.c_str(), &st) != 0) return;
+  // A link that leads nowhere is replaced as it is, so only one that leads
+  // somewhere is followed for the checks.
+  if (S_ISLNK(st.st_mode) && stat(host.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) refuse(EISDIR);
+  if (!S_ISREG(st.st_mode)) refuse(EACCES);
+  if (oldMode == OldFileMode::kIgnored) return;
+  if (access(host.c_str(), W_OK) != 0) refuse(errno);
+  // A user with every right (root) passes the test above; a file without
+  // any write permission is read-only all the same.
+  if ((st.st_mode & 0222) == 0) refuse(EACCES);
 }
 
 void RemoveLeftoverWorkFiles() {

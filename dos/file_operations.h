@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "dos/file_identity.h"
+#include "dos/output_file.h"
 
 namespace vsx {
 
@@ -15,18 +16,24 @@ std::optional<FileIdentity> IdentityOf(std::string_view dosPath);
 
 // Appends `bytes` to `dosPath` with one write, creating the file if it is
 // missing, and syncs it. A failure leaves the file as it was, and a missing
-// file missing.
+// file missing. A name held by something other than a file (a folder, a
+// pipe) is "access denied", and a pipe is never waited on.
 void AppendToFile(std::string_view dosPath, std::string_view bytes);
 
 // Removes `dosPath`; a failure is a run-time error.
 void EraseFile(std::string_view dosPath);
 
 // A file is replaced by naming a new file over it, which the file system
-// allows whatever the old file's permissions. A file the user made
-// read-only must stay as it is: this ends the program with "access denied"
-// for an existing file that may not be written, before anything new is
-// named.
-void CheckReplaceable(std::string_view dosPath);
+// allows whatever the old file's permissions. This ends the program with
+// "access denied", before anything new is named, where a replacement could
+// not be named or must not be: something other than a file holds the name
+// (a folder, a pipe), the folder takes no new names, or, unless
+// `OldFileMode::kIgnored`, the user made the file read-only (it may not be
+// written, or has no write permission for anyone). `links` as for
+// `OutputFile::CreateReplacement`. A free name passes.
+enum class OldFileMode { kProtects, kIgnored };
+void CheckReplaceable(std::string_view dosPath, Links links = Links::kReplace,
+                      OldFileMode oldMode = OldFileMode::kProtects);
 
 // A run stopped by force (a kill, a power cut) between giving a file a
 // hidden work name and its final one leaves that work file behind. This

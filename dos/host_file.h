@@ -14,6 +14,12 @@ std::string HostPathOrFail(std::string_view dosPath);
 // The folder and the last part of a host path.
 std::pair<std::string, std::string> SplitHost(const std::string& host);
 
+// The host path that replacing `host` names: `host` itself, or with
+// `Links::kFollow` the file a link there leads to (through every link on
+// the way). A link that leads nowhere is itself the name.
+enum class Links;
+std::string ReplacedHostPath(const std::string& host, Links links);
+
 // Syncs an open folder, so that a name made or removed in it lasts; a
 // failure is a run-time error on `dosPath`.
 void SyncFolder(int dirFd, std::string_view dosPath);

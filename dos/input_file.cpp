@@ -22,15 +22,17 @@ constexpr std::size_t kInputBufferSize = 64 * 1024;
 // to 2 MiB where a page is 4 KiB.
 constexpr off_t kLargestCachedRun = 2 << 20;
 
-// Opens a file for reading; a directory is refused with EISDIR. A FIFO must
-// not hang the open, so it is made non-blocking and then blocking again.
+// Opens a file for reading. Only a regular file is opened: a directory is
+// refused with EISDIR, anything else (a pipe, a device) with EACCES, as
+// reading it could wait for ever or never end. The open itself does not
+// wait (a pipe without a writer would), and reads then may.
 int OpenForReading(const std::string& host) {
   const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
-  if (!known || S_ISDIR(st.st_mode)) {
-    const int error = known ? EISDIR : errno;
+  if (!known || !S_ISREG(st.st_mode)) {
+    const int error = !known ? errno : S_ISDIR(st.st_mode) ? EISDIR : EACCES;
     close(fd);
     errno = error;
     return -1;
@@ -113,16 +115,16 @@ std::int64_t InputFile::Length() const {
   return st.st_size;
 }
 
+mode_t InputFile::PermissionBits() const {
+  struct stat st;
+  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kRead);
+  return st.st_mode & 0777;
+}
+
 FileIdentity InputFile::Identity() const {
   struct stat st;
   if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kRead);
   return {st.st_dev, st.st_ino};
-}
-
-bool InputFile::IsRegular() const {
-  struct stat st;
-  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kRead);
-  return S_ISREG(st.st_mode);
 }
 
 void InputFile::Rewind() {

@@ -21,7 +21,9 @@ namespace vsx {
 // A file open for reading, through a buffer of 64 KiB.
 class InputFile {
  public:
-  // Opens `dosPath` for reading; a failure is a run-time error.
+  // Opens `dosPath`, which must be a regular file (a link to one counts),
+  // for reading; a failure is a run-time error, and so is anything else
+  // (5). Opening never waits.
   static InputFile Open(std::string_view dosPath);
   // Opens `dosPath` for reading, or returns nothing; no run-time error.
   static std::optional<InputFile> TryOpen(std::string_view dosPath);
@@ -32,8 +34,9 @@ class InputFile {
   // Up to `out.size()` bytes; fewer only at the end of the file.
   std::size_t Read(std::span<std::uint8_t> out);
   std::int64_t Length() const;
+  // The file's permission bits (rwx for owner, group and others).
+  mode_t PermissionBits() const;
   FileIdentity Identity() const;
-  bool IsRegular() const;
   // Back to the first byte.
   void Rewind();
   // Tells the system that the bytes read since the last call will not be

@@ -69,10 +69,26 @@ void UseUnnamedFiles(bool use) {
 }
 
 OutputFile OutputFile::Create(std::string_view dosPath, mode_t mode) {
+  return CreateAt(dosPath, HostPathOrFail(dosPath), mode & ~CurrentUmask());
+}
+
+OutputFile OutputFile::CreateReplacement(std::string_view dosPath, mode_t newFileMode,
+                                         Links links) {
+  const std::string host = ReplacedHostPath(HostPathOrFail(dosPath), links);
+  struct stat st;
+  // The old file's bits as they are: whoever set them chose them, and the
+  // umask is only for files that are new.
+  const mode_t mode = stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+                          ? st.st_mode & 0777
+                          : newFileMode & ~CurrentUmask();
+  return CreateAt(dosPath, host, mode);
+}
+
+OutputFile OutputFile::CreateAt(std::string_view dosPath, const std::string& host, mode_t mode) {
   OutputFile out;
   out.dosPath_ = std::string(dosPath);
-  out.mode_ = mode & ~CurrentUmask();
-  auto [folder, name] = SplitHost(HostPathOrFail(dosPath));
+  out.mode_ = mode;
+  auto [folder, name] = SplitHost(host);
   // A path that ends in a separator (or in . or ..) names a folder.
   if (name.empty() || name == "." || name == "..") FailWithCode(kDosAccessDenied, dosPath);
   out.hostName_ = std::move(name);

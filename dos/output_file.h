@@ -26,6 +26,12 @@ enum class NameRule {
   kReplace,  // replaces a file of that name in one step
 };
 
+// How a rewrite treats a name that is a symbolic link.
+enum class Links {
+  kReplace,  // the link itself is replaced by the new file
+  kFollow,   // the file the link leads to is rewritten, in its own folder
+};
+
 // A new file that takes its name only when it is complete.
 class OutputFile {
  public:
@@ -33,6 +39,12 @@ class OutputFile {
   // permission bits. A file that is not published goes when its
   // `OutputFile` does, leaving nothing behind.
   static OutputFile Create(std::string_view dosPath, mode_t mode = 0644);
+  // A new file that will replace the file at `dosPath` (name it with
+  // `NameRule::kReplace`): it gets the permission bits of the file it
+  // replaces, as they are, or `newFileMode` less the umask where there is
+  // none. With `Links::kFollow` a link at `dosPath` stays and the file it
+  // leads to is the one replaced.
+  static OutputFile CreateReplacement(std::string_view dosPath, mode_t newFileMode, Links links);
 
   void Write(std::span<const std::uint8_t> bytes);
   void Write(std::string_view bytes);
@@ -74,6 +86,8 @@ class OutputFile {
   };
 
   OutputFile() = default;
+  // `mode` is final: the umask is already applied, or not to be.
+  static OutputFile CreateAt(std::string_view dosPath, const std::string& host, mode_t mode);
   void Flush();
   void WriteAll(const std::uint8_t* bytes, std::size_t count);
   void StartWriteback();

@@ -190,8 +190,8 @@ TEST_F(AddressBookTest, ARecordNumberIsTheSlotTheLoaderGaveIt) {
   EXPECT_EQ(BookBytes(), book.substr(0, book.size() - 3));
 }
 
+// No write permission for anyone makes the book read-only for every user.
 TEST_F(AddressBookTest, AReadOnlyBookIsNotRewritten) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   WriteBook(Book(2));
   ASSERT_EQ(chmod(BookPath().c_str(), 0444), 0);
   LoadAddressBook();
@@ -199,6 +199,58 @@ TEST_F(AddressBookTest, AReadOnlyBookIsNotRewritten) {
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 5);
   EXPECT_EQ(BookBytes(), Book(2));
+  EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
+}
+
+// The book as the user set it up stays so: its permission bits, and a link
+// stays a link to the one book that both Add and Delete change.
+TEST_F(AddressBookTest, DeleteKeepsTheBooksModeAndALinkedBookStaysOneBook) {
+  for (const mode_t mode : {0600, 0640, 0604}) {
+    WriteBook(Book(3));
+    ASSERT_EQ(chmod(BookPath().c_str(), mode), 0);
+    LoadAddressBook();
+    EXPECT_EQ(DeleteAddressRecord(PickerSlots, 2), DeleteResult::kDeleted);
+    struct stat st {};
+    ASSERT_EQ(stat(BookPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode);
+  }
+
+  ASSERT_EQ(unlink(BookPath().c_str()), 0);
+  const std::string elsewhere = tempRoot + "/shared";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0700), 0);
+  const std::string target = elsewhere + "/book.dat";
+  WriteFile(target, Book(2));
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  ASSERT_EQ(symlink(target.c_str(), BookPath().c_str()), 0);
+  AppendAddressRecord("Eve", "1");
+  LoadAddressBook();
+  ASSERT_EQ(PickerSlots.recordCount, 3);
+  EXPECT_EQ(DeleteAddressRecord(PickerSlots, 1), DeleteResult::kDeleted);
+  AppendAddressRecord("Fay", "0");
+
+  struct stat st {};
+  ASSERT_EQ(lstat(BookPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(ReadFile(target), Book(2).substr(Book(1).size()) + "Eve\r\n1\r\nFay\r\n0\r\n");
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
+  EXPECT_EQ(Listing(elsewhere), std::vector<std::string>{"book.dat"});
+}
+
+// A pipe (or any other non-file) as the book is never opened to wait on:
+// it lists as no book, Delete finds nothing, Add is refused.
+TEST_F(AddressBookTest, APipeAsTheBookNeverWaits) {
+  ASSERT_EQ(mkfifo(BookPath().c_str(), 0600), 0);
+  LoadAddressBook();
+  EXPECT_EQ(PickerSlots.recordCount, 0);
+  AddressBookSlots seen;
+  ParseAddressBookBytes(Bytes(Book(1)), seen);
+  EXPECT_EQ(DeleteAddressRecord(seen, 1), DeleteResult::kNoSuchRecord);
+  EXPECT_EQ(Run([] { AppendAddressRecord("Eve", "1"); }), std::optional<int>(5));
+  struct stat st {};
+  ASSERT_EQ(lstat(BookPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
   EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
 }
 

@@ -2,8 +2,12 @@
 // them: no console, every decision passed in. What the menus show around
 // them is in the command tests.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -148,6 +152,131 @@ TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
   EXPECT_EQ(DecryptFile("mine.VSX", true, AfterDecryption::kEraseEncrypted).result,
             DecryptResult::kNoPrivateKey);
   EXPECT_EQ(Snapshot(), before);
+}
+
+// The body is exactly the length measured when the file was opened: a file
+// that another program cuts or extends meanwhile gives nothing, and the
+// file read stays.
+TEST_F(CryptCoresTest, AFileThatChangesLengthWhileReadIsRunTimeError100) {
+  std::string plain(2 * kBodyBlockSize + 100, 'p');
+  WriteFile(Host("big.dat"), plain);
+  ASSERT_EQ(EncryptFile("big.dat", own), EncryptResult::kDone);
+  const std::string encrypted = ReadFile(Host("big.VSX"));
+  ASSERT_EQ(unlink(Host("big.VSX").c_str()), 0);
+  struct Case {
+    const char* what;
+    bool encrypt;
+    std::function<void(const std::string& path)> change;
+  };
+  const auto cut = [](const std::string& path) { ASSERT_EQ(truncate(path.c_str(), 10), 0); };
+  const auto cutOne = [](const std::string& path) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    ASSERT_EQ(truncate(path.c_str(), st.st_size - 1), 0);
+  };
+  const auto grow = [](const std::string& path) {
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    ASSERT_EQ(truncate(path.c_str(), st.st_size + 3 * kBodyBlockSize), 0);
+  };
+  const Case cases[] = {
+      {"source cut", true, cut},
+      {"source one byte short", true, cutOne},
+      {"source grows", true, grow},
+      {"encrypted file cut", false, cut},
+      {"encrypted one byte short", false, cutOne},
+      {"encrypted file grows", false, grow},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(Host("big.dat"), plain);
+    if (!c.encrypt) {
+      WriteFile(Host("big.VSX"), encrypted);
+      ASSERT_EQ(unlink(Host("big.dat").c_str()), 0);
+    }
+    const std::string changed = Host(c.encrypt ? "big.dat" : "big.VSX");
+    bool once = false;
+    const BodyProgress progress{[] { return true; },
+                                [&](std::int64_t, std::int64_t) {
+                                  if (!std::exchange(once, true)) c.change(changed);
+                                }};
+    const std::optional<int> code = Run([&] {
+      if (c.encrypt) {
+        EncryptFile("big.dat", own, progress);
+      } else {
+        DecryptFile("big.VSX", false, AfterDecryption::kEraseEncrypted, progress);
+      }
+    });
+    EXPECT_EQ(code, std::optional<int>(100)) << LastErrorLine();
+    EXPECT_TRUE(once);
+    // Only the file read is left, as the other program made it.
+    EXPECT_EQ(Listing(workDir), std::vector<std::string>{c.encrypt ? "big.dat" : "big.VSX"});
+    std::system(("rm -f '" + changed + "'").c_str());
+  }
+}
+
+// Anyone who can read an encrypted file can restore it, so it is no more
+// open than its source: the source's bits less the umask.
+TEST_F(CryptCoresTest, TheEncryptedFileIsNoWiderThanItsSource) {
+  struct Case {
+    mode_t umask;
+    mode_t source;
+    mode_t encrypted;
+  };
+  const Case cases[] = {
+      {000, 0600, 0600}, {000, 0664, 0664}, {022, 0600, 0600}, {022, 0666, 0644},
+      {022, 0640, 0640}, {077, 0644, 0600}, {077, 0400, 0400},
+  };
+  const mode_t saved = umask(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << std::oct << "umask " << c.umask << ", source " << c.source);
+    umask(c.umask);
+    WriteFile(Host("letter.txt"), "abc");
+    ASSERT_EQ(chmod(Host("letter.txt").c_str(), c.source), 0);
+    EXPECT_EQ(EncryptFile("letter.txt", own), EncryptResult::kDone);
+    struct stat st {};
+    ASSERT_EQ(stat(Host("letter.VSX").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.encrypted);
+    ASSERT_EQ(unlink(Host("letter.VSX").c_str()), 0);
+    ASSERT_EQ(unlink(Host("letter.txt").c_str()), 0);
+  }
+  umask(saved);
+}
+
+// A stored extension is part of a name: one that holds a control byte is no
+// extension this program makes (refused like a separator), and one that
+// makes a name too long for the folder is asked about, not failed on.
+TEST_F(CryptCoresTest, StoredExtensionsThatMakeNoFileName) {
+  struct Case {
+    std::string extension;
+    std::string encryptedName;
+    DecryptResult result;
+  };
+  const std::string longExtension = "." + std::string(252, 'e');
+  const Case cases[] = {
+      {".b\a", "bell.VSX", DecryptResult::kNoEncryptedFile},
+      {".a\nb", "line.VSX", DecryptResult::kNoEncryptedFile},
+      {".\b\b", "back.VSX", DecryptResult::kNoEncryptedFile},
+      {".\x7f", "del.VSX", DecryptResult::kNoEncryptedFile},
+      {".\x1f", "unit.VSX", DecryptResult::kNoEncryptedFile},
+      // "l" + 253 bytes fits in a name; the same after a longer base name
+      // does not.
+      {longExtension, "longer.VSX", DecryptResult::kNameUnfit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encryptedName);
+    WriteFile(Host("l" + c.extension), "abc");
+    ASSERT_EQ(EncryptFile("l" + c.extension, own), EncryptResult::kDone);
+    ASSERT_EQ(rename(Host("l.VSX").c_str(), Host(c.encryptedName).c_str()), 0);
+    ASSERT_EQ(unlink(Host("l" + c.extension).c_str()), 0);
+    const auto before = Snapshot();
+    const DecryptOutcome outcome =
+        DecryptFile(c.encryptedName, true, AfterDecryption::kEraseEncrypted);
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_EQ(unlink(Host(c.encryptedName).c_str()), 0);
+  }
 }
 
 }  // namespace

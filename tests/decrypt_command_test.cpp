@@ -444,6 +444,23 @@ TEST_F(DecryptCommandTest, TheEncryptedFileItselfIsNeverTheOutput) {
   EXPECT_EQ(Listing(workDir), std::vector<std::string>{"self.out"});
 }
 
+// A stored extension that makes a name too long for the folder is no reason
+// to stop: the name box asks for another name,
+// and there is no question first.
+TEST_F(DecryptCommandTest, ANameTheFileSystemCannotGiveLeadsToTheNameBox) {
+  const std::string extension = "." + std::string(252, 'e');
+  WriteFile(driveC + "/docs/letter.vsx", EncryptedBytes(kOwnKey, "body", extension));
+  OpenWorking("c:\\docs\\letter.vsx");
+  script.PushLine("short.txt");
+  script.PushKey('x');
+  ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+  EXPECT_TRUE(script.FrameShowed("SAVE FILE AS"));
+  EXPECT_FALSE(script.FrameShowed("Overwrite (Y/N) ?"));
+  EXPECT_EQ(Listing(driveC + "/docs"), std::vector<std::string>{"short.txt"});
+  EXPECT_EQ(ReadFile(driveC + "/docs/short.txt"), "body");
+  EXPECT_EQ(WorkingFile.name, "c:\\docs\\short.txt");
+}
+
 TEST_F(DecryptCommandTest, AFailureLeavesTheEncryptedFileAndNoWorkFile) {
   const std::string encrypted = EncryptedBytes(kOwnKey, SampleBody(5000), ".txt");
   WriteFile(driveC + "/docs/letter.vsx", encrypted);
@@ -464,7 +481,6 @@ TEST_F(DecryptCommandTest, AFailureLeavesTheEncryptedFileAndNoWorkFile) {
 }
 
 TEST_F(DecryptCommandTest, AReadOnlyFileIsNotReplacedEvenAfterY) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   WriteFile(driveC + "/docs/letter.vsx", EncryptedBytes(kOwnKey, "new", ".txt"));
   WriteFile(driveC + "/docs/letter.txt", "old");
   std::filesystem::permissions(driveC + "/docs/letter.txt", std::filesystem::perms::owner_read);

@@ -89,6 +89,8 @@ class DosFileTest : public ::testing::Test {
 
 TEST_F(DosFileTest, FailuresAreRunTimeErrorsWithTheDosNumber) {
   Write(Host("plain.txt"), "old");
+  // Opening a pipe with no one at the other end would wait for ever.
+  ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0600), 0);
   struct Case {
     const char* what;
     std::function<void()> action;
@@ -120,8 +122,12 @@ TEST_F(DosFileTest, FailuresAreRunTimeErrorsWithTheDosNumber) {
        "Runtime error 5: access denied: c:\\vsx10"},
       {"append in a missing folder", [] { AppendToFile("c:\\nofolder\\r.dat", "x"); }, 3,
        "Runtime error 3: path not found: c:\\nofolder\\r.dat"},
-      {"append to a full disk", [] { AppendToFile("/dev/full", "x"); }, 101,
-       "Runtime error 101: disk write error: /dev/full"},
+      {"open a pipe", [] { InputFile::Open("c:\\pipe"); }, 5,
+       "Runtime error 5: access denied: c:\\pipe"},
+      {"append to a pipe", [] { AppendToFile("c:\\pipe", "x"); }, 5,
+       "Runtime error 5: access denied: c:\\pipe"},
+      {"append to a device", [] { AppendToFile("/dev/full", "x"); }, 5,
+       "Runtime error 5: access denied: /dev/full"},
       {"erase a missing file", [] { EraseFile("c:\\missing.dat"); }, 2,
        "Runtime error 2: file not found: c:\\missing.dat"},
       {"erase in a missing folder", [] { EraseFile("c:\\nofolder\\x"); }, 3,
@@ -136,7 +142,7 @@ TEST_F(DosFileTest, FailuresAreRunTimeErrorsWithTheDosNumber) {
     EXPECT_EQ(error->line, c.line) << c.what;
   }
   EXPECT_EQ(Read(Host("plain.txt")), "old");
-  EXPECT_EQ(Names(root), (std::vector<std::string>{"plain.txt", "vsx10"}));
+  EXPECT_EQ(Names(root), (std::vector<std::string>{"pipe", "plain.txt", "vsx10"}));
   EXPECT_TRUE(Names(root + "/vsx10").empty());
 }
 
@@ -247,7 +253,6 @@ TEST_F(DosFileTest, ReadsBytesAcrossBuffers) {
 
   InputFile in = InputFile::Open("c:\\bytes.bin");
   EXPECT_EQ(in.Length(), 200000);
-  EXPECT_TRUE(in.IsRegular());
   EXPECT_EQ(in.Identity(), IdentityOf("c:\\bytes.bin"));
   std::string got;
   got.push_back(static_cast<char>(in.ReadByte()));
@@ -271,14 +276,8 @@ TEST_F(DosFileTest, TryOpenReturnsNothingWhereOpenFails) {
   EXPECT_FALSE(InputFile::TryOpen("c:\\vsx10"));
   EXPECT_FALSE(InputFile::TryOpen("d:\\x"));
   EXPECT_FALSE(InputFile::TryOpen(""));
-}
-
-// A FIFO under a typed name must not hang the program at the open.
-TEST_F(DosFileTest, OpeningAFifoDoesNotWait) {
   ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0600), 0);
-  std::optional<InputFile> in = InputFile::TryOpen("c:\\pipe");
-  ASSERT_TRUE(in);
-  EXPECT_FALSE(in->IsRegular());
+  EXPECT_FALSE(InputFile::TryOpen("c:\\pipe"));
 }
 
 // Each call lets the pages read since the last one go, wherever the reads

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,19 +185,55 @@ TEST_F(NewPublicKeyTest, EachRunMakesAnotherKey) {
   EXPECT_NE(ReadFile(PersonalData()), first);
 }
 
-TEST_F(NewPublicKeyTest, AFailureBeforeTheRenamesLeavesTheOldPair) {
-  WriteFile(PersonalData(), kOldPersonalData);
-  // A folder where the private key should go: naming the new file fails.
-  ASSERT_EQ(mkdir(PrivateKey().c_str(), 0700), 0);
-  ASSERT_EQ(mkdir((PrivateKey() + "/inside").c_str(), 0700), 0);
-  script.PushKey('Y');
-  script.PushLine("New");
-  const std::optional<int> code = Run(NewPublicKeyCommand);
-  ASSERT_TRUE(code.has_value());
-  EXPECT_NE(*code, 0);
-  EXPECT_EQ(ReadFile(PersonalData()), kOldPersonalData);
-  EXPECT_EQ(Listing(driveC), (std::vector<std::string>{"vsx.dat", "vsx10"}));
-  EXPECT_EQ(Listing(driveC + "/vsx10"), std::vector<std::string>{"pdata.dat"});
+// Every target is checked before either file takes its name, so whichever
+// of the two cannot be replaced, the old pair stays whole.
+TEST_F(NewPublicKeyTest, ATargetThatCannotBeReplacedLeavesTheOldPairWhole) {
+  struct Case {
+    const char* what;
+    std::string target;
+    std::function<void(const std::string&)> plant;
+  };
+  const auto folder = [](const std::string& path) {
+    ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((path + "/inside").c_str(), 0700), 0);
+  };
+  const Case cases[] = {
+      {"the private key file a folder", PrivateKey(), folder},
+      {"the personal data file a folder", PersonalData(), folder},
+      {"the personal data file a pipe", PersonalData(),
+       [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      // No write permission for anyone protects it from every user.
+      {"the personal data file read-only", PersonalData(),
+       [](const std::string& path) {
+         WriteFile(path, kOldPersonalData);
+         ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteOldPair();
+    const std::string kept = c.target == PrivateKey() ? PersonalData() : PrivateKey();
+    const std::string keptBytes = ReadFile(kept);
+    ASSERT_EQ(unlink(c.target.c_str()), 0);
+    c.plant(c.target);
+    script.PushKey('Y');
+    script.PushLine("New");
+    EXPECT_EQ(Run(NewPublicKeyCommand), std::optional<int>(5));
+    EXPECT_EQ(ReadFile(kept), keptBytes);
+    EXPECT_EQ(Listing(driveC), (std::vector<std::string>{"vsx.dat", "vsx10"}));
+    EXPECT_EQ(Listing(driveC + "/vsx10"), std::vector<std::string>{"pdata.dat"});
+    std::system(("rm -rf '" + c.target + "'").c_str());
+  }
+}
+
+// A rewrite keeps the permission bits the user gave the personal data file.
+TEST_F(NewPublicKeyTest, TheNewPersonalDataFileKeepsTheOldOnesMode) {
+  WriteOldPair();
+  ASSERT_EQ(chmod(PersonalData().c_str(), 0640), 0);
+  Generate("New");
+  struct stat st {};
+  ASSERT_EQ(stat(PersonalData().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 TEST_F(NewPublicKeyTest, WithoutTheFolderNothingIsWritten) {
@@ -204,16 +242,6 @@ TEST_F(NewPublicKeyTest, WithoutTheFolderNothingIsWritten) {
   script.PushLine("New");
   EXPECT_EQ(Run(NewPublicKeyCommand), std::optional<int>(3));
   EXPECT_EQ(Listing(driveC), std::vector<std::string>{});
-}
-
-TEST_F(NewPublicKeyTest, AReadOnlyPersonalDataFileIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-  WriteOldPair();
-  ASSERT_EQ(chmod(PersonalData().c_str(), 0444), 0);
-  script.PushKey('Y');
-  script.PushLine("New");
-  EXPECT_EQ(Run(NewPublicKeyCommand), std::optional<int>(5));
-  ExpectOldPair();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "crypt/format/body_transform.h"
 #include "dos/dos_path.h"
 #include "dos/file_operations.h"
+#include "dos/run_time_error.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/private_key_file.h"
 
@@ -14,11 +15,21 @@ namespace vsx {
 namespace {
 
 // The stored extension is appended to a path, so a forged one must not name
-// another folder: only what a file name's extension can be is taken.
+// another folder, nor give a name that no one can type or list plainly
+// (BEL, LF, BS): only what a file name's extension can be is taken.
 bool IsPlainExtension(std::string_view extension) {
   if (extension.empty()) return true;
-  return extension.front() == '.' &&
-         extension.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+  if (extension.front() != '.') return false;
+  return std::none_of(extension.begin(), extension.end(), [](char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return c == '/' || c == '\\' || b < 32 || b == 127;
+  });
+}
+
+// The encrypted file has changed since it was opened: what was decoded is
+// not its body.
+[[noreturn]] void FailChangedSource(const EncryptedSource& source) {
+  FailWithCode(kDosReadFault, source.name);
 }
 
 // Back to the first body byte, for a second decoding.
@@ -46,6 +57,7 @@ std::optional<EncryptedSource> OpenEncryptedFile(std::string_view encryptedName)
   if (result != HeaderResult::kOk || !IsPlainExtension(source.header.sourceExtension)) {
     return std::nullopt;
   }
+  source.fileSize = source.file.Length();
   return source;
 }
 
@@ -61,7 +73,7 @@ std::string DecryptedNameFor(const EncryptedSource& source) {
 OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
                        const BodyProgress& progress, const DecryptedBlockSeen& seen) {
   OutputFile out = OutputFile::Create(outputName, kDecryptedFileMode);
-  const std::int64_t fileSize = source.file.Length();
+  const std::int64_t fileSize = source.fileSize;
   const std::int64_t bodyLength = fileSize - source.bodyStart;
   BodyTransform transform(source.header.recipientKey);
   std::vector<std::uint8_t> encrypted(kBodyBlockSize);
@@ -70,6 +82,7 @@ OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
   for (;;) {
     const std::size_t count = source.file.Read(encrypted);
     if (count == 0) break;
+    if (done + static_cast<std::int64_t>(count) > bodyLength) FailChangedSource(source);
     const std::span<const std::uint8_t> in(encrypted.data(), count);
     const std::span<std::uint8_t> plain(decrypted.data(), count);
     std::copy(in.begin(), in.end(), plain.begin());
@@ -82,6 +95,7 @@ OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
     // go while the disk is busy writing makes that erase cheap.
     source.file.ForgetReadBytes();
   }
+  if (done != bodyLength) FailChangedSource(source);
   if (done > 0 && progress.report) progress.report(done, bodyLength);
   return out;
 }
@@ -89,6 +103,11 @@ OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
 bool MayReplace(std::string_view name, const EncryptedSource& source) {
   const std::optional<FileIdentity> existing = IdentityOf(name);
   return FileExists(name) && existing && *existing != source.file.Identity();
+}
+
+OutputName CheckOutputName(std::string_view name) {
+  if (NameTooLong(name)) return OutputName::kUnfit;
+  return NameTaken(name) ? OutputName::kTaken : OutputName::kFree;
 }
 
 void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output,
@@ -101,9 +120,13 @@ void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output
     output = DecryptBody(source, choice.name, {});
   }
   if (choice.rule == NameRule::kReplace) CheckReplaceable(choice.name);
+  if (source.file.Length() != source.fileSize) FailChangedSource(source);
   output->Commit(choice.rule);
   output.reset();
-  if (after == AfterDecryption::kEraseEncrypted) EraseFile(source.name);
+  if (after == AfterDecryption::kEraseEncrypted &&
+      IdentityOf(source.name) == source.file.Identity()) {
+    EraseFile(source.name);
+  }
 }
 
 DecryptOutcome DecryptFile(std::string_view encryptedName, bool mayReplace, AfterDecryption after,
@@ -118,10 +141,11 @@ DecryptOutcome DecryptFile(std::string_view encryptedName, bool mayReplace, Afte
   const auto choose = [&]() -> std::optional<OutputChoice> {
     // A link that leads nowhere is a name in use too: naming the new file
     // could not take it, and replacing it is not what was allowed.
-    if (!NameTaken(name)) return OutputChoice{name, NameRule::kNew};
+    if (CheckOutputName(name) == OutputName::kFree) return OutputChoice{name, NameRule::kNew};
     if (mayReplace && MayReplace(name, *source)) return OutputChoice{name, NameRule::kReplace};
     return std::nullopt;
   };
+  if (CheckOutputName(name) == OutputName::kUnfit) return {DecryptResult::kNameUnfit, name};
   if (!choose()) return {DecryptResult::kNameInUse, name};
   std::optional<OutputFile> output = DecryptBody(*source, name, progress);
   const std::optional<OutputChoice> choice = choose();

@@ -42,6 +42,7 @@ enum class DecryptResult {
   kNoEncryptedFile,  // the name is "none", or the file does not begin like an encrypted file
   kKeysMismatch,     // the file was encrypted to another key
   kNameInUse,        // the output's name is taken and may not be replaced
+  kNameUnfit,        // the output's name cannot be given on this file system
 };
 
 // The user's public key from the private key file, or nothing when there is
@@ -54,12 +55,16 @@ struct EncryptedSource {
   InputFile file;
   EncryptedHeader header;
   std::int64_t bodyStart = 0;
+  // Its length when it was opened, header included: the body decoded is
+  // exactly this long, or nothing is named.
+  std::int64_t fileSize = 0;
 };
 
 // Opens `encryptedName` and reads its header, or nothing when the name is
 // "none" (the working file's "no file"; nothing is opened) or the file does
-// not begin like an encrypted file. A file that cannot be opened is a
-// run-time error.
+// not begin like an encrypted file, a stored extension that is no file
+// name's extension included (one holding a separator or a control byte).
+// A file that cannot be opened is a run-time error.
 std::optional<EncryptedSource> OpenEncryptedFile(std::string_view encryptedName);
 
 // Whether the file was encrypted to `ownPublicKey`.
@@ -81,7 +86,10 @@ inline constexpr mode_t kDecryptedFileMode = 0600;
 
 // Decodes the body from where `source.file` stands (its first body byte)
 // into a new file for `outputName`, not yet named. `progress` counts body
-// bytes of the body's length; `seen` may be empty.
+// bytes of the body's length; `seen` may be empty. An encrypted file that
+// is found shorter or longer than `source.fileSize` (cut by another
+// program, or still being copied in) is run-time error 100: nothing is
+// named and the encrypted file stays.
 OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
                        const BodyProgress& progress, const DecryptedBlockSeen& seen = {});
 
@@ -89,6 +97,13 @@ OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
 // output once the user agreed: a file, not a folder or a link that leads
 // nowhere, and not the encrypted file itself.
 bool MayReplace(std::string_view name, const EncryptedSource& source);
+
+// What an output name stands for before it is used: free, taken by
+// something, or a name this file system cannot give (too long for its
+// folder, as a forged stored extension can make it), which must be asked
+// for again rather than failing when the file is named.
+enum class OutputName { kFree, kTaken, kUnfit };
+OutputName CheckOutputName(std::string_view name);
 
 // The name the output takes, and whether it replaces a file of that name.
 struct OutputChoice {
@@ -100,15 +115,17 @@ enum class AfterDecryption { kEraseEncrypted, kKeepEncrypted };
 
 // Names the output `choice.name` (decoding the body again when that name
 // lies in another folder than the first one), after the read-only check of
-// a file it replaces, syncs it, and then erases the encrypted file unless
-// told to keep it. `source.file` stays open: closing a large erased file
+// a file it replaces and a last check that the encrypted file still has
+// its length (run-time error 100), syncs it, and then erases the encrypted
+// file unless told to keep it: the file that was decrypted, not another one
+// that took its name meanwhile. `source.file` stays open: closing a large erased file
 // gives its blocks back, which the caller may let happen later.
 void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output,
                       const OutputChoice& choice, AfterDecryption after);
 
 struct DecryptOutcome {
   DecryptResult result;
-  std::string outputName;  // for kDone; for kNameInUse the name that was taken
+  std::string outputName;  // for kDone; for kNameInUse and kNameUnfit the name refused
 };
 
 // All the steps for `encryptedName`. The output takes the first name, or

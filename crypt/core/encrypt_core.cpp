@@ -51,11 +51,9 @@ EncryptResult CheckEncryption(const EncryptNames& names, const EncryptRecipient&
 std::optional<Encryption> OpenEncryption(const EncryptNames& names,
                                          const EncryptRecipient& recipient,
                                          const SenderData& sender) {
-  // Only a regular file is found; opening anything else (a pipe) could
-  // wait for ever.
+  // Only a regular file is found, and only one is opened.
   if (names.found.empty()) FailWithCode(kDosFileNotFound, names.source);
   InputFile source = InputFile::Open(names.source);
-  if (!source.IsRegular()) FailWithCode(kDosAccessDenied, names.source);
   // Only a change of the folder since the check can make the source its
   // own output; it is refused all the same.
   if (IdentityOf(names.encrypted) == source.Identity()) return std::nullopt;
@@ -65,8 +63,20 @@ std::optional<Encryption> OpenEncryption(const EncryptNames& names,
   header.senderKey = sender.publicKey;
   header.recipientKey = RecipientKeyFrom(recipient.keyDigits).value();
   header.sourceExtension = names.parts.extension;
-  return Encryption{std::move(source), OutputFile::Create(names.encrypted), std::move(header)};
+  const std::int64_t length = source.Length();
+  OutputFile out = OutputFile::Create(names.encrypted, source.PermissionBits());
+  return Encryption{std::move(source), std::move(out), std::move(header), length};
 }
+
+namespace {
+
+// The body is the source as it was measured; a source that changed since
+// then would give an encrypted file of neither its old nor its new bytes.
+void CheckSourceLength(const Encryption& run, std::int64_t length) {
+  if (length != run.sourceLength) FailWithCode(kDosReadFault, run.source.Path());
+}
+
+}  // namespace
 
 void WriteHeader(Encryption& run) {
   EncryptedHeader& header = run.header;
@@ -85,13 +95,16 @@ void WriteHeader(Encryption& run) {
 // Only a byte that is reported goes through on its own; all others go
 // through in whole blocks.
 void EncryptBody(Encryption& run, const BodyProgress& progress) {
-  const std::int64_t total = run.source.Length();
+  const std::int64_t total = run.sourceLength;
   BodyTransform transform(run.header.recipientKey);
   std::vector<std::uint8_t> block(kBodyBlockSize);
   std::int64_t done = 0;
   for (;;) {
     const std::size_t got = run.source.Read(block);
     if (got == 0) break;
+    if (done + static_cast<std::int64_t>(got) > total) {
+      CheckSourceLength(run, done + static_cast<std::int64_t>(got));
+    }
     const std::span<std::uint8_t> bytes(block.data(), got);
     std::size_t at = 0;
     while (at < got) {
@@ -108,10 +121,12 @@ void EncryptBody(Encryption& run, const BodyProgress& progress) {
     }
     run.out.Write(std::span<const std::uint8_t>(bytes));
   }
+  CheckSourceLength(run, done);
   if (done > 0 && progress.report) progress.report(done, total);
 }
 
 void FinishEncryption(Encryption& run) {
+  CheckSourceLength(run, run.source.Length());
   run.out.Commit(NameRule::kNew);
 }
 

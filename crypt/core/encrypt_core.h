@@ -76,13 +76,17 @@ struct Encryption {
   InputFile source;
   OutputFile out;
   EncryptedHeader header;
+  // The source's length when it was opened: the encrypted file is for a
+  // source of exactly this length.
+  std::int64_t sourceLength = 0;
 };
 
 // Opens the source and starts the new file, for a run that
 // `CheckEncryption` passed. A source that is missing or no regular file is
 // a run-time error (2, 5). Nothing, and no file made, when the folder
 // changed since the check so that the source would be its own output: the
-// name is in use.
+// name is in use. The new file gets no wider permission than the source:
+// the source's permission bits less the umask.
 std::optional<Encryption> OpenEncryption(const EncryptNames& names,
                                          const EncryptRecipient& recipient,
                                          const SenderData& sender);
@@ -91,11 +95,15 @@ std::optional<Encryption> OpenEncryption(const EncryptNames& names,
 // leadingCount), writes the header and rewinds the source.
 void WriteHeader(Encryption& run);
 
-// Encodes the source from its first byte into the new file.
+// Encodes the source from its first byte into the new file. A source that
+// turns out longer or shorter than `run.sourceLength` (another program
+// writes to it) is run-time error 100, with nothing named; a growing one is
+// not read further than one block past that length.
 void EncryptBody(Encryption& run, const BodyProgress& progress);
 
-// Syncs the new file and names it; run-time error 5 (nothing named) if the
-// name was taken meanwhile.
+// Syncs the new file and names it, once more only for a source still of
+// `run.sourceLength` bytes (run-time error 100 otherwise); run-time error 5
+// (nothing named) if the name was taken meanwhile.
 void FinishEncryption(Encryption& run);
 
 // All the steps for `sourceName`: kDone when `EncryptNamesFor(sourceName)

@@ -59,13 +59,13 @@ DeleteResult DeleteAddressRecord(const AddressBookSlots& seen, int slot) {
   if (!record) return DeleteResult::kNoSuchRecord;
   const DriveLock lock;
   if (!FileExists(kAddressBookPath)) return DeleteResult::kNoSuchRecord;
-  CheckReplaceable(kAddressBookPath);
+  CheckReplaceable(kAddressBookPath, Links::kFollow);
   InputFile book = InputFile::Open(kAddressBookPath);
   const auto next = [&book] { return book.ReadByte(); };
   const int number = FindListedRecord(next, *record);
   if (number == 0) return DeleteResult::kNoSuchRecord;
   book.Rewind();
-  OutputFile rewrite = OutputFile::Create(kAddressBookPath);
+  OutputFile rewrite = OutputFile::CreateReplacement(kAddressBookPath, 0600, Links::kFollow);
   CopyBookWithout(next, number, [&rewrite](std::string_view piece) { rewrite.Write(piece); });
   rewrite.Commit(NameRule::kReplace);
   return DeleteResult::kDeleted;

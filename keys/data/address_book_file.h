@@ -121,7 +121,8 @@ void LoadAddressBook();
 
 // Appends one record (the name, then the key, each as given) with a single
 // write, creating the book if it is missing, so that a stop never leaves
-// half a record.
+// half a record. A book that is no file (a pipe, a device) is not opened
+// for writing and is run-time error 5.
 void AppendAddressRecord(std::string_view name, std::string_view key);
 
 // Rewrites the book without the record that a list showed in slot `slot` of
@@ -131,7 +132,9 @@ void AppendAddressRecord(std::string_view name, std::string_view key);
 // moved it; when it is no longer there, or the slot holds no record, the
 // book stays as it is and a missing book stays missing. Every other line is
 // copied whole, in order, with CR LF. The new book replaces the old in one
-// step; a read-only book is not replaced (run-time error 5).
+// step, with the old book's permission bits; a read-only book is not
+// replaced (run-time error 5). A book that is a link stays one: the file it
+// leads to is rewritten in its own folder, the one Add appends to.
 enum class DeleteResult { kDeleted, kNoSuchRecord };
 DeleteResult DeleteAddressRecord(const AddressBookSlots& seen, int slot);
 

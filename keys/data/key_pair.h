@@ -5,9 +5,13 @@
 // What it promises: both files are made complete under fresh names and
 // synced before either replaces its old file, the private key first; the
 // folders are synced only after both renames, so that nothing but the
-// second rename itself can come between them. A failed file operation (a
-// run-time error, thrown) or a stop before the renames leaves the old pair as
-// it was. A read-only personal data file is not replaced (run-time error 5).
+// second rename itself can come between them. Right before the renames,
+// under the drive lock (so that two programs never mix their pairs), both
+// targets are checked: a read-only personal data file, a folder or another
+// non-file at either name, or a folder that takes no names, is run-time
+// error 5 with the old pair whole. A failed file operation (a run-time
+// error, thrown) or a stop before the renames leaves the old pair as it
+// was.
 // The digits come from `RandomBelow` (dos/random_source.h).
 #pragma once
 

@@ -23,7 +23,7 @@ SenderData ReadSenderData() {
 }
 
 OutputFile StartPersonalDataFile(std::string_view userName) {
-  OutputFile file = OutputFile::Create(kPersonalDataPath);
+  OutputFile file = OutputFile::CreateReplacement(kPersonalDataPath, 0644, Links::kReplace);
   file.Write(userName);
   file.Write("\r\n");
   return file;

@@ -16,8 +16,9 @@ inline constexpr int kExitNotEncrypted = 11;
 // No record of that user name (or no single one), a record whose key is not
 // 64 digits 0 and 1, or a key for `book add` that is not.
 inline constexpr int kExitBadRecipient = 12;
-// The output's name is taken (decrypt without --force, encrypt always), or
-// a key pair is there and `key new` was not told --yes.
+// The output's name is taken (decrypt without --force, encrypt always) or
+// too long for its folder, or a key pair is there and `key new` was not
+// told --yes.
 inline constexpr int kExitNameInUse = 13;
 // The .VSX was encrypted to another user's key.
 inline constexpr int kExitKeyMismatch = 14;

@@ -144,6 +144,9 @@ FileOutcome DecryptOne(const std::string& shown, const std::string& path, bool f
       return Refused(shown, kExitNameInUse,
                      force ? output + " is there and is not a file that may be replaced"
                            : output + " is already there; --force replaces it");
+    case DecryptResult::kNameUnfit:
+      // The stored extension makes a name the folder cannot hold.
+      return Refused(shown, kExitNameInUse, output + " is too long a name for its folder");
   }
   return {kExitOk, {}};
 }

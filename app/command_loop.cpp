@@ -22,25 +22,25 @@ namespace {
 
 struct Dispatch {
   std::string_view word;
-  void (*handler)();
+  CommandHandler handler;
 };
 
 // Tested in this order on every pass. A word of a later row than the menu
 // that stored it runs in the same pass; an earlier one waits for the next.
 constexpr Dispatch kDispatchTable[] = {
-    {"file menu", FileMenu},
-    {"encrypt menu", EncryptDecryptMenu},
-    {"help menu", HelpMenu},
-    {"key menu", KeysMenu},
-    {"new public key", NewPublicKeyCommand},
-    {"open file", OpenFileCommand},
-    {"close file", CloseFileCommand},
-    {"encrypt file", EncryptFileCommand},
-    {"decrypt file", DecryptFileCommand},
-    {"help contents", HelpContentsCommand},
-    {"help about", AboutBox},
-    {"add record", AddRecordCommand},
-    {"delete record", DeleteRecordCommand},
+    {kWordFileMenu, FileMenu},
+    {kWordEncryptMenu, EncryptDecryptMenu},
+    {kWordHelpMenu, HelpMenu},
+    {kWordKeyMenu, KeysMenu},
+    {kWordNewPublicKey, NewPublicKeyCommand},
+    {kWordOpenFile, OpenFileCommand},
+    {kWordCloseFile, CloseFileCommand},
+    {kWordEncryptFile, EncryptFileCommand},
+    {kWordDecryptFile, DecryptFileCommand},
+    {kWordHelpContents, HelpContentsCommand},
+    {kWordHelpAbout, AboutBox},
+    {kWordAddRecord, AddRecordCommand},
+    {kWordDeleteRecord, DeleteRecordCommand},
 };
 
 void OpenMenuForScanCode(int scanCode) {
@@ -75,6 +75,13 @@ void DispatchPendingWords() {
 }
 
 }  // namespace
+
+CommandHandler HandlerOfWord(std::string_view word) {
+  for (const Dispatch& row : kDispatchTable) {
+    if (row.word == word) return row.handler;
+  }
+  return nullptr;
+}
 
 void CommandLoop() {
   for (;;) {

@@ -40,9 +40,9 @@ constexpr auto kFileBottom = "└───────────────�
 constexpr std::string_view kFileLines[] = {kFileTop,   kFileNew,  kFileRule, kFileOpen,
                                            kFileClose, kFileRule, kFileExit, kFileBottom};
 constexpr MenuEntry kFileEntries[] = {
-    {4, 'N', "New Public Key", "new public key"},
-    {6, 'O', "Open file     ", "open file"},
-    {7, 'C', "Close file    ", "close file"},
+    {4, 'N', "New Public Key", kWordNewPublicKey},
+    {6, 'O', "Open file     ", kWordOpenFile},
+    {7, 'C', "Close file    ", kWordCloseFile},
     {9, 'E', "Exit          ", ""},
 };
 
@@ -52,8 +52,8 @@ constexpr auto kKeysDelete = "│ Delete a record... │"_cp;
 constexpr auto kKeysBottom = "└────────────────────┘"_cp;
 constexpr std::string_view kKeysLines[] = {kKeysTop, kKeysAdd, kKeysDelete, kKeysBottom};
 constexpr MenuEntry kKeysEntries[] = {
-    {4, 'A', "Add a record...   ", "add record"},
-    {5, 'D', "Delete a record...", "delete record"},
+    {4, 'A', "Add a record...   ", kWordAddRecord},
+    {5, 'D', "Delete a record...", kWordDeleteRecord},
 };
 
 constexpr auto kCryptTop = "┌──────────────────────┐"_cp;
@@ -62,8 +62,8 @@ constexpr auto kCryptDecrypt = "│ Decrypt file from... │"_cp;
 constexpr auto kCryptBottom = "└──────────────────────┘"_cp;
 constexpr std::string_view kCryptLines[] = {kCryptTop, kCryptEncrypt, kCryptDecrypt, kCryptBottom};
 constexpr MenuEntry kCryptEntries[] = {
-    {4, 'E', "Encrypt file to...  ", "encrypt file"},
-    {5, 'D', "Decrypt file from...", "decrypt file"},
+    {4, 'E', "Encrypt file to...  ", kWordEncryptFile},
+    {5, 'D', "Decrypt file from...", kWordDecryptFile},
 };
 
 constexpr auto kHelpTop = "┌────────────────┐"_cp;
@@ -72,15 +72,15 @@ constexpr auto kHelpAbout = "│ About VSX128   │"_cp;
 constexpr auto kHelpBottom = "└────────────────┘"_cp;
 constexpr std::string_view kHelpLines[] = {kHelpTop, kHelpContents, kHelpAbout, kHelpBottom};
 constexpr MenuEntry kHelpEntries[] = {
-    {4, 'C', "Contents      ", "help contents"},
-    {5, 'A', "About VSX128  ", "help about"},
+    {4, 'C', "Contents      ", kWordHelpContents},
+    {5, 'A', "About VSX128  ", kWordHelpAbout},
 };
 
-constexpr MenuData kFile{"File", 1, 1, kFileLines, kFileEntries, "help menu", "key menu"};
-constexpr MenuData kKeys{"Keys", 10, 10, kKeysLines, kKeysEntries, "file menu", "encrypt menu"};
-constexpr MenuData kCrypt{"Encrypt/Decrypt", 19,         19,         kCryptLines,
-                          kCryptEntries,     "key menu", "help menu"};
-constexpr MenuData kHelp{"Help", 39, 39, kHelpLines, kHelpEntries, "encrypt menu", "file menu"};
+constexpr MenuData kFile{"File", 1, 1, kFileLines, kFileEntries, kWordHelpMenu, kWordKeyMenu};
+constexpr MenuData kKeys{"Keys", 10, 10, kKeysLines, kKeysEntries, kWordFileMenu, kWordEncryptMenu};
+constexpr MenuData kCrypt{"Encrypt/Decrypt", 19,           19,           kCryptLines,
+                          kCryptEntries,     kWordKeyMenu, kWordHelpMenu};
+constexpr MenuData kHelp{"Help", 39, 39, kHelpLines, kHelpEntries, kWordEncryptMenu, kWordFileMenu};
 
 void DrawMenu(const MenuData& menu, std::size_t selected) {
   SetTextColour(kBlack);

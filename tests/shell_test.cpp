@@ -17,6 +17,10 @@
 #include "app/menus.h"
 #include "app/working_file_commands.h"
 #include "console/console.h"
+#include "crypt/crypt_commands.h"
+#include "help/help_contents.h"
+#include "keys/address_book_commands.h"
+#include "keys/new_public_key_command.h"
 #include "state/command_word.h"
 #include "state/main_screen_hooks.h"
 #include "state/working_file.h"
@@ -273,6 +277,33 @@ TEST_F(ShellTest, MenuKeysAndTheWordsTheyLeave) {
     EXPECT_EQ(CommandWord, c.word) << c.intent;
     EXPECT_EQ(script.PendingKeys(), 0u) << c.intent;
   }
+}
+
+// The words as the menus leave them and the scripted runner takes them: each
+// runs its own procedure, and a word off by a letter runs none.
+TEST_F(ShellTest, EachCommandWordRunsItsProcedure) {
+  const struct {
+    const char* word;
+    CommandHandler handler;
+  } cases[] = {
+      {"file menu", FileMenu},
+      {"encrypt menu", EncryptDecryptMenu},
+      {"help menu", HelpMenu},
+      {"key menu", KeysMenu},
+      {"new public key", NewPublicKeyCommand},
+      {"open file", OpenFileCommand},
+      {"close file", CloseFileCommand},
+      {"encrypt file", EncryptFileCommand},
+      {"decrypt file", DecryptFileCommand},
+      {"help contents", HelpContentsCommand},
+      {"help about", AboutBox},
+      {"add record", AddRecordCommand},
+      {"delete record", DeleteRecordCommand},
+      {"encrypt  file", nullptr},
+      {"Open file", nullptr},
+      {"", nullptr},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HandlerOfWord(c.word), c.handler) << c.word;
 }
 
 TEST_F(ShellTest, UpAndDownWrapInTheFileMenu) {

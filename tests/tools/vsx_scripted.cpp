@@ -38,38 +38,24 @@
 
 #include "app/command_loop.h"
 #include "app/shell.h"
-#include "app/working_file_commands.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/scripted_backend.h"
-#include "crypt/crypt_commands.h"
 #include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
 #include "dos/file_operations.h"
 #include "dos/run_time_error.h"
-#include "keys/address_book_commands.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
-#include "keys/new_public_key_command.h"
+#include "state/main_screen_hooks.h"
 #include "state/program_state.h"
+#include "state/working_file.h"
 
 namespace {
 
 constexpr int kExhausted = 90;
 constexpr int kUsage = 2;
-
-struct Handler {
-  std::string_view word;
-  void (*run)();
-};
-
-constexpr Handler kHandlers[] = {
-    {"new public key", vsx::NewPublicKeyCommand}, {"open file", vsx::OpenFileCommand},
-    {"close file", vsx::CloseFileCommand},        {"encrypt file", vsx::EncryptFileCommand},
-    {"decrypt file", vsx::DecryptFileCommand},    {"add record", vsx::AddRecordCommand},
-    {"delete record", vsx::DeleteRecordCommand},
-};
 
 struct NamedKey {
   std::string_view name;
@@ -185,11 +171,9 @@ int main(int argc, char** argv) {
     return CheckKeyPair();
   }
 
-  void (*handler)() = nullptr;
+  vsx::CommandHandler handler = nullptr;
   if (!command.empty()) {
-    for (const Handler& h : kHandlers) {
-      if (h.word == command) handler = h.run;
-    }
+    handler = vsx::HandlerOfWord(command);
     if (handler == nullptr) return Usage("no such command word");
   }
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) return Usage("cannot enter the --cwd folder");

@@ -330,16 +330,41 @@ TEST_F(ShellTest, EscInAMenuKeepsTheStatisticsBox) {
 }
 
 // A word of a later row runs in the same pass; an earlier one waits for the
-// next pass, which begins with a repaint.
-int restoreCount = 0;
-void CountingRestore() {
-  ++restoreCount;
+// next pass, which begins with a repaint. The log holds, in order, each
+// repaint (with the word still pending at it) and each menu that opened (the
+// title it shows in white on red on row 2 of its first frame).
+std::vector<std::string> runLog;
+const ScriptedBackend* loggedScript = nullptr;
+std::size_t framesLogged = 0;
+
+std::string OpenMenuTitle(const Screen& screen) {
+  std::string title;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const Cell& cell = screen.At(column, 2);
+    if (cell.attr == 0x4F) title.push_back(static_cast<char>(cell.ch));
+  }
+  return title;
+}
+
+void LogMenusOpenedSinceLastEntry() {
+  const auto& frames = loggedScript->Frames();
+  for (; framesLogged < frames.size(); ++framesLogged) {
+    const std::string title = OpenMenuTitle(frames[framesLogged].screen);
+    if (!title.empty() && (runLog.empty() || runLog.back() != title)) runLog.push_back(title);
+  }
+}
+
+void LoggingRestore() {
+  LogMenusOpenedSinceLastEntry();
+  runLog.push_back(CommandWord.empty() ? "repaint" : "repaint, pending " + CommandWord);
   PaintMenuArea();
 }
 
 TEST_F(ShellTest, ClearAndRepeatRunsLaterRowsInTheSamePass) {
-  InstallMainScreen(PaintMainScreen, CountingRestore);
-  restoreCount = 0;
+  InstallMainScreen(PaintMainScreen, LoggingRestore);
+  runLog.clear();
+  loggedScript = &script;
+  framesLogged = 0;
   // Keys (opened directly) → Encrypt (row 2, next pass) → Help (row 3, same
   // pass) → File (row 1, another pass) → Esc.
   script.PushExtended(kScanAltK);
@@ -348,9 +373,21 @@ TEST_F(ShellTest, ClearAndRepeatRunsLaterRowsInTheSamePass) {
   script.PushExtended(kScanRight);
   script.PushKey(kKeyEsc);
   EXPECT_EQ(RunLoop(), 1);
-  // Keys menu 1, pass 1: 1 + Encrypt 1 + Help 1, pass 2: 1 + File 1, after
-  // dispatch 1.
-  EXPECT_EQ(restoreCount, 7);
+  LogMenusOpenedSinceLastEntry();
+  const std::vector<std::string> expected = {
+      "repaint",  // each menu repaints as it opens
+      "Keys",
+      "repaint, pending encrypt menu",  // pass 1
+      "repaint",
+      "Encrypt/Decrypt",
+      "repaint",  // Help's row comes later in the same pass
+      "Help",
+      "repaint, pending file menu",  // File's row is earlier: pass 2
+      "repaint",
+      "File",
+      "repaint",  // after the dispatch
+  };
+  EXPECT_EQ(runLog, expected);
 }
 
 TEST_F(ShellTest, ChoosingACommandRunsItAndTheLoopWaitsWithNoWord) {

@@ -3,8 +3,10 @@
 // the way out, and the topic texts' fit in their rows.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +111,36 @@ std::set<int> HighlightedRows(const Screen& screen) {
   return rows;
 }
 
+struct BodyLine {
+  int row;
+  std::string text;
+};
+
+// The topics' bodies from tests/fixtures/help_topics.txt, topic 1 first.
+const std::vector<std::vector<BodyLine>>& ExpectedBodies() {
+  static const std::vector<std::vector<BodyLine>> bodies = [] {
+    std::vector<std::vector<BodyLine>> read(kHelpTopicCount);
+    std::ifstream in(testing::FixturePath("help_topics.txt"));
+    EXPECT_TRUE(in.is_open()) << "missing fixture help_topics.txt";
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.empty() || line[0] == '#') continue;
+      std::istringstream fields(line);
+      int topic = 0;
+      int row = 0;
+      fields >> topic >> row;
+      const std::size_t open = line.find('|');
+      const std::size_t close = line.rfind('|');
+      EXPECT_TRUE(topic >= 1 && topic <= kHelpTopicCount && open < close) << line;
+      if (topic < 1 || topic > kHelpTopicCount || open >= close) continue;
+      read[static_cast<std::size_t>(topic - 1)].push_back(
+          {row, line.substr(open + 1, close - open - 1)});
+    }
+    return read;
+  }();
+  return bodies;
+}
+
 // What a pass on `topic` must show: the title row, the frame, the label in
 // the highlight and the topic's text in the pane, and nothing else.
 Screen ExpectedPass(int topic) {
@@ -121,10 +153,11 @@ Screen ExpectedPass(int topic) {
   title.resize(80, ' ');
   put(1, 1, title, kTitleAttr);
   for (int row = 2; row <= 24; ++row) put(1, row, Utf8ToCp437(kFrameRows[row - 2]), kFrameAttr);
-  const HelpTopic& t = HelpTopics[static_cast<std::size_t>(topic - 1)];
+  const ExpectedTopic& t = kTopics[topic - 1];
   put(3, t.listRow, t.label, kHighlightAttr);
   put(22, 3, t.heading, kPaneTextAttr);
-  for (const HelpLine& line : t.body) put(22, line.row, line.text, kPaneTextAttr);
+  for (const BodyLine& line : ExpectedBodies()[static_cast<std::size_t>(topic - 1)])
+    put(22, line.row, line.text, kPaneTextAttr);
   return s;
 }
 

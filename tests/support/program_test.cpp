@@ -20,6 +20,10 @@
 
 namespace vsx::testing {
 
+std::string FixturePath(std::string_view file) {
+  return std::string(VSX_FIXTURES_DIR) + "/" + std::string(file);
+}
+
 void ProgramTest::SetUp() {
   char pattern[] = "/tmp/vsx-test-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -127,7 +131,7 @@ void ProgramTest::ExpectScreenMatchesFixture(const std::string& name) const {
   const Screen& screen = CurrentScreen();
   std::string actual = ScreenText(screen) + "\n";
   for (int row = 1; row <= kScreenRows; ++row) actual += RowAttributes(screen, row) + "\n";
-  const std::string path = std::string(VSX_FIXTURES_DIR) + "/" + name + ".screen";
+  const std::string path = FixturePath(name + ".screen");
   const char* update = std::getenv("VSX_UPDATE_FIXTURES");
   if (update != nullptr && std::string(update) == "1") {
     WriteFile(path, actual);

@@ -16,6 +16,9 @@
 
 namespace vsx::testing {
 
+// Host path of `file` in tests/fixtures.
+std::string FixturePath(std::string_view file);
+
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override;

@@ -23,10 +23,12 @@
 #include "state/main_screen_hooks.h"
 #include "state/working_file.h"
 #include "tests/support/program_test.h"
+#include "tests/support/screen_cells.h"
 
 namespace vsx {
 namespace {
 
+using testing::CellText;
 using testing::ProgramTest;
 
 KeyBits Bits(std::string_view digits) {
@@ -84,12 +86,6 @@ class DecryptCommandTest : public ProgramTest {
   void WritePrivateKey(const KeyBits& publicKey) {
     WriteFile(Host(kPrivateKeyPath), PrivateKeyFileBytes(DerivePrivateKey(publicKey)));
   }
-
-  static std::string Cells(const Screen& screen, int column, int row, int length) {
-    std::string out;
-    for (int c = column; c < column + length; ++c) AppendUtf8(out, screen.At(c, row).ch);
-    return out;
-  }
 };
 
 const char* const kDecryptScreenRows[] = {
@@ -138,7 +134,7 @@ TEST_F(DecryptCommandTest, WithoutPrivateKeyTheBoxShowsOverTheMainScreen) {
       "╚═══════════════════════════════════════════════╝",
   };
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(Cells(shown, 10, 8 + i, 49), box[i]);
+    EXPECT_EQ(CellText(shown, 10, 8 + i, 49), box[i]);
     EXPECT_EQ(shown.At(10, 8 + i).attr, 0x4F);
   }
   // Over the main screen, not the Decrypt File screen.
@@ -217,7 +213,7 @@ TEST_F(DecryptCommandTest, MismatchShowsTheVerdictAndTouchesNothing) {
 
   const Screen* verdict = FrameWith("MisMatch!");
   ASSERT_NE(verdict, nullptr);
-  EXPECT_EQ(Cells(*verdict, 26, 5, 16), "║   MisMatch!  ║");
+  EXPECT_EQ(CellText(*verdict, 26, 5, 16), "║   MisMatch!  ║");
   EXPECT_FALSE(script.FrameShowed("Byte:"));
   EXPECT_EQ(Snapshot(), before);
   EXPECT_EQ(WorkingFile.name, "letter.vsx");
@@ -231,14 +227,14 @@ TEST_F(DecryptCommandTest, HeaderIsShownBeforeTheKeyCheck) {
   EXPECT_EQ(Run(DecryptFileCommand), std::nullopt);
 
   const Screen& first = script.Frames().front().screen;  // the first slide step
-  EXPECT_EQ(Cells(first, 3, 9, 25), "File:  c:\\docs\\letter.vsx");
-  EXPECT_EQ(Cells(first, 3, 10, 29), "VSX Encrypted File Suspected.");
-  EXPECT_EQ(Cells(first, 3, 11, 16), "To  :  Ann Other");
-  EXPECT_EQ(Cells(first, 3, 12, 17), "From:  Sam Sender");
-  EXPECT_EQ(Cells(first, 3, 14, 39), "From:  " + Digits(kSenderKey, 0));
-  EXPECT_EQ(Cells(first, 10, 15, 32), Digits(kSenderKey, 32));
-  EXPECT_EQ(Cells(first, 3, 16, 39), "To  :  " + Digits(kOtherKey, 0));
-  EXPECT_EQ(Cells(first, 10, 17, 32), Digits(kOtherKey, 32));
+  EXPECT_EQ(CellText(first, 3, 9, 25), "File:  c:\\docs\\letter.vsx");
+  EXPECT_EQ(CellText(first, 3, 10, 29), "VSX Encrypted File Suspected.");
+  EXPECT_EQ(CellText(first, 3, 11, 16), "To  :  Ann Other");
+  EXPECT_EQ(CellText(first, 3, 12, 17), "From:  Sam Sender");
+  EXPECT_EQ(CellText(first, 3, 14, 39), "From:  " + Digits(kSenderKey, 0));
+  EXPECT_EQ(CellText(first, 10, 15, 32), Digits(kSenderKey, 32));
+  EXPECT_EQ(CellText(first, 3, 16, 39), "To  :  " + Digits(kOtherKey, 0));
+  EXPECT_EQ(CellText(first, 10, 17, 32), Digits(kOtherKey, 32));
   EXPECT_EQ(first.At(3, 9).attr, 0x1E);   // labels yellow on blue
   EXPECT_EQ(first.At(10, 9).attr, 0x17);  // values light grey
   EXPECT_EQ(first.At(3, 10).attr, 0x17);
@@ -289,17 +285,17 @@ TEST_F(DecryptCommandTest, MatchRestoresTheFileUnderItsStoredExtension) {
 
     const Screen* done = FrameWith("Decryption is completed!");
     ASSERT_NE(done, nullptr);
-    EXPECT_EQ(Cells(*done, 20, 10, 30), "╔═════ Done! ════════════════╗");
-    EXPECT_EQ(Cells(*done, 20, 13, 30), "║       PRESS ANY KEY        ║");
+    EXPECT_EQ(CellText(*done, 20, 10, 30), "╔═════ Done! ════════════════╗");
+    EXPECT_EQ(CellText(*done, 20, 13, 30), "║       PRESS ANY KEY        ║");
     EXPECT_EQ(done->At(20, 11).attr, 0x4F);
-    EXPECT_EQ(Cells(*done, 25, 5, 18), "║Match Confirmed!║");
-    EXPECT_EQ(Cells(*done, 64, 9, 11), "Done:  100%");
+    EXPECT_EQ(CellText(*done, 25, 5, 18), "║Match Confirmed!║");
+    EXPECT_EQ(CellText(*done, 64, 9, 11), "Done:  100%");
     if (c.body.empty()) {
       EXPECT_EQ(done->At(64, 9).attr, 0x17);
-      EXPECT_EQ(Cells(*done, 64, 10, 16), "                ");
+      EXPECT_EQ(CellText(*done, 64, 10, 16), "                ");
     } else {
       EXPECT_EQ(done->At(64, 9).attr, 0x1F);
-      EXPECT_EQ(Cells(*done, 64, 10, 16),
+      EXPECT_EQ(CellText(*done, 64, 10, 16),
                 "Byte:  " + std::to_string(c.body.size()) +
                     std::string(9 - std::to_string(c.body.size()).size(), ' '));
     }
@@ -331,12 +327,12 @@ TEST_F(DecryptCommandTest, PanesShowTheLastBytesOfTheBody) {
     return cells;
   };
   const std::string encryptedBody = file.substr(file.size() - body.size());
-  EXPECT_EQ(Cells(*done, 3, 19, 26), shown(encryptedBody.substr(275)) + " ");
-  EXPECT_EQ(Cells(*done, 42, 19, 18), shown(body.substr(283)) + " ");
+  EXPECT_EQ(CellText(*done, 3, 19, 26), shown(encryptedBody.substr(275)) + " ");
+  EXPECT_EQ(CellText(*done, 42, 19, 18), shown(body.substr(283)) + " ");
   EXPECT_EQ(done->At(3, 19).attr, 0x14);
   EXPECT_EQ(done->At(42, 19).attr, 0x12);
-  EXPECT_EQ(Cells(*done, 64, 10, 10), "Byte:  300");
-  EXPECT_EQ(Cells(*done, 64, 11, 8), "Block: 4");
+  EXPECT_EQ(CellText(*done, 64, 10, 10), "Byte:  300");
+  EXPECT_EQ(CellText(*done, 64, 11, 8), "Block: 4");
 }
 
 TEST_F(DecryptCommandTest, OverwriteQuestionAndNameBox) {
@@ -387,20 +383,20 @@ TEST_F(DecryptCommandTest, OverwriteQuestionAndNameBox) {
 
     const Screen* question = FrameWith("Overwrite (Y/N) ?");
     ASSERT_NE(question, nullptr);
-    EXPECT_EQ(Cells(*question, 10, 11, 32), "║    The original file name:   ║");
-    EXPECT_EQ(Cells(*question, 10, 12, 32), "║         letter.txt           ║");
+    EXPECT_EQ(CellText(*question, 10, 11, 32), "║    The original file name:   ║");
+    EXPECT_EQ(CellText(*question, 10, 12, 32), "║         letter.txt           ║");
     EXPECT_EQ(question->At(20, 12).attr, 0x4F);
     if (c.oldFileKept) {
       const Screen* nameBox = FrameWith("SAVE FILE AS");
       ASSERT_NE(nameBox, nullptr);
-      EXPECT_EQ(Cells(*nameBox, 20, 16, 48), "╔════ SAVE FILE AS ════════════════════════════╗");
-      EXPECT_EQ(Cells(*nameBox, 20, 17, 21), "║ drive:\\path\\file:  ");
-      EXPECT_EQ(Cells(*nameBox, 67, 17, 1), "║");
+      EXPECT_EQ(CellText(*nameBox, 20, 16, 48), "╔════ SAVE FILE AS ════════════════════════════╗");
+      EXPECT_EQ(CellText(*nameBox, 20, 17, 21), "║ drive:\\path\\file:  ");
+      EXPECT_EQ(CellText(*nameBox, 67, 17, 1), "║");
       // The completion box covers the question box from column 20 only.
       const Screen* done = FrameWith("Decryption is completed!");
       ASSERT_NE(done, nullptr);
-      EXPECT_EQ(Cells(*done, 10, 13, 10), "║  exists.");
-      EXPECT_EQ(Cells(*done, 20, 16, 18), "╔════ SAVE FILE AS");
+      EXPECT_EQ(CellText(*done, 10, 13, 10), "║  exists.");
+      EXPECT_EQ(CellText(*done, 20, 16, 18), "╔════ SAVE FILE AS");
     }
     std::vector<std::string> docs = Listing(driveC + "/docs");
     std::vector<std::string> other = Listing(driveC + "/other");

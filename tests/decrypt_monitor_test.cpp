@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/scripted_backend.h"
 #include "dos/cp437/cp437.h"
+#include "tests/support/screen_cells.h"
 
 namespace vsx {
 namespace {
@@ -148,11 +149,7 @@ class DecryptMonitorTest : public ::testing::Test {
   static Snapshot Take() { return {CurrentScreen(), CurrentAttr()}; }
 
   static std::string Text(int column, int row, int length) {
-    std::string out;
-    for (int c = column; c < column + length; ++c) {
-      AppendUtf8(out, CurrentScreen().At(c, row).ch);
-    }
-    return out;
+    return testing::CellText(CurrentScreen(), column, row, length);
   }
   static std::uint8_t Char(int column, int row) { return CurrentScreen().At(column, row).ch; }
   static std::uint8_t Attr(int column, int row) { return CurrentScreen().At(column, row).attr; }
@@ -409,28 +406,21 @@ TEST_F(DecryptMonitorTest, FinishedShowsAHundredPercentInTheColourInForce) {
   EXPECT_EQ(Text(64, 10, 8), "Byte:  1");
 }
 
-// Row `row` of a frame from column `column`, `length` cells, as UTF-8.
-std::string FrameText(const Screen& screen, int column, int row, int length) {
-  std::string out;
-  for (int c = column; c < column + length; ++c) AppendUtf8(out, screen.At(c, row).ch);
-  return out;
-}
-
 TEST_F(DecryptMonitorTest, KeyBoxesSlideTogether) {
   AnimateKeyCheck(true);
   const auto& frames = script.Frames();
   ASSERT_GE(frames.size(), 46u);
   // Each step presents twice, at its tone and at its pause.
   const Screen& first = frames[0].screen;
-  EXPECT_EQ(FrameText(first, 3, 3, 14), "╔════════════╗");
-  EXPECT_EQ(FrameText(first, 3, 4, 14), "║ Encrypted  ║");
-  EXPECT_EQ(FrameText(first, 48, 5, 14), "║Private Key ║");
+  EXPECT_EQ(testing::CellText(first, 3, 3, 14), "╔════════════╗");
+  EXPECT_EQ(testing::CellText(first, 3, 4, 14), "║ Encrypted  ║");
+  EXPECT_EQ(testing::CellText(first, 48, 5, 14), "║Private Key ║");
   EXPECT_EQ(first.At(3, 4).attr, MakeAttr(14, kBlue));
   const Screen& last = frames[44].screen;
-  EXPECT_EQ(FrameText(last, 3, 4, 22), std::string(22, ' '));
-  EXPECT_EQ(FrameText(last, 25, 4, 15), "║║    Your    ║");
-  EXPECT_EQ(FrameText(last, 25, 6, 15), "╚╚════════════╝");
-  EXPECT_EQ(FrameText(last, 40, 4, 23), std::string(23, ' '));
+  EXPECT_EQ(testing::CellText(last, 3, 4, 22), std::string(22, ' '));
+  EXPECT_EQ(testing::CellText(last, 25, 4, 15), "║║    Your    ║");
+  EXPECT_EQ(testing::CellText(last, 25, 6, 15), "╚╚════════════╝");
+  EXPECT_EQ(testing::CellText(last, 40, 4, 23), std::string(23, ' '));
 }
 
 TEST_F(DecryptMonitorTest, MatchVerdictBlinksThenStays) {

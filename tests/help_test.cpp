@@ -20,10 +20,12 @@
 #include "state/main_screen_hooks.h"
 #include "state/working_file.h"
 #include "tests/support/program_test.h"
+#include "tests/support/screen_cells.h"
 
 namespace vsx {
 namespace {
 
+using testing::CellText;
 using testing::ProgramTest;
 
 constexpr std::uint8_t kFrameAttr = 0x1F;      // white on blue
@@ -86,18 +88,11 @@ const ExpectedTopic kTopics[kHelpTopicCount] = {
      "VSX 128 utilizes a 128-bit keycode "},
 };
 
-// UTF-8 text of `length` cells of `screen` from column,row.
-std::string Cells(const Screen& screen, int column, int row, int length) {
-  std::string out;
-  for (int c = column; c < column + length; ++c) AppendUtf8(out, screen.At(c, row).ch);
-  return out;
-}
-
 // The topic (1-8) whose heading stands at 22,3; 0 for none.
 int ShownTopic(const Screen& screen) {
   for (int t = 1; t <= kHelpTopicCount; ++t) {
     const std::string heading = kTopics[t - 1].heading;
-    if (Cells(screen, 22, 3, 58) == heading + std::string(58 - heading.size(), ' ')) return t;
+    if (CellText(screen, 22, 3, 58) == heading + std::string(58 - heading.size(), ' ')) return t;
   }
   return 0;
 }
@@ -197,7 +192,7 @@ TEST_F(HelpTest, OpensOnEncryptionInTheFrame) {
   const std::vector<Screen> passes = RunViewer();
   ASSERT_EQ(passes.size(), 1u);
   EXPECT_EQ(ShownTopic(passes[0]), 1);
-  EXPECT_EQ(Cells(passes[0], 3, 3, 16), " Encryption     ");
+  EXPECT_EQ(CellText(passes[0], 3, 3, 16), " Encryption     ");
   ExpectPassShows(passes[0], 1, "opening");
 }
 
@@ -268,11 +263,11 @@ TEST_F(HelpTest, NoSampleUseTextStaysInAShorterPane) {
   ASSERT_EQ(ShownTopic(securityInfo), 8);
   for (int row = 4; row <= 23; ++row) {
     if (row == 9 || row == 10 || row == 12 || row == 13) continue;
-    EXPECT_EQ(Cells(helpMenu, 21, row, 59), blank) << "Help menu, row " << row;
+    EXPECT_EQ(CellText(helpMenu, 21, row, 59), blank) << "Help menu, row " << row;
   }
   for (int row = 19; row <= 23; ++row)
-    EXPECT_EQ(Cells(securityInfo, 21, row, 59), blank) << "Security info, row " << row;
-  EXPECT_EQ(Cells(securityInfo, 22, 18, 58), "in a year." + std::string(48, ' '))
+    EXPECT_EQ(CellText(securityInfo, 21, row, 59), blank) << "Security info, row " << row;
+  EXPECT_EQ(CellText(securityInfo, 22, 18, 58), "in a year." + std::string(48, ' '))
       << "the rest of a shorter line is wiped too";
 }
 

@@ -17,10 +17,12 @@
 #include "keys/data/private_key_file.h"
 #include "keys/new_public_key_command.h"
 #include "tests/support/program_test.h"
+#include "tests/support/screen_cells.h"
 
 namespace vsx {
 namespace {
 
+using testing::CellText;
 using testing::ProgramTest;
 
 constexpr char kOldPersonalData[] = "Old\r\n0101\r\n1010\r\n";
@@ -40,12 +42,6 @@ class NewPublicKeyTest : public ProgramTest {
     EXPECT_EQ(ReadFile(PrivateKey()), kOldPrivateKey);
     EXPECT_EQ(Listing(driveC), (std::vector<std::string>{"vsx.dat", "vsx10"}));
     EXPECT_EQ(Listing(driveC + "/vsx10"), std::vector<std::string>{"pdata.dat"});
-  }
-  static std::string CellsOf(const Screen& screen, int column, int row, int length) {
-    std::string cp437;
-    for (int c = column; c < column + length; ++c)
-      cp437.push_back(static_cast<char>(screen.At(c, row).ch));
-    return Cp437ToUtf8(cp437);
   }
   // The first presented frame that shows `utf8` on `row`.
   const Screen* FrameWith(std::string_view utf8, int row) const {
@@ -108,7 +104,7 @@ TEST_F(NewPublicKeyTest, NameBoxAndTheBlinkingNoticeDuringGeneration) {
                                          "║ Generating New Public Key... please wait     ║",
                                          "╚══════════════════════════════════════════════╝"};
   for (int i = 0; i < 4; ++i)
-    EXPECT_EQ(CellsOf(*screen, 10, 8 + i, 48), rows[i]) << "row " << 8 + i;
+    EXPECT_EQ(CellText(*screen, 10, 8 + i, 48), rows[i]) << "row " << 8 + i;
   EXPECT_EQ(screen->At(10, 8).attr, 0x1E);
   EXPECT_EQ(screen->At(28, 9).attr, 0x1E);   // the typed name
   EXPECT_EQ(screen->At(12, 10).attr, 0x9F);  // blinking white on blue

@@ -18,6 +18,11 @@ namespace vsx {
 namespace {
 
 constexpr auto kDesktopChar = "│"_cp;
+// From 1,1: rows 1 to 23 and columns 1 to 56 of row 24.
+constexpr int kDesktopCells = 23 * kScreenColumns + 56;
+// From 1,3: rows 3 to 9 and columns 1 to 72 of row 10, the band that covers
+// every pull-down menu.
+constexpr int kMenuBandCells = 7 * kScreenColumns + 72;
 
 void DrawShadowCell(int column, int row) {
   SetTextColour(kLightGrey);
@@ -153,7 +158,7 @@ void PaintMainScreen() {
   SetTextColour(kWhite);
   SetBackground(kLightGrey);
   PlaceCursor(1, 1);
-  WriteRepeated(kDesktopChar, 1896);
+  WriteRepeated(kDesktopChar, kDesktopCells);
   DrawFrame();
   if (WorkingFile.openFlag == "yes") DrawStatistics();
   PlaceCursor(1, 1);
@@ -164,7 +169,7 @@ void PaintMenuArea() {
   SetTextColour(kWhite);
   SetBackground(kLightGrey);
   PlaceCursor(1, 3);
-  WriteRepeated(kDesktopChar, 632);
+  WriteRepeated(kDesktopChar, kMenuBandCells);
   DrawFrame();
 }
 

@@ -157,9 +157,9 @@ void Ground(KeyDecoder& d, unsigned char b, std::vector<int>& keys) {
   if (b == 0x1B) {
     d.state = State::kEscape;
   } else if (b == '\r' || b == '\n') {
-    keys.push_back(13);
+    keys.push_back(kKeyEnter);
   } else if (b == 0x7F || b == 0x08) {
-    keys.push_back(8);
+    keys.push_back(kKeyBackspace);
   } else if (b == 0) {
     Extended(keys, kScanCtrlAt);  // a bare 0 would swallow the next key
   } else if (b < 0x80) {
@@ -194,7 +194,7 @@ void Feed(KeyDecoder& d, unsigned char b, std::vector<int>& keys) {
       } else if (c == 'O') {
         StartSequence(d, State::kSs3);
       } else if (b == 0x1B) {
-        keys.push_back(27);  // the first of two, the second now pending
+        keys.push_back(kKeyEsc);  // the first of two, the second now pending
       } else if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
         const int letter = (c >= 'a' ? c - 'a' : c - 'A');
         Extended(keys, kAltLetterScan[static_cast<std::size_t>(letter)]);
@@ -247,7 +247,7 @@ void Feed(KeyDecoder& d, unsigned char b, std::vector<int>& keys) {
 // What a pending sequence means once no more bytes follow in time.
 void Settle(KeyDecoder& d, std::vector<int>& keys) {
   if (d.state == State::kEscape) {
-    keys.push_back(27);
+    keys.push_back(kKeyEsc);
   } else if (d.state == State::kSs3 && !d.anyParam) {
     Extended(keys, kAltLetterScan['O' - 'A']);  // Alt+Shift+O sends ESC O
   }

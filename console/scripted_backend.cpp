@@ -1,5 +1,7 @@
 #include "console/scripted_backend.h"
 
+#include "console/console.h"
+
 namespace vsx {
 namespace {
 
@@ -28,7 +30,7 @@ void ScriptedBackend::PushText(std::string_view cp437) {
 
 void ScriptedBackend::PushLine(std::string_view cp437) {
   PushText(cp437);
-  keys_.push_back(13);
+  keys_.push_back(kKeyEnter);
 }
 
 bool ScriptedBackend::FrameShowed(std::string_view utf8, int row) const {

@@ -44,7 +44,7 @@ struct Pane {
   int width;
   int blanks;  // blanked cells per row, from `firstColumn`
   int colour;
-  int Cycle() const { return 4 * width - 2; }
+  constexpr int Cycle() const { return 4 * width - 2; }
 };
 constexpr Pane kEncryptedPane{3, 35, 35, kRed};
 constexpr Pane kDecryptedPane{42, 36, 38, kGreen};
@@ -53,7 +53,8 @@ constexpr int kPaneRows = 4;
 
 // The pane that cycles slowest bounds how many recent pairs a frame needs.
 constexpr std::size_t kRecentPairs = 256;
-static_assert(kRecentPairs >= 142);
+static_assert(kRecentPairs >= static_cast<std::size_t>(kEncryptedPane.Cycle()) &&
+              kRecentPairs >= static_cast<std::size_t>(kDecryptedPane.Cycle()));
 
 // Bytes between two looks at the clock on the byte-at-a-time road.
 constexpr int kBytesPerFrameCheck = 4096;

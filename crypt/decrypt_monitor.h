@@ -4,9 +4,10 @@
 // progress fields.
 //
 // A byte costs a few stores: the screen after byte k depends only on k and
-// the last 142 byte pairs, so the monitor keeps those and draws them when a
-// frame is due. `FlushMonitor` brings the screen model up to date; it must
-// run before anything else is drawn or waited for (`ShowFinished` runs it).
+// the byte pairs of the last pane cycle (the wider pane's 142), so the
+// monitor keeps those and draws them when a frame is due. `FlushMonitor`
+// brings the screen model up to date; it must run before anything else is
+// drawn or waited for (`ShowFinished` runs it).
 #pragma once
 
 #include <cstdint>

@@ -11,6 +11,9 @@ namespace {
 
 constexpr int kPageRows = 19;
 constexpr int kIndicatorRow = 22;
+constexpr auto kMoreBelow = "More... ↓"_cp;
+constexpr auto kMoreBothWays = "More... ↕"_cp;
+constexpr auto kBackAbove = "Back... ↑"_cp;
 
 constexpr auto kFirstTopBorder =
     "╔═══ User Name ════════╤═══════ First 32 of 64 bits of Public Key ═════════════╗"_cp;
@@ -49,11 +52,9 @@ void WritePageIndicator(int pageTop) {
   const bool more = PickerSlotHoldsRecord(pageTop + kPageRows);
   PlaceCursor(3, kIndicatorRow);
   if (more) {
-    Write("More... ");
-    WriteChar(pageTop == 1 ? 25 : 18);
+    Write(pageTop == 1 ? kMoreBelow : kMoreBothWays);
   } else if (pageTop != 1) {
-    Write("Back... ");
-    WriteChar(24);
+    Write(kBackAbove);
   }
 }
 

@@ -23,10 +23,9 @@ std::string MakerRow() {
 }
 
 std::string VersionRow() {
-  constexpr std::string_view kVersion = "VSX 128 Version 1.0";
-  const std::size_t left = (kInnerWidth - kVersion.size()) / 2;
-  const std::size_t right = kInnerWidth - kVersion.size() - left;
-  return "║"_cp.str() + std::string(left, ' ') + std::string(kVersion) + std::string(right, ' ') +
+  const std::size_t left = (kInnerWidth - kProductVersion.size()) / 2;
+  const std::size_t right = kInnerWidth - kProductVersion.size() - left;
+  return "║"_cp.str() + std::string(left, ' ') + kProductVersion.str() + std::string(right, ' ') +
          "║"_cp.str();
 }
 

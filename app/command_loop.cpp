@@ -96,17 +96,15 @@ void CommandLoop() {
 }
 
 void ExitProgram() {
-  static constexpr auto kVersion = "  VSX 128 Version 1.0"_cp;
+  const std::string line = kMakerName.str() + "  " + kProductVersion.str();
   SetBackground(kBlack);
   SetTextColour(kLightGrey);
   ClearScreen();
-  Write(kMakerName);
-  Write(kVersion);
+  Write(line);
   EndLine();
   EndLine();
   HideMouse();
   // The exit line stays on the terminal after it is restored.
-  const std::string line = std::string(kMakerName.view()) + std::string(kVersion.view());
   Stop(1, Cp437ToUtf8(line) + "\n\n");
 }
 

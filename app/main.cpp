@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli/command_line.h"
+#include "app/maker.h"
 #include "app/shell.h"
 #include "console/backend.h"
 #include "console/console.h"
@@ -66,7 +67,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (argc == 2 && arg == "--version") {
-      std::puts("vsx128 VSX 128 Version 1.0");
+      std::puts(("vsx128 " + vsx::kProductVersion.str()).c_str());
       return 0;
     }
     std::fputs(kUsage, stderr);

@@ -61,7 +61,7 @@ void DrawBanner() {
 void DrawTitleBar() {
   SetTextColour(kWhite);
   SetBackground(kRed);
-  WriteFullRow(1, std::string(kMakerName.view()) + ", VSX 128 Version 1.0,  1997");
+  WriteFullRow(1, kMakerName.str() + ", " + kProductVersion.str() + ",  1997");
 }
 
 void DrawMenuBar() {

@@ -8,4 +8,8 @@ namespace vsx {
 // line show it.
 inline constexpr auto kMakerName = "Lanternfish Software"_cp;
 
+// The product and its version, as the title bar, the About box, the exit
+// line and --version show it.
+inline constexpr auto kProductVersion = "VSX 128 Version 1.0"_cp;
+
 }  // namespace vsx

@@ -22,7 +22,7 @@ void OpenFileCommand() {
 
   PlaceCursor(30, 11);
   std::string typed;
-  ReadLine(typed, 255);
+  ReadLine(typed);
 
   if (FileExists(typed)) {
     MarkWorkingFileOpen(typed);

@@ -29,7 +29,9 @@ inline constexpr int kScanAltE = 18;
 inline constexpr int kScanAltH = 35;
 inline constexpr int kScanAltK = 37;
 
-// The longest line `ReadLine` takes.
+// The longest line `ReadLine` takes, as the system's line input takes it.
+// Every typed line (paths, user names, keys) is held whole: the strings they
+// go into could hold 255 characters, but no typed line reaches that.
 inline constexpr std::size_t kReadLineLimit = 126;
 
 // All cells blank in the current background; cursor at 1,1.
@@ -62,8 +64,8 @@ void WriteFullRow(int row, std::string_view cp437);
 
 // Reads a typed line with echo into `dest` (CP437), keeping at most
 // `maxLength` characters. Backspace removes one, Esc all; other control and
-// extended keys are ignored; at most 126 characters are taken.
-void ReadLine(std::string& dest, std::size_t maxLength);
+// extended keys are ignored; at most kReadLineLimit characters are taken.
+void ReadLine(std::string& dest, std::size_t maxLength = kReadLineLimit);
 
 bool KeyWaiting();
 // Blocks until a key is ready, the cursor resting at 1,1, and leaves the

@@ -23,8 +23,6 @@
 namespace vsx {
 namespace {
 
-constexpr std::size_t kTypedNameLength = 255;
-
 void ShowNoPrivateKey() {
   SetTextColour(kWhite);
   SetBackground(kRed);
@@ -138,7 +136,7 @@ std::string AskForName(const std::string& encryptedDirectory) {
                "╚══════════════════════════════════════════════╝"_cp});
     PlaceCursor(41, 17);
     std::string typed;
-    ReadLine(typed, kTypedNameLength);
+    ReadLine(typed);
     if (typed.empty()) continue;
     return HasDirectoryOrDrive(typed) ? typed : encryptedDirectory + typed;
   }

@@ -46,9 +46,9 @@ void AddRecordCommand() {
   std::string name;
   std::string key;
   PlaceCursor(14, 13);
-  ReadLine(name, 255);
+  ReadLine(name);
   PlaceCursor(14, 14);
-  ReadLine(key, 255);
+  ReadLine(key);
   AppendAddressRecord(name, key);
 
   PlaceCursor(25, 16);

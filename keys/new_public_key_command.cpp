@@ -51,7 +51,7 @@ void NewPublicKeyCommand() {
   WriteRows(10, 8, kNameBox);
   PlaceCursor(28, 9);
   std::string userName;
-  ReadLine(userName, 255);
+  ReadLine(userName);
   PlaceCursor(12, 10);
   SetTextColour(kBlinkingWhite);
   SetBackground(kBlue);

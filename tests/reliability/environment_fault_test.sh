@@ -168,6 +168,24 @@ encrypt, .VSX name a folder|vsx_folder|encrypt-stop|plain||before|90|file name a
 encrypt, temp and NAME.TMP taken, as a file and as links|old_work_names|encrypt|plain||golden|0|
 decrypt, temp.dat taken as a link, temp as a file|old_work_names_enc|decrypt|plain||golden|0|
 delete, temprec.dat planted as a link|temprec_link|delete|plain||golden|0|
+subcommand encrypt, size limit half the file|std|encrypt-cli|ulimit|1500|before|101|
+subcommand decrypt, size limit half the file|enc|decrypt-cli|ulimit|1500|before|101|
+subcommand new key, size limit 0 KiB|std|newkey-cli|ulimit|0|before|101|
+subcommand add, size limit stops the record part way|padbook|add-cli|ulimit|1|before|101|
+subcommand delete, size limit 0 KiB|std|delete-cli|ulimit|0|before|101|
+subcommand encrypt, disk fills part way|std|encrypt-cli|tmpfs|1024|before|101|
+subcommand decrypt, disk fills part way|enc|decrypt-cli|tmpfs|1024|before|101|
+subcommand encrypt, read-only folder|ro_work|encrypt-cli|nobody||before|5|
+subcommand decrypt, read-only folder|ro_work_enc|decrypt-cli|nobody||before|5|
+subcommand new key, read-only personal data file|ro_pdata|newkey-cli|nobody||before|5|
+subcommand add, read-only book|ro_book|add-cli|nobody||before|5|
+subcommand delete, read-only vsx10 folder|ro_vsx10|delete-cli|nobody||before|5|
+subcommand decrypt, immutable .VSX|enc|decrypt-cli|immutable|work/letter.VSX|kept|5|
+subcommand encrypt, .VSX name taken|vsx_taken|encrypt-cli|plain||before|13|
+subcommand encrypt, .VSX name a link to another file|vsx_link|encrypt-cli|plain||before|13|
+subcommand decrypt, output name taken|plain_taken|decrypt-cli|plain||before|13|
+subcommand decrypt --force, output name a folder|plain_folder|decrypt-force-cli|plain||before|13|
+subcommand encrypt, temp and NAME.TMP taken, as a file and as links|old_work_names|encrypt-cli|plain||golden|0|
 EOF
 )
 
@@ -213,6 +231,10 @@ decrypt_answer "decrypt, output name taken, N and a new name" plain_taken decryp
 decrypt_answer "decrypt, output name taken, Y replaces it" plain_taken decrypt-replace letter.txt true
 decrypt_answer "decrypt, output name a link, Y replaces the link and not its target" plain_link \
   decrypt-replace letter.txt '[ ! -L work/letter.txt ] && [ "$(cat victim)" = "the victim file" ]'
+decrypt_answer "subcommand decrypt --force, output name taken" plain_taken decrypt-force-cli \
+  letter.txt true
+decrypt_answer "subcommand decrypt --force, output name a link, the link is replaced" plain_link \
+  decrypt-force-cli letter.txt '[ ! -L work/letter.txt ] && [ "$(cat victim)" = "the victim file" ]'
 decrypt_answer "decrypt, output name a folder, Y is refused and a new name asked" plain_folder \
   decrypt-y-copy copy.txt '[ -d work/letter.txt ] && [ -z "$(ls -A work/letter.txt)" ]'
 

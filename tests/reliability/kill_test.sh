@@ -54,5 +54,8 @@ kill_at_random std encrypt "before golden"
 kill_at_random enc decrypt "before golden kept"
 kill_at_random std newkey "before golden split"
 kill_at_random nokeys newkey "before golden split"
+kill_at_random std encrypt-cli "before golden"
+kill_at_random enc decrypt-cli "before golden kept"
+kill_at_random std newkey-cli "before golden split"
 
 rel_summary

@@ -49,7 +49,9 @@ rel_summary() {
 }
 
 # The keys and options of each command. The book holds Alice (the user
-# herself, record 1), Bob and Carol; "delete" takes out Bob.
+# herself, record 1), Bob and Carol; "delete" takes out Bob. A command
+# ending in -cli is a subcommand of the command line doing what the menu
+# command of its first word does, to the same golden world.
 rel_command_args() {
   case $1 in
     newkey) echo '--command|new public key|--|y|Zoe|@Enter' ;;
@@ -63,6 +65,13 @@ rel_command_args() {
     decrypt-copy) echo '--command|decrypt file|--open|letter.VSX|--|n|copy.txt|@Enter|@Enter' ;;
     decrypt-replace) echo '--command|decrypt file|--open|letter.VSX|--|y|@Enter' ;;
     decrypt-y-copy) echo '--command|decrypt file|--open|letter.VSX|--|y|copy.txt|@Enter|@Enter' ;;
+    # The same work through the command line's subcommands.
+    newkey-cli) echo '--cli|key|new|Zoe|--yes' ;;
+    add-cli) echo "--cli|book|add|Dave|$REL_DAVE_KEY" ;;
+    delete-cli) echo '--cli|book|delete|Bob' ;;
+    encrypt-cli) echo '--cli|encrypt|--to|Alice|letter.txt' ;;
+    decrypt-cli) echo '--cli|decrypt|letter.VSX' ;;
+    decrypt-force-cli) echo '--cli|decrypt|--force|letter.VSX' ;;
     *) echo "unknown command $1" >&2; return 1 ;;
   esac
 }
@@ -246,8 +255,9 @@ rel_outcome() {
 # rel_check CASE WORLD START COMMAND WANT_OUTCOMES WANT_RC
 # The one checker. WANT_OUTCOMES is a list such as "before" or
 # "before golden"; WANT_RC a list of exit codes ("-" for any). A run-time
-# error (any code but 0, 1 and 90) must have printed its line. A work file
-# left behind makes the world "other".
+# error (any code but 0, 1 and 90, and for a subcommand its refusals 10 to
+# 14 and 64) must have printed its line, after "vsx128: FILE: " for a
+# subcommand. A work file left behind makes the world "other".
 rel_check() {
   local name=$1 w=$2 start=$3 command=$4 outcomes=$5 codes=$6
   local outcome
@@ -261,8 +271,11 @@ rel_check() {
     rel_fail "$name" "exit code $REL_RC, wanted $codes" "$w/../err"
     return
   fi
-  if [ "$REL_RC" -gt 1 ] && [ "$REL_RC" -lt 90 ] &&
-    ! grep -q "^Runtime error $REL_RC: " "$w/../err"; then
+  local refusal=0
+  [[ $command != *-cli ]] || [ "$REL_RC" -lt 10 ] || [ "$REL_RC" -gt 14 -a "$REL_RC" -ne 64 ] ||
+    refusal=1
+  if [ "$REL_RC" -gt 1 ] && [ "$REL_RC" -lt 90 ] && [ "$refusal" = 0 ] &&
+    ! grep -qE "^(vsx128: ([^:]*: )?)?Runtime error $REL_RC: " "$w/../err"; then
     rel_fail "$name" "exit code $REL_RC without its run-time error line" "$w/../err"
     return
   fi

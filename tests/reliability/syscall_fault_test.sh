@@ -214,7 +214,8 @@ durable_order() {
 }
 
 for pair in "std newkey" "nokeys newkey" "std add" "nobook add" "std delete" "std encrypt" \
-  "enc decrypt"; do
+  "enc decrypt" "std newkey-cli" "nokeys newkey-cli" "std add-cli" "nobook add-cli" \
+  "std delete-cli" "std encrypt-cli" "enc decrypt-cli"; do
   read -r start command <<<"$pair"
   durable_order "$start" "$command"
   fault_every_step "$start" "$command"

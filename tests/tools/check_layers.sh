@@ -34,7 +34,7 @@ vsx_test_support     tests/support  vsx_app vsx_console vsx_dos vsx_key_bits vsx
 programs='
 vsx128                   app/main.cpp                    vsx_app vsx_cli
 vsx_tests                tests/*_test.cpp                vsx_test_support
-vsx_scripted             tests/tools/vsx_scripted.cpp    vsx_app
+vsx_scripted             tests/tools/vsx_scripted.cpp    vsx_app vsx_cli
 vsx_bench                bench/bench_main.cpp,bench/harness.cpp,bench/command_cases.cpp,bench/first_frame_case.cpp,bench/*.h  vsx_crypt_format vsx_keys_data
 vsx_bench_run            bench/bench_run.cpp             vsx_app
 vsx_encode_bench         bench/encode_bench.cpp          vsx_crypt_format

@@ -22,6 +22,11 @@
 // Like the program, the tool first removes the work files that a killed run
 // left in C:\ and C:\vsx10; --start-only ends after that, with 0.
 //
+//   vsx_scripted --drive DIR [--cwd DIR] --cli SUBCOMMAND...
+//
+// runs the command-line mode on that drive (everything after --cli is its
+// arguments) and ends with its exit code.
+//
 //   vsx_scripted --drive DIR --key-pair
 //
 // checks that the personal data file's key and the private key file belong
@@ -36,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cli/command_line.h"
 #include "app/command_loop.h"
 #include "app/shell.h"
 #include "console/backend.h"
@@ -135,6 +141,7 @@ int main(int argc, char** argv) {
   std::string screenFile;
   bool keyPair = false;
   bool startOnly = false;
+  bool commandLine = false;
   vsx::ScriptedBackend script;
   int i = 1;
   for (; i < argc; ++i) {
@@ -153,6 +160,11 @@ int main(int argc, char** argv) {
       ++i;
       break;
     }
+    if (arg == "--cli") {
+      commandLine = true;
+      ++i;
+      break;
+    }
     if (!takesValue) break;
     if (i + 1 >= argc) return Usage("an option lacks its value");
     const std::string value = argv[++i];
@@ -162,7 +174,8 @@ int main(int argc, char** argv) {
     if (arg == "--command") command = value;
     if (arg == "--screen") screenFile = value;
   }
-  for (; i < argc; ++i) {
+  const std::vector<std::string_view> cliArgs(argv + i, argv + argc);
+  for (; i < argc && !commandLine; ++i) {
     if (!QueueKey(script, argv[i])) return Usage("a key token is not known");
   }
   if (drive.empty()) return Usage("--drive is required");
@@ -183,6 +196,7 @@ int main(int argc, char** argv) {
   vsx::SetDriveRoot(drive);
   vsx::RemoveLeftoverWorkFiles();
   if (startOnly) return 0;
+  if (commandLine) return vsx::RunCommandLine(cliArgs);
   vsx::InstallConsoleBackend(&script);
   vsx::ResetConsole();
 

@@ -95,10 +95,10 @@ constexpr HelpLine kSecurityInfo[] = {
     {9, "with the digits 1 and 0 alone."},
     {11, "A key of 64 such digits can take 2 to the power of 64,"},
     {12, "or about 1.84e19, different combinations."},
-    {14, "Trying every possible private key at one try a minute"},
-    {15, "would take an estimated 35,000,000,000,000 years."},
-    {17, "That is 1.84e19 minutes divided by the 525,960 minutes"},
-    {18, "in a year."},
+    {14, "But a .VSX file can be restored by anyone who has it,"},
+    {15, "with no key at all: what undoes it travels in the file."},
+    {17, "VSX 128 hides a file from a glance, not from someone"},
+    {18, "who wants to read it.  Keep secrets in a modern tool."},
 };
 
 }  // namespace

@@ -267,8 +267,21 @@ TEST_F(HelpTest, NoSampleUseTextStaysInAShorterPane) {
   }
   for (int row = 19; row <= 23; ++row)
     EXPECT_EQ(CellText(securityInfo, 21, row, 59), blank) << "Security info, row " << row;
-  EXPECT_EQ(CellText(securityInfo, 22, 18, 58), "in a year." + std::string(48, ' '))
+  EXPECT_EQ(CellText(securityInfo, 22, 18, 58),
+            "who wants to read it.  Keep secrets in a modern tool." + std::string(5, ' '))
       << "the rest of a shorter line is wiped too";
+}
+
+// The page says what the format does not protect against, and no longer
+// claims years of safety.
+TEST_F(HelpTest, SecurityPageSaysAnyoneWithTheFileCanRestoreIt) {
+  script.PushKey('H');
+  EXPECT_THROW(Run(HelpContentsCommand), ScriptExhausted);
+  ASSERT_EQ(ShownTopic(CurrentScreen()), 8);
+  EXPECT_EQ(TextAt(22, 14, 53), "But a .VSX file can be restored by anyone who has it,");
+  for (int row = 4; row <= 23; ++row)
+    EXPECT_EQ(TextAt(21, row, 59).find("years"), std::string::npos) << "row " << row;
+  ExpectScreenMatchesFixture("help_security");
 }
 
 TEST_F(HelpTest, RowsThatAreNoTopicNeverTakeTheHighlight) {

@@ -2,12 +2,13 @@
 // terminal on every way out before the exit code is given.
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "app/cli/command_line.h"
+#include "app/cli/exit_codes.h"
+#include "app/cli/program_arguments.h"
 #include "app/maker.h"
 #include "app/shell.h"
 #include "console/backend.h"
@@ -18,13 +19,7 @@
 
 namespace {
 
-constexpr char kUsage[] =
-    "Usage: vsx128 [--help | --version]\n"
-    "A full-screen program that encrypts files to the people in an address book\n"
-    "and decrypts files sent to its user. It takes no other arguments; its keys\n"
-    "and screens are described in the README.\n";
-
-int RunOnTerminal() {
+int RunOnTerminal(const std::string& startFile) {
   vsx::TerminalBackend terminal;
   std::string error;
   if (!terminal.Open(error)) {
@@ -37,7 +32,7 @@ int RunOnTerminal() {
   std::string errorLine;
   try {
     vsx::PrepareDrive();
-    vsx::RunProgram();
+    vsx::RunProgramOn(startFile);
   } catch (const vsx::ProgramStop& stop) {
     code = stop.code;
     farewell = stop.farewell;
@@ -59,19 +54,21 @@ int main(int argc, char** argv) {
   // signal that leaves the terminal raw.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  if (vsx::WantsCommandLine(args)) return vsx::CommandLineMain(args);
-  if (argc > 1) {
-    const std::string_view arg = argv[1];
-    if (argc == 2 && arg == "--help") {
-      std::fputs(kUsage, stdout);
+  const vsx::ProgramArguments given = vsx::ParseProgramArguments(args);
+  switch (given.action) {
+    case vsx::ProgramAction::kHelp:
+      std::fputs(vsx::UsageText().c_str(), stdout);
       return 0;
-    }
-    if (argc == 2 && arg == "--version") {
+    case vsx::ProgramAction::kVersion:
       std::puts(("vsx128 " + vsx::kProductVersion.str()).c_str());
       return 0;
-    }
-    std::fputs(kUsage, stderr);
-    return 2;
+    case vsx::ProgramAction::kBad:
+      std::fprintf(stderr, "vsx128: %s (see vsx128 --help)\n", given.problem.c_str());
+      return vsx::kExitBadCommandLine;
+    case vsx::ProgramAction::kSubcommand:
+      return vsx::CommandLineMain(args);
+    case vsx::ProgramAction::kScreens:
+      break;
   }
-  return RunOnTerminal();
+  return RunOnTerminal(given.file);
 }

@@ -9,6 +9,7 @@
 #include "crypt/format/name_field.h"
 #include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
+#include "dos/host_names.h"
 #include "dos/input_file.h"
 #include "dos/run_time_error.h"
 #include "keys/data/personal_data_file.h"
@@ -118,7 +119,7 @@ void DrawStatistics() {
 
   SetTextColour(kYellow);
   SetBackground(kBlue);
-  WriteAt(18, 15, WorkingFile.name);
+  WriteAt(18, 15, PathForScreen(WorkingFile.name));
 
   // A file that is missing, unreadable or not a regular file simply shows as
   // not encrypted, and a read that fails part way ends what is shown there:

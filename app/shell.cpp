@@ -3,6 +3,8 @@
 #include "app/about_box.h"
 #include "app/command_loop.h"
 #include "app/main_screen.h"
+#include "app/working_file_commands.h"
+#include "dos/host_names.h"
 #include "state/main_screen_hooks.h"
 #include "state/working_file.h"
 
@@ -13,10 +15,15 @@ void InstallShell() {
 }
 
 void RunProgram() {
+  RunProgramOn({});
+}
+
+void RunProgramOn(const std::string& hostFile) {
   InstallShell();
   ResetWorkingFile();
   DrawMainScreen();
   AboutBox();
+  if (!hostFile.empty()) OpenWorkingFile(PathFromHost(hostFile));
   CommandLoop();
 }
 

@@ -6,6 +6,7 @@
 #include "console/console.h"
 #include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
+#include "dos/typed_paths.h"
 #include "state/main_screen_hooks.h"
 #include "state/working_file.h"
 
@@ -22,10 +23,13 @@ void OpenFileCommand() {
 
   PlaceCursor(30, 11);
   std::string typed;
-  ReadLine(typed);
+  ReadLine(typed, kReadLineLimit, CompletePath);
+  OpenWorkingFile(ExpandHome(typed));
+}
 
-  if (FileExists(typed)) {
-    MarkWorkingFileOpen(typed);
+void OpenWorkingFile(const std::string& path) {
+  if (FileExists(path)) {
+    MarkWorkingFileOpen(path);
     DrawMainScreen();
     return;
   }

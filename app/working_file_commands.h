@@ -1,9 +1,14 @@
 #pragma once
 
+#include <string>
+
 namespace vsx {
 
 // File > Open file: names the working file by a typed path.
 void OpenFileCommand();
+// What Open file does with the path it was given: marks the file open and
+// shows its statistics, or tells that it was not found.
+void OpenWorkingFile(const std::string& path);
 // File > Close file: forgets the working file.
 void CloseFileCommand();
 

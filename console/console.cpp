@@ -18,6 +18,11 @@ struct ConsoleState {
 
 ConsoleState console;
 
+// Tab that completes nothing: the program's error pitch, kept short since
+// the user is still typing.
+constexpr int kNoCompletionHertz = 700;
+constexpr int kNoCompletionMilliseconds = 100;
+
 void ScrollUp() {
   auto& cells = console.screen.cells;
   for (int row = 1; row < kScreenRows; ++row) cells[row - 1] = cells[row];
@@ -143,7 +148,7 @@ void WriteFullRow(int row, std::string_view cp437) {
   WriteRepeated(" ", kScreenColumns - static_cast<int>(cp437.size()));
 }
 
-void ReadLine(std::string& dest, std::size_t maxLength) {
+void ReadLine(std::string& dest, std::size_t maxLength, LineCompleter complete) {
   std::string typed;
   for (;;) {
     const int key = ReadKey();
@@ -158,6 +163,17 @@ void ReadLine(std::string& dest, std::size_t maxLength) {
     } else if (key == kKeyEsc) {
       EraseTyped(typed.size());
       typed.clear();
+    } else if (key == kKeyTab && complete) {
+      std::optional<std::string> completed = complete(typed);
+      if (completed && completed->size() <= kReadLineLimit) {
+        EraseTyped(typed.size());
+        typed = std::move(*completed);
+        for (const char c : typed) PutCell(static_cast<std::uint8_t>(c));
+      } else {
+        ToneOn(kNoCompletionHertz);
+        Delay(kNoCompletionMilliseconds);
+        ToneOff();
+      }
     } else if (key >= 32 && key <= 255 && typed.size() < kReadLineLimit) {
       typed.push_back(static_cast<char>(key));
       PutCell(static_cast<std::uint8_t>(key));

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@ namespace vsx {
 inline constexpr int kKeyEnter = 13;
 inline constexpr int kKeyEsc = 27;
 inline constexpr int kKeyBackspace = 8;
+inline constexpr int kKeyTab = 9;
 inline constexpr int kScanUp = 72;
 inline constexpr int kScanDown = 80;
 inline constexpr int kScanLeft = 75;
@@ -62,10 +64,16 @@ void WriteRows(int column, int firstRow, std::initializer_list<std::string_view>
 // `text` from column 1 of `row`, padded with blanks to column 80.
 void WriteFullRow(int row, std::string_view cp437);
 
+// Tab in a line: the line completed, or nothing when nothing matches it.
+using LineCompleter = std::optional<std::string> (*)(std::string_view typed);
+
 // Reads a typed line with echo into `dest` (CP437), keeping at most
 // `maxLength` characters. Backspace removes one, Esc all; other control and
 // extended keys are ignored; at most kReadLineLimit characters are taken.
-void ReadLine(std::string& dest, std::size_t maxLength = kReadLineLimit);
+// With `complete`, Tab replaces the line with its completion, or sounds a
+// short tone when there is none (or it would pass kReadLineLimit).
+void ReadLine(std::string& dest, std::size_t maxLength = kReadLineLimit,
+              LineCompleter complete = nullptr);
 
 bool KeyWaiting();
 // Blocks until a key is ready, the cursor resting at 1,1, and leaves the

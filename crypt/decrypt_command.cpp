@@ -17,6 +17,8 @@
 #include "crypt/decrypt_monitor.h"
 #include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
+#include "dos/host_names.h"
+#include "dos/typed_paths.h"
 #include "state/main_screen_hooks.h"
 #include "state/working_file.h"
 
@@ -109,7 +111,7 @@ void WriteKey(int row, const KeyBits& key) {
 void ShowHeader(const EncryptedHeader& header) {
   SetBackground(kBlue);
   WriteLabel(3, 9, "File:  ");
-  Write(WorkingFile.name);
+  Write(PathForScreen(WorkingFile.name));
   WriteAt(3, 10, "VSX Encrypted File Suspected.");
   WriteLabel(3, 11, "To  :  ");
   Write(header.recipientName);
@@ -136,7 +138,8 @@ std::string AskForName(const std::string& encryptedDirectory) {
                "╚══════════════════════════════════════════════╝"_cp});
     PlaceCursor(41, 17);
     std::string typed;
-    ReadLine(typed);
+    ReadLine(typed, kReadLineLimit, CompletePath);
+    typed = ExpandHome(typed);
     if (typed.empty()) continue;
     return HasDirectoryOrDrive(typed) ? typed : encryptedDirectory + typed;
   }
@@ -163,7 +166,7 @@ OutputChoice ChooseOutputName(std::string name, const std::string& encryptedDire
                "║                              ║"_cp, "║  exists.  Overwrite (Y/N) ?  ║"_cp,
                "╚══════════════════════════════╝"_cp});
     const PathParts parts = SplitPath(name);
-    WriteAt(20, 12, parts.baseName + parts.extension);
+    WriteAt(20, 12, PathForScreen(parts.baseName + parts.extension));
     if (IsYes(TakeKey()) && MayReplace(name, source)) return {name, NameRule::kReplace};
     name = AskForName(encryptedDirectory);
   }

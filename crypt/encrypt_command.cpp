@@ -13,6 +13,7 @@
 #include "crypt/crypt_commands.h"
 #include "crypt/encrypt_screens.h"
 #include "dos/cp437/cp437.h"
+#include "dos/host_names.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/record_picker.h"
 #include "state/main_screen_hooks.h"
@@ -55,7 +56,7 @@ void EncryptFileCommand() {
   const int slot =
       RecordPicker("VSX 128:  Select a user to encrypt the current file to..."_cp,
                    "Select and highlight a user to encrypt to, then press return..."_cp,
-                   "ENCRYPT FILE:  "_cp.str() + WorkingFile.name);
+                   "ENCRYPT FILE:  "_cp.str() + PathForScreen(WorkingFile.name));
   if (slot == 0) {
     DrawMainScreen();
     return;
@@ -75,9 +76,9 @@ void EncryptFileCommand() {
   const EncryptNames names = EncryptNamesFor(WorkingFile.name);
   const EncryptRecipient recipient{PickerSlotName(slot), PickerSlotKey(slot)};
   PlaceCursor(31, 6);
-  Write(names.encrypted);
+  Write(PathForScreen(names.encrypted));
   PlaceCursor(31, 7);
-  Write(names.found);
+  Write(PathForScreen(names.found));
   PlaceCursor(21, 8);
   Write(recipient.userName);
 

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "dos/cp437/cp437.h"
+#include "dos/drive_names.h"
+#include "dos/host_names.h"
 
 namespace vsx {
 
@@ -24,14 +26,6 @@ bool HasDrive(std::string_view path) {
   return (letter >= 'a' && letter <= 'z') || (letter >= 'A' && letter <= 'Z');
 }
 
-std::string HostSeparators(std::string_view cp437) {
-  std::string out = Cp437ToUtf8(cp437);
-  for (char& c : out) {
-    if (c == '\\') c = '/';
-  }
-  return out;
-}
-
 }  // namespace
 
 void SetDriveRoot(std::string hostFolder) {
@@ -45,20 +39,17 @@ const std::string& DriveRoot() {
 
 std::optional<std::string> HostPath(std::string_view dosPath) {
   if (dosPath.empty()) return std::nullopt;
-  if (!HasDrive(dosPath)) return HostSeparators(dosPath);
+  if (!HasDrive(dosPath)) return HostSpelling(dosPath);
   // Until a drive root is chosen there is no drive C:, rather than one at
   // the host's root.
   if ((dosPath[0] != 'c' && dosPath[0] != 'C') || driveRoot.empty()) return std::nullopt;
-  const std::string rest = HostSeparators(dosPath.substr(2));
-  if (rest.empty()) return driveRoot;
-  if (rest[0] == '/') return driveRoot + rest;
-  return driveRoot + "/" + rest;
+  return FindOnDrive(driveRoot, HostSpelling(dosPath.substr(2)));
 }
 
 PathParts SplitPath(std::string_view path) {
   std::size_t nameStart = HasDrive(path) ? 2 : 0;
   for (std::size_t i = path.size(); i > nameStart; --i) {
-    if (IsSeparator(path[i - 1])) {
+    if (IsSeparator(path[i - 1]) && !IsHeldByte(path, i - 1)) {
       nameStart = i;
       break;
     }

@@ -4,7 +4,9 @@
 // $HOME/.local/share/vsx128/c where XDG_DATA_HOME is unset or relative). A path that starts with a
 // drive letter and a colon lies on that drive; only C: exists. Both '\' and '/' separate folders.
 // Any other path is a host path, relative to the current directory unless it starts with '/'. Paths
-// stay as typed (CP437) everywhere in the program and are translated at each file operation.
+// stay as typed (CP437) everywhere in the program and are translated at each file operation. Names
+// on drive C: ignore letter case (dos/drive_names.h); host paths keep the host's rules, and may
+// hold bytes CP437 cannot spell (dos/host_names.h).
 #pragma once
 
 #include <optional>

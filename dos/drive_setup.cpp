@@ -22,13 +22,6 @@ std::string EnvironmentValue(const char* name) {
   return value ? std::string(value) : std::string();
 }
 
-std::string HomeFolder() {
-  std::string home = EnvironmentValue("HOME");
-  if (!home.empty()) return home;
-  if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) return user->pw_dir;
-  return "/";
-}
-
 // Creates each missing folder of `hostPath`, owner-only; the last one must
 // end up a folder.
 void MakeFolders(const std::string& hostPath, std::string_view dosPath) {
@@ -62,6 +55,13 @@ void MakeDriveFolder(const std::string& hostPath, std::string_view dosPath) {
 }
 
 }  // namespace
+
+std::string HomeFolder() {
+  std::string home = EnvironmentValue("HOME");
+  if (!home.empty()) return home;
+  if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) return user->pw_dir;
+  return "/";
+}
 
 void PrepareDrive() {
   // A relative XDG_DATA_HOME is no base folder, as the base-directory rules

@@ -1,7 +1,13 @@
 // Drive C: at start-up.
 #pragma once
 
+#include <string>
+
 namespace vsx {
+
+// HOME, or the user's home folder from the user database when HOME is
+// empty (UTF-8).
+std::string HomeFolder();
 
 // Finds drive C: from the environment and creates it and its vsx10 folder,
 // owner-only, where they are missing, as an installer would have; then

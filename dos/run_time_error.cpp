@@ -10,6 +10,7 @@
 
 #include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
+#include "dos/host_names.h"
 
 namespace vsx {
 
@@ -98,7 +99,7 @@ void FailWithCode(int dosCode, std::string_view dosPath) {
   line += ": ";
   // The line goes to a terminal: control bytes show as their glyphs rather
   // than act on it.
-  for (const char c : dosPath) {
+  for (const char c : PathForScreen(dosPath)) {
     const auto b = static_cast<std::uint8_t>(c);
     if (b >= 0x20 && b < 0x7F) {
       line.push_back(c);

@@ -9,10 +9,7 @@
 
 #include "console/console.h"
 #include "crypt/crypt_commands.h"
-#include "keys/data/address_book_file.h"
-#include "keys/data/key_derivation.h"
-#include "keys/data/personal_data_file.h"
-#include "keys/data/private_key_file.h"
+#include "dos/host_names.h"
 #include "state/working_file.h"
 #include "tests/support/program_test.h"
 
@@ -29,11 +26,7 @@ class RoundTripTest : public ProgramTest {
     KeyBits key;
     for (std::size_t i = 0; i < key.size(); ++i)
       key[i] = static_cast<std::uint8_t>((i * i) % 3 == 1);
-    WritePersonalDataFile("Ann", key);
-    WritePrivateKeyFile(DerivePrivateKey(key));
-    std::string digits;
-    for (const std::uint8_t bit : key) digits.push_back(bit ? '1' : '0');
-    AppendAddressRecord("Ann", digits);
+    MakeUserWithOwnRecord("Ann", key);
   }
 };
 
@@ -64,6 +57,32 @@ TEST_F(RoundTripTest, EveryByteComesBackUnderTheOldName) {
       std::filesystem::remove(workDir + "/" + name);
       script.ClearRecords();
     }
+  }
+}
+
+// A working file given as a host path (vsx128 FILE) may hold names the
+// screen cannot spell: both outputs still lie beside it under its names.
+TEST_F(RoundTripTest, HostNamesTheScreenCannotSpellNameTheirOutputs) {
+  std::filesystem::create_directory(workDir + "/Документы");
+  for (const std::string name : {"Документы/письмо.txt", "Документы/a\\b.заметки", "c:x.txt"}) {
+    SCOPED_TRACE(name);
+    const std::string base = name.substr(0, name.rfind('.'));
+    WriteFile(workDir + "/" + name, "Dear Ann");
+    MarkWorkingFileOpen(PathFromHost(name));
+
+    script.PushKeys({kKeyEnter, 'Y', kKeyEnter});
+    ASSERT_EQ(Run(EncryptFileCommand), std::nullopt) << LastErrorLine();
+    EXPECT_EQ(HostSpelling(WorkingFile.name), base + ".VSX");
+    ASSERT_TRUE(Exists(workDir + "/" + base + ".VSX"));
+    std::filesystem::remove(workDir + "/" + name);
+
+    script.PushKey('x');
+    ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+    script.ReadKey(CurrentScreen());
+    EXPECT_EQ(HostSpelling(WorkingFile.name), name);
+    EXPECT_EQ(ReadFile(workDir + "/" + name), "Dear Ann");
+    EXPECT_FALSE(Exists(workDir + "/" + base + ".VSX"));
+    std::filesystem::remove(workDir + "/" + name);
   }
 }
 

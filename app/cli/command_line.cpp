@@ -40,10 +40,6 @@ int Dispatch(const Invocation& invocation) {
 
 }  // namespace
 
-bool WantsCommandLine(std::span<const std::string_view> args) {
-  return !args.empty() && IsSubcommandWord(args.front());
-}
-
 int RunCommandLine(std::span<const std::string_view> args) {
   std::string error;
   const std::optional<Invocation> invocation = ParseCommandLine(args, error);

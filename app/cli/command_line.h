@@ -8,11 +8,6 @@
 
 namespace vsx {
 
-// Whether the arguments after the program's name ask for the command-line
-// mode: their first is a subcommand word ("key", "book", "info", "encrypt",
-// "decrypt"). A file of such a name is given as ./key.
-bool WantsCommandLine(std::span<const std::string_view> args);
-
 // Prepares drive C: from the environment, runs the subcommand and returns
 // the exit code.
 int CommandLineMain(std::span<const std::string_view> args);

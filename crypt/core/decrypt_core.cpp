@@ -7,6 +7,7 @@
 #include "crypt/format/body_transform.h"
 #include "dos/dos_path.h"
 #include "dos/file_operations.h"
+#include "dos/host_names.h"
 #include "dos/run_time_error.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/private_key_file.h"
@@ -19,11 +20,7 @@ namespace {
 // (BEL, LF, BS): only what a file name's extension can be is taken.
 bool IsPlainExtension(std::string_view extension) {
   if (extension.empty()) return true;
-  if (extension.front() != '.') return false;
-  return std::none_of(extension.begin(), extension.end(), [](char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return c == '/' || c == '\\' || b < 32 || b == 127;
-  });
+  return extension.front() == '.' && IsPlainNamePart(extension);
 }
 
 // The encrypted file has changed since it was opened: what was decoded is

@@ -16,6 +16,10 @@
 #include "console/console.h"
 #include "dos/dos_path.h"
 #include "dos/run_time_error.h"
+#include "keys/data/address_book_file.h"
+#include "keys/data/key_derivation.h"
+#include "keys/data/personal_data_file.h"
+#include "keys/data/private_key_file.h"
 #include "state/program_state.h"
 #include "tests/support/screen_cells.h"
 
@@ -100,6 +104,12 @@ std::vector<std::string> ProgramTest::Listing(const std::string& hostFolder) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void ProgramTest::MakeUserWithOwnRecord(const std::string& userName, const KeyBits& publicKey) {
+  WritePersonalDataFile(userName, publicKey);
+  WritePrivateKeyFile(DerivePrivateKey(publicKey));
+  AppendAddressRecord(userName, KeyDigits(publicKey));
 }
 
 std::string ProgramTest::TextAt(int column, int row, int length) const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/scripted_backend.h"
+#include "keys/bits/key_bits.h"
 
 namespace vsx::testing {
 
@@ -48,6 +49,9 @@ class ProgramTest : public ::testing::Test {
   // tests/fixtures/<name>.screen; VSX_UPDATE_FIXTURES=1 rewrites it instead.
   void ExpectScreenMatchesFixture(const std::string& name) const;
 
+  // The user `userName` with the key pair of `publicKey`, who is also the one
+  // record of the address book: a file encrypted to that record decrypts.
+  static void MakeUserWithOwnRecord(const std::string& userName, const KeyBits& publicKey);
   // Marks `dosPath` open, as Open file does when it finds the file.
   static void OpenWorking(const std::string& dosPath);
   // Every entry below the test's folder with its content ("<folder>" for a

@@ -1,0 +1,82 @@
+#include "app/cli/program_arguments.h"
+
+#include <utility>
+
+#include "app/cli/arguments.h"
+
+namespace vsx {
+
+namespace {
+
+constexpr std::string_view kUsageStart =
+    "Usage: vsx128 [FILE]\n"
+    "       vsx128 COMMAND ARGUMENTS...\n"
+    "       vsx128 --help | -h | --version\n"
+    "\n"
+    "A full-screen program for the terminal that encrypts files to the people in\n"
+    "an address book and decrypts .VSX files sent to you. With FILE, it starts with\n"
+    "FILE as the working file, as File > Open file would; \"--\" before FILE lets it\n"
+    "start with '-' or be named like a command. The screen needs 80x25; Alt+F,\n"
+    "Alt+K, Alt+E and Alt+H open the menus, Esc on the main screen ends it.\n"
+    "\n"
+    "Strength: anyone with a .VSX file can restore it; for secrets use age or GnuPG.\n"
+    "\n";
+
+// Commands that run without the screen, one line each, from their own table.
+constexpr std::string_view kCommandsHeading = "Commands, without the screen:\n";
+
+constexpr std::string_view kUsageEnd =
+    "\n"
+    "Files on the program's drive C:\n"
+    "  c:\\vsx10\\pdata.dat    your user name and public key\n"
+    "  c:\\vsx.dat            your private key\n"
+    "  c:\\vsx10\\records.dat  the address book\n"
+    "\n"
+    "Environment:\n"
+    "  XDG_DATA_HOME  drive C: is $XDG_DATA_HOME/vsx128/c\n"
+    "  HOME           without XDG_DATA_HOME, drive C: is ~/.local/share/vsx128/c;\n"
+    "                 a typed path starting with ~ starts in HOME\n"
+    "  TERM           the terminal's type, for its keys and colours\n"
+    "\n"
+    "Exit codes: 1 the full-screen program's normal end; 0 a command done, --help\n"
+    "or --version; 2 to 5, 100, 101 a failed file operation (its run-time error);\n"
+    "10 to 14 a command refused; 64 a bad command line. See vsx128(1).\n";
+
+ProgramArguments Bad(std::string problem) {
+  return {ProgramAction::kBad, {}, std::move(problem)};
+}
+
+}  // namespace
+
+std::string UsageText() {
+  std::string text(kUsageStart);
+  text += kCommandsHeading;
+  text += kCommandLineSynopsis;
+  text += kUsageEnd;
+  return text;
+}
+
+ProgramArguments ParseProgramArguments(std::span<const std::string_view> args) {
+  if (!args.empty() && IsSubcommandWord(args.front())) return {ProgramAction::kSubcommand, {}, {}};
+  ProgramArguments given;
+  bool optionsEnded = false;
+  for (const std::string_view word : args) {
+    if (!optionsEnded && word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (!optionsEnded && word.size() > 1 && word[0] == '-') {
+      // Options stand alone: "--help FILE" asks for two things at once.
+      if (args.size() != 1) return Bad("an option takes no other arguments: " + std::string(word));
+      if (word == "--help" || word == "-h") return {ProgramAction::kHelp, {}, {}};
+      if (word == "--version") return {ProgramAction::kVersion, {}, {}};
+      return Bad("unknown option: " + std::string(word));
+    }
+    if (!given.file.empty()) return Bad("only one FILE can be opened: " + std::string(word));
+    if (word.empty()) return Bad("FILE is empty");
+    given.file = word;
+  }
+  return given;
+}
+
+}  // namespace vsx

@@ -1,0 +1,170 @@
+// The arguments: what each set of them asks for, the usage text, and
+// the program started with FILE, found or not, after the About box.
+#include "app/cli/program_arguments.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/shell.h"
+#include "console/console.h"
+#include "dos/host_names.h"
+#include "state/working_file.h"
+#include "tests/support/program_test.h"
+
+namespace vsx {
+namespace {
+
+using testing::ProgramTest;
+
+TEST(ProgramArgumentsTest, ArgumentsAndWhatTheyAskFor) {
+  using enum ProgramAction;
+  struct Case {
+    std::vector<std::string_view> args;
+    ProgramAction action;
+    std::string file;
+    std::string problemStart;  // for kBad
+  };
+  const Case cases[] = {
+      {{}, kScreens, "", ""},
+      {{"--help"}, kHelp, "", ""},
+      {{"-h"}, kHelp, "", ""},
+      {{"--version"}, kVersion, "", ""},
+      {{"letter.txt"}, kScreens, "letter.txt", ""},
+      {{"/tmp/Документы/письмо.txt"}, kScreens, "/tmp/Документы/письмо.txt", ""},
+      {{"c:\\vsx.dat"}, kScreens, "c:\\vsx.dat", ""},
+      {{"-"}, kScreens, "-", ""},
+      {{"--", "-h"}, kScreens, "-h", ""},
+      {{"--", "--"}, kScreens, "--", ""},
+      {{"--"}, kScreens, "", ""},
+      // A first word that names a command is the command-line mode's, with
+      // every argument after it; "--" or "./" makes it a FILE.
+      {{"encrypt", "--to", "Ann", "a.txt"}, kSubcommand, "", ""},
+      {{"book", "--help"}, kSubcommand, "", ""},
+      {{"--", "key"}, kScreens, "key", ""},
+      {{"./key"}, kScreens, "./key", ""},
+      {{"letter.txt", "key"}, kBad, "", "only one FILE"},
+      {{"-x"}, kBad, "", "unknown option: -x"},
+      {{"--helpme"}, kBad, "", "unknown option: --helpme"},
+      {{"--help", "letter.txt"}, kBad, "", "an option takes no other"},
+      {{"letter.txt", "--version"}, kBad, "", "an option takes no other"},
+      {{"a.txt", "b.txt"}, kBad, "", "only one FILE"},
+      {{""}, kBad, "", "FILE is empty"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string_view a : c.args) {
+      shown += '[';
+      shown += a;
+      shown += ']';
+    }
+    const ProgramArguments given = ParseProgramArguments(c.args);
+    EXPECT_EQ(given.action, c.action) << shown;
+    EXPECT_EQ(given.file, c.file) << shown;
+    EXPECT_EQ(given.problem.substr(0, c.problemStart.size()), c.problemStart) << shown;
+  }
+}
+
+TEST(ProgramArgumentsTest, UsageTextCoversModesCommandsFilesEnvironmentExitCodesAndStrength) {
+  const std::string usage = UsageText();
+  for (const char* part :
+       {"Usage: vsx128 [FILE]", "vsx128 COMMAND", "--help | -h | --version",
+        "vsx128 encrypt --to NAME FILE...", "c:\\vsx10\\pdata.dat", "c:\\vsx.dat",
+        "c:\\vsx10\\records.dat", "XDG_DATA_HOME", "HOME", "TERM",
+        "Exit codes: 1 the full-screen program's normal end", "64 a bad command line",
+        "anyone with a .VSX file can restore it", "age or GnuPG"}) {
+    EXPECT_NE(usage.find(part), std::string::npos) << part;
+  }
+  std::size_t start = 0;
+  while (start < usage.size()) {
+    const std::size_t end = usage.find('\n', start);
+    ASSERT_NE(end, std::string::npos) << "the text ends with a newline";
+    EXPECT_LE(end - start, 80u) << usage.substr(start, end - start);
+    start = end + 1;
+  }
+}
+
+class StartFileTest : public ProgramTest {
+ protected:
+  // Starts the program with `hostFile`, closes the About box and ends on
+  // the main screen with Esc.
+  void StartWith(const std::string& hostFile) {
+    script.PushKeys({kKeyEsc, kKeyEsc});
+    ASSERT_EQ(Run([&] { RunProgramOn(hostFile); }), 1);
+  }
+  // The first (or last) frame that shows `utf8`, or -1.
+  int FirstFrameWith(std::string_view utf8, int row = 0, bool last = false) const {
+    const auto& frames = script.Frames();
+    int found = -1;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const std::string text = row ? RowText(frames[i].screen, row) : ScreenText(frames[i].screen);
+      if (text.find(utf8) == std::string::npos) continue;
+      found = static_cast<int>(i);
+      if (!last) break;
+    }
+    return found;
+  }
+};
+
+TEST_F(StartFileTest, FileGivenOpensAfterTheAboutBox) {
+  mkdir((workDir + "/Документы").c_str(), 0700);
+  WriteFile(workDir + "/letter.txt", "Dear");
+  WriteFile(workDir + "/Документы/письмо.txt", "Dear");
+  WriteFile(workDir + "/c:notes", "Dear");
+  WriteFile(driveC + "/notes", "on the drive");
+  struct Case {
+    std::string hostFile;
+    std::string shown;  // on the statistics box's File line
+  };
+  const Case cases[] = {
+      {"letter.txt", "letter.txt"},
+      {workDir + "/letter.txt", workDir + "/letter.txt"},
+      {"Документы/письмо.txt", std::string(9, '?') + "/" + std::string(6, '?') + ".txt"},
+      // A host path: "c:notes" is a name in the current folder.
+      {"c:notes", "c:notes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hostFile);
+    ResetConsole();
+    script.ClearRecords();
+    StartWith(c.hostFile);
+    EXPECT_EQ(WorkingFile.name, PathFromHost(c.hostFile));
+    EXPECT_EQ(HostSpelling(WorkingFile.name), c.hostFile);
+    EXPECT_EQ(WorkingFile.openFlag, "yes");
+    EXPECT_EQ(WorkingFile.statisticsShown, 1);
+    const int about = FirstFrameWith("About VSX 128");
+    const int statistics = FirstFrameWith("Open File:  Statistics");
+    ASSERT_GE(about, 0);
+    EXPECT_GT(statistics, about) << "the About box shows first";
+    EXPECT_GE(FirstFrameWith(c.shown, 15), statistics);
+    EXPECT_TRUE(script.Tones().empty());
+  }
+}
+
+TEST_F(StartFileTest, FileThatCannotBeOpenedGivesTheNoticeThenTheMainScreen) {
+  mkdir((workDir + "/folder").c_str(), 0700);
+  for (const char* hostFile : {"missing.txt", "folder", "nowhere/letter.txt", "\xff.txt"}) {
+    SCOPED_TRACE(hostFile);
+    ResetConsole();
+    script.ClearRecords();
+    StartWith(hostFile);
+    EXPECT_EQ(WorkingFile.name, "none");
+    EXPECT_EQ(WorkingFile.openFlag, "");
+    const int about = FirstFrameWith("About VSX 128");
+    const int notice = FirstFrameWith("--->  FILE NOT FOUND  <---", 13);
+    ASSERT_GE(about, 0);
+    EXPECT_GT(notice, about);
+    ASSERT_EQ(script.Tones().size(), 2u);
+    EXPECT_EQ(script.Tones()[0].hertz, 700);
+    EXPECT_EQ(FirstFrameWith("Open File:  Statistics"), -1);
+    EXPECT_GT(FirstFrameWith("VSX : Personal Information", 6, true), notice)
+        << "then the main screen";
+  }
+}
+
+}  // namespace
+}  // namespace vsx

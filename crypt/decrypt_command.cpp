@@ -100,12 +100,9 @@ void WriteLabel(int column, int row, std::string_view label) {
 
 // Cells 1 to 32 on `row`, 33 to 64 on the next, from column 10.
 void WriteKey(int row, const KeyBits& key) {
-  for (std::size_t half = 0; half < 2; ++half) {
-    PlaceCursor(10, row + static_cast<int>(half));
-    for (std::size_t cell = half * 32; cell < half * 32 + 32; ++cell) {
-      WriteChar(key[cell] == 1 ? '1' : '0');
-    }
-  }
+  const std::string digits = KeyDigits(key);
+  WriteAt(10, row, std::string_view(digits).substr(0, 32));
+  WriteAt(10, row + 1, std::string_view(digits).substr(32));
 }
 
 void ShowHeader(const EncryptedHeader& header) {

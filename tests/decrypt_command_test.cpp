@@ -22,6 +22,7 @@
 #include "keys/data/private_key_file.h"
 #include "state/main_screen_hooks.h"
 #include "state/working_file.h"
+#include "tests/support/key_text.h"
 #include "tests/support/program_test.h"
 #include "tests/support/screen_cells.h"
 
@@ -29,24 +30,18 @@ namespace vsx {
 namespace {
 
 using testing::CellText;
+using testing::KeyOf;
 using testing::ProgramTest;
 
-KeyBits Bits(std::string_view digits) {
-  KeyBits key{};
-  for (std::size_t i = 0; i < key.size(); ++i) key[i] = digits[i] == '1';
-  return key;
-}
-
-const KeyBits kOwnKey = Bits("1011001110001111000011111000001111110000000111111100000000111111");
+const KeyBits kOwnKey = KeyOf("1011001110001111000011111000001111110000000111111100000000111111");
 // Differs from the own key in the last cell only: the comparison must run to
 // the end.
-const KeyBits kOtherKey = Bits("1011001110001111000011111000001111110000000111111100000000111110");
-const KeyBits kSenderKey = Bits(std::string(32, '0') + std::string(32, '1'));
+const KeyBits kOtherKey = KeyOf("1011001110001111000011111000001111110000000111111100000000111110");
+const KeyBits kSenderKey = KeyOf(std::string(32, '0') + std::string(32, '1'));
 
+// Cells from+1 to from+32 as digits.
 std::string Digits(const KeyBits& key, std::size_t from) {
-  std::string out;
-  for (std::size_t i = from; i < from + 32; ++i) out.push_back(key[i] ? '1' : '0');
-  return out;
+  return KeyDigits(key).substr(from, 32);
 }
 
 // An encrypted file as the format's writer and the byte-at-a-time transform
@@ -521,7 +516,7 @@ TEST_F(DecryptCommandTest, OnlyThePrivateKeyCellsCount) {
       {"changed cells", std::string(kPrivateKeyHeader) + "\r\n" + std::string(64, 'A'), kOwnKey,
        false},
       // Missing cells are 0, which undoes to the public bit 1.
-      {"no cells at all", std::string(kPrivateKeyHeader) + "\r\n", Bits(std::string(64, '1')),
+      {"no cells at all", std::string(kPrivateKeyHeader) + "\r\n", KeyOf(std::string(64, '1')),
        true},
       {"no cells, other key", std::string(kPrivateKeyHeader) + "\r\n", kOwnKey, false},
   };

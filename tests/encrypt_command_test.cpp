@@ -19,22 +19,18 @@
 #include "crypt/format/body_transform.h"
 #include "crypt/format/encrypted_header.h"
 #include "state/working_file.h"
+#include "tests/support/key_text.h"
 #include "tests/support/program_test.h"
 
 namespace vsx {
 namespace {
 
+using testing::KeyOf;
 using testing::ProgramTest;
 
 const std::string kSenderKey = std::string(32, '1') + std::string(32, '0');
 const std::string kAnnKey = "0110" + std::string(56, '0') + "1011";
 const std::string kBobKey = std::string(63, '1') + "0";
-
-KeyBits Bits(const std::string& digits) {
-  KeyBits key{};
-  for (std::size_t i = 0; i < key.size(); ++i) key[i] = digits[i] == '1';
-  return key;
-}
 
 // The file the command must write, made from the format's own writer and
 // the byte-at-a-time transform.
@@ -43,8 +39,8 @@ std::string ExpectedFile(const std::string& to, const std::string& toKey, const 
   EncryptedHeader header;
   header.recipientName = to;
   header.senderName = from;
-  header.senderKey = Bits(kSenderKey);
-  header.recipientKey = Bits(toKey);
+  header.senderKey = KeyOf(kSenderKey);
+  header.recipientKey = KeyOf(toKey);
   header.sourceExtension = extension;
   header.leadingCount = std::min<std::size_t>(plain.size(), 3);
   for (std::size_t i = 0; i < header.leadingCount; ++i) {
@@ -52,7 +48,7 @@ std::string ExpectedFile(const std::string& to, const std::string& toKey, const 
   }
   std::string out;
   WriteEncryptedHeader(out, header);
-  BodyTransform transform(Bits(toKey));
+  BodyTransform transform(KeyOf(toKey));
   for (const char c : plain) {
     out.push_back(static_cast<char>(transform.Encode(static_cast<std::uint8_t>(c))));
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "keys/bits/key_bits.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
@@ -28,12 +29,6 @@ KeyBits Alternating() {
   return key;
 }
 
-std::string Digits(const KeyBits& key, std::size_t from, std::size_t count) {
-  std::string digits;
-  for (std::size_t i = from; i < from + count; ++i) digits.push_back(key[i] ? '1' : '0');
-  return digits;
-}
-
 mode_t ModeOf(const std::string& hostPath) {
   struct stat st {};
   EXPECT_EQ(stat(hostPath.c_str(), &st), 0) << hostPath;
@@ -51,14 +46,14 @@ TEST_F(KeyFilesTest, PersonalDataFileHasThreeLinesOfNameAndTwiceThirtyTwoDigits)
   for (const std::size_t length : {0u, 1u, 126u}) {
     const std::string name(length, 'n');
     WritePersonalDataFile(name, key);
-    EXPECT_EQ(ReadFile(PersonalData()),
-              name + "\r\n" + Digits(key, 0, 32) + "\r\n" + Digits(key, 32, 32) + "\r\n")
+    EXPECT_EQ(ReadFile(PersonalData()), name + "\r\n" + KeyDigits(key).substr(0, 32) + "\r\n" +
+                                            KeyDigits(key).substr(32) + "\r\n")
         << length;
 
     const std::array<std::string, 3> lines = ReadPersonalDataLines();
     EXPECT_EQ(lines[0], name);
-    EXPECT_EQ(lines[1], Digits(key, 0, 32));
-    EXPECT_EQ(lines[2], Digits(key, 32, 32));
+    EXPECT_EQ(lines[1], KeyDigits(key).substr(0, 32));
+    EXPECT_EQ(lines[2], KeyDigits(key).substr(32));
     const SenderData sender = ReadSenderData();
     EXPECT_EQ(sender.userName, name);
     EXPECT_EQ(sender.publicKey, key);
@@ -149,9 +144,7 @@ TEST(PersonalDataParseTest, LinesAndSenderKeyAsEachReaderTakesThem) {
     EXPECT_EQ(ParsePersonalDataLinesBytes(Bytes(c.bytes)), c.lines);
     const SenderData sender = ParseSenderDataBytes(Bytes(c.bytes));
     EXPECT_EQ(sender.userName, c.senderName);
-    std::string digits;
-    for (const std::uint8_t bit : sender.publicKey) digits.push_back(static_cast<char>('0' + bit));
-    EXPECT_EQ(digits, c.senderDigits);
+    EXPECT_EQ(KeyDigits(sender.publicKey), c.senderDigits);
   }
 }
 

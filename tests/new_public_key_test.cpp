@@ -16,6 +16,7 @@
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
 #include "keys/new_public_key_command.h"
+#include "tests/support/key_text.h"
 #include "tests/support/program_test.h"
 #include "tests/support/screen_cells.h"
 
@@ -165,9 +166,7 @@ TEST_F(NewPublicKeyTest, FixedDigitsGiveTheirPairAndPauses) {
   EXPECT_EQ(next, 64u);
   EXPECT_EQ(ReadFile(PersonalData()),
             "Fixed\r\n" + digits.substr(0, 32) + "\r\n" + digits.substr(32) + "\r\n");
-  KeyBits key{};
-  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(digits[i] - '0');
-  EXPECT_EQ(ReadFile(PrivateKey()), PrivateKeyFileBytes(DerivePrivateKey(key)));
+  EXPECT_EQ(ReadFile(PrivateKey()), PrivateKeyFileBytes(DerivePrivateKey(testing::KeyOf(digits))));
   std::vector<int> pauses;
   for (int i = 1; i <= 64; ++i) pauses.push_back(40 + 3 * i);
   EXPECT_EQ(script.Delays(), pauses);

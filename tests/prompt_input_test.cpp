@@ -16,6 +16,7 @@
 #include "console/key_decoder.h"
 #include "crypt/crypt_commands.h"
 #include "keys/address_book_commands.h"
+#include "keys/bits/key_bits.h"
 #include "keys/data/address_book_file.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"
@@ -53,9 +54,7 @@ class PromptInputTest : public ProgramTest {
     for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i % 3 == 0);
     WritePersonalDataFile("Ann", key);
     WritePrivateKeyFile(DerivePrivateKey(key));
-    std::string digits;
-    for (const std::uint8_t bit : key) digits.push_back(bit ? '1' : '0');
-    AppendAddressRecord("Ann", digits);
+    AppendAddressRecord("Ann", KeyDigits(key));
   }
 };
 

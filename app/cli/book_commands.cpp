@@ -157,7 +157,7 @@ int AddToBook(const Invocation& invocation) {
   // Checked as the encrypt command checks a recipient's key, so that a
   // record added here can always be encrypted to.
   const std::string key = WithoutBlanks(givenKey);
-  if (!RecipientKeyFrom(key)) {
+  if (!KeyFromDigits(key)) {
     PrintMessage(
         givenName,
         "the key must be 64 digits 0 and 1; this one has " + std::to_string(key.size()) +

@@ -27,19 +27,9 @@ EncryptNames EncryptNamesFor(std::string_view sourceName) {
   return names;
 }
 
-std::optional<KeyBits> RecipientKeyFrom(std::string_view digits) {
-  KeyBits key{};
-  if (digits.size() != key.size()) return std::nullopt;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    if (digits[i] != '0' && digits[i] != '1') return std::nullopt;
-    key[i] = static_cast<std::uint8_t>(digits[i] - '0');
-  }
-  return key;
-}
-
 EncryptResult CheckEncryption(const EncryptNames& names, const EncryptRecipient& recipient,
                               const SenderData& sender) {
-  if (!RecipientKeyFrom(recipient.keyDigits)) return EncryptResult::kBadRecipientKey;
+  if (!KeyFromDigits(recipient.keyDigits)) return EncryptResult::kBadRecipientKey;
   if (!NameFieldWritable(recipient.userName) || !NameFieldWritable(sender.userName)) {
     return EncryptResult::kUnwritableName;
   }
@@ -61,7 +51,7 @@ std::optional<Encryption> OpenEncryption(const EncryptNames& names,
   header.recipientName = recipient.userName;
   header.senderName = sender.userName;
   header.senderKey = sender.publicKey;
-  header.recipientKey = RecipientKeyFrom(recipient.keyDigits).value();
+  header.recipientKey = KeyFromDigits(recipient.keyDigits).value();
   header.sourceExtension = names.parts.extension;
   const std::int64_t length = source.Length();
   OutputFile out = OutputFile::Create(names.encrypted, source.PermissionBits());

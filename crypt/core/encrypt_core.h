@@ -62,10 +62,6 @@ EncryptResult CheckSourceName(std::string_view sourceName);
 
 EncryptNames EncryptNamesFor(std::string_view sourceName);
 
-// The key from its characters, or nothing unless they are exactly 64 digits
-// 0 and 1 (the blanks of a short key or an empty slot included).
-std::optional<KeyBits> RecipientKeyFrom(std::string_view digits);
-
 // The refusals before any file is opened, in this order: recipient key,
 // user names, extension, name in use.
 EncryptResult CheckEncryption(const EncryptNames& names, const EncryptRecipient& recipient,

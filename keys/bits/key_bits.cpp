@@ -5,7 +5,7 @@ namespace vsx {
 std::string KeyDigits(const KeyBits& key) {
   std::string digits;
   digits.reserve(key.size());
-  for (const std::uint8_t cell : key) digits.push_back(cell == 1 ? '1' : '0');
+  for (const std::uint8_t cell : key) digits.push_back(KeyDigit(cell));
   return digits;
 }
 

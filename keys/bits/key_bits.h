@@ -19,6 +19,10 @@ using KeyBits = std::array<std::uint8_t, kKeyCells>;
 // The key as files and screens write it: 64 characters '0' and '1', cell 1
 // first. A cell other than 1 is written as '0'.
 std::string KeyDigits(const KeyBits& key);
+// One cell of it.
+constexpr char KeyDigit(std::uint8_t cell) {
+  return cell == 1 ? '1' : '0';
+}
 
 // The key of exactly 64 digits 0 and 1, or nothing for any other text
 // (blanks of a short key included).

@@ -30,7 +30,7 @@ OutputFile StartPersonalDataFile(std::string_view userName) {
 }
 
 void WritePublicKeyDigit(OutputFile& file, std::size_t index, std::uint8_t bit) {
-  file.WriteByte(bit == 1 ? '1' : '0');
+  file.WriteByte(KeyDigit(bit));
   if (index == 31 || index == 63) file.Write("\r\n");
 }
 

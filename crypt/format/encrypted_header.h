@@ -15,9 +15,12 @@
 namespace vsx {
 
 inline constexpr std::size_t kLeadingByteCount = 3;
-// Marker and six separators, two key blocks of 64 cells and the leading
-// bytes: the header's length less its names and extension.
-inline constexpr std::size_t kFixedHeaderBytes = 7 + 64 + 64 + kLeadingByteCount;
+// The marker before the names and the separator after each of the six
+// fields (two names, two keys, the leading bytes, the extension).
+inline constexpr std::size_t kMarkerAndSeparators = 1 + 6;
+// The header's length less its names and extension.
+inline constexpr std::size_t kFixedHeaderBytes =
+    kMarkerAndSeparators + 2 * kKeyCells + kLeadingByteCount;
 
 struct EncryptedHeader {
   std::string recipientName, senderName;  // unshifted

@@ -17,9 +17,6 @@
 #include "crypt/crypt_commands.h"
 #include "keys/address_book_commands.h"
 #include "keys/bits/key_bits.h"
-#include "keys/data/address_book_file.h"
-#include "keys/data/key_derivation.h"
-#include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
 #include "keys/new_public_key_command.h"
 #include "state/working_file.h"
@@ -52,9 +49,7 @@ class PromptInputTest : public ProgramTest {
   void MakeKeysAndBook() {
     KeyBits key{};
     for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i % 3 == 0);
-    WritePersonalDataFile("Ann", key);
-    WritePrivateKeyFile(DerivePrivateKey(key));
-    AppendAddressRecord("Ann", KeyDigits(key));
+    MakeUserWithOwnRecord("Ann", key);
   }
 };
 

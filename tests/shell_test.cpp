@@ -128,8 +128,7 @@ TEST_F(ShellTest, StatisticsBoxForPlainEncryptedAndBrokenFiles) {
         ASSERT_EQ(symlink("/proc/self/mem", path.c_str()), 0);
         break;
     }
-    WorkingFile.name = "f.dat";
-    WorkingFile.openFlag = "yes";
+    OpenWorking("f.dat");
     EXPECT_EQ(Run(PaintMainScreen), std::nullopt) << c.intent << ": " << LastErrorLine();
     EXPECT_EQ(TextAt(18, 15, 5), "f.dat") << c.intent;
     EXPECT_EQ(TextAt(18, 16, 3), (c.encrypted + "   ").substr(0, 3)) << c.intent;
@@ -165,8 +164,7 @@ TEST_F(ShellTest, StatisticsBoxOnlyWhileTheFileIsMarkedOpen) {
 TEST_F(ShellTest, LongWorkingFileNamesRunOverTheBorder) {
   const std::string name(50, 'n');
   WriteFile(workDir + "/" + name, "x");
-  WorkingFile.name = name;
-  WorkingFile.openFlag = "yes";
+  OpenWorking(name);
   PaintMainScreen();
   EXPECT_EQ(TextAt(18, 15, 50), name);
 }
@@ -320,7 +318,7 @@ TEST_F(ShellTest, UpAndDownWrapInTheFileMenu) {
 
 TEST_F(ShellTest, EscInAMenuKeepsTheStatisticsBox) {
   WriteFile(workDir + "/a.txt", "abc");
-  WorkingFile = {"a.txt", "yes", 1};
+  OpenWorking("a.txt");
   PaintMainScreen();
   script.PushExtended(kScanAltK);
   script.PushKey(kKeyEsc);
@@ -426,7 +424,7 @@ TEST_F(ShellTest, OpenFileFindsAFileAndShowsItsStatistics) {
 TEST_F(ShellTest, OpenFileThatIsNotFoundKeepsTheEarlierWorkingFile) {
   mkdir((workDir + "/folder").c_str(), 0700);
   for (const char* typed : {"", "missing.txt", "folder", "d:\\letter.txt", "c:\\nothing\\x"}) {
-    WorkingFile = {"none", "", 0};
+    ResetWorkingFile();
     script.ClearRecords();
     script.PushLine(typed);
     EXPECT_EQ(Run(OpenFileCommand), std::nullopt) << typed;
@@ -444,14 +442,14 @@ TEST_F(ShellTest, OpenFileThatIsNotFoundKeepsTheEarlierWorkingFile) {
 
 TEST_F(ShellTest, CloseFileForgetsTheFileSilently) {
   WriteFile(workDir + "/a.txt", "abc");
-  WorkingFile = {"a.txt", "yes", 1};
+  OpenWorking("a.txt");
   EXPECT_EQ(Run(CloseFileCommand), std::nullopt);
   EXPECT_EQ(WorkingFile.name, "none");
   EXPECT_EQ(WorkingFile.openFlag, "no");
   EXPECT_EQ(WorkingFile.statisticsShown, 0);
   EXPECT_EQ(TextAt(4, 14, 3), "│││");
   // With no file open it still marks the file closed.
-  WorkingFile = {"none", "", 0};
+  ResetWorkingFile();
   EXPECT_EQ(Run(CloseFileCommand), std::nullopt);
   EXPECT_EQ(WorkingFile.openFlag, "no");
 }
@@ -466,7 +464,7 @@ TEST_F(ShellTest, AboutBoxShadowMakesRoomForTheStatisticsBox) {
   EXPECT_EQ(closed.At(65, 9).ch, 0xB3);
 
   WriteFile(workDir + "/a.txt", "\x1b" + std::string(30, '\xc1'));  // a long To name
-  WorkingFile = {"a.txt", "yes", 1};
+  OpenWorking("a.txt");
   PaintMainScreen();
   script.ClearRecords();
   script.PushKey(kKeyEsc);

@@ -5,21 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "keys/bits/key_bits.h"
 #include "keys/data/personal_data_file.h"
-
-namespace {
-
-bool IsDigitLine(const std::string& line) {
-  if (line.size() != 32) return false;
-  for (const char c : line) {
-    if (c != '0' && c != '1') return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::array<std::string, 3> lines = vsx::ParsePersonalDataLinesBytes({data, size});
@@ -31,11 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::uint8_t bit : sender.publicKey) {
     if (bit > 1) std::abort();
   }
-  if (IsDigitLine(lines[1]) && IsDigitLine(lines[2])) {
-    const std::string digits = lines[1] + lines[2];
-    for (std::size_t i = 0; i < 64; ++i) {
-      if (sender.publicKey[i] != digits[i] - '0') std::abort();
-    }
+  if (lines[1].size() == 32) {
+    const std::optional<vsx::KeyBits> written = vsx::KeyFromDigits(lines[1] + lines[2]);
+    if (written && *written != sender.publicKey) std::abort();
   }
   return 0;
 }

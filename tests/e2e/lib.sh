@@ -175,10 +175,16 @@ e2e_cpu_ticks() {
 
 # --- a shell in the pane that runs the program and records the terminal ----
 
-# Starts an interactive bash in the pane, without core dumps; its pid is
-# E2E_SHELL.
+# Starts an interactive shell in the pane (bash unless a shell and its
+# arguments are given), without core dumps; its pid is E2E_SHELL. Bash puts
+# its own terminal modes back after a job stops; dash leaves them as the job
+# left them, so under dash a test sees what the program did itself.
 e2e_shell_start() {
-  e2e_start bash --norc --noprofile -i
+  if [ $# -eq 0 ]; then
+    e2e_start bash --norc --noprofile -i
+  else
+    e2e_start "$@"
+  fi
   E2E_SHELL=$(e2e_program_pid)
   e2e_type "ulimit -c 0"
   e2e_keys Enter
@@ -187,12 +193,25 @@ e2e_shell_start() {
 # Runs PROGRAM from the shell, with the terminal's modes written by
 # `stty STTY_FLAG` to $E2E_DIR/before and /after and the exit status to
 # $E2E_DIR/status. A plain sh runs it: an interactive shell would drop the
-# rest of the line after a program that died of SIGINT.
+# rest of the line after a program that died of SIGINT. That sh outlives
+# a SIGINT sent to the whole job, as Ctrl+C sends it, and the program still
+# gets the signal's default action.
 e2e_shell_run() {
   local program=$1 stty_flag=$2
   rm -f "$E2E_DIR/before" "$E2E_DIR/after" "$E2E_DIR/status"
-  e2e_type "clear; sh -c 'stty $stty_flag >$E2E_DIR/before; $program; echo \$? >$E2E_DIR/status; stty $stty_flag >$E2E_DIR/after'"
+  e2e_type "clear; sh -c 'trap : INT; stty $stty_flag >$E2E_DIR/before; $program; echo \$? >$E2E_DIR/status; stty $stty_flag >$E2E_DIR/after'"
   e2e_keys Enter
+}
+
+# The terminal's modes now, as `stty STTY_FLAG` shows them, read from
+# outside whatever runs in it.
+e2e_pane_modes() {
+  stty "$1" -F "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{pane_tty}')"
+}
+
+# True while process PID is stopped.
+e2e_stopped() {
+  [ "$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" = T ]
 }
 
 # The pid of the program that e2e_shell_run started.

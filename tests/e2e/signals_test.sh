@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
-# SIGTERM, SIGHUP and SIGINT while a menu is open, while a dialog waits for
-# a typed line and while a large file is being encrypted: each time the
-# shell gets its terminal back usable (the same modes as before, echo and
-# canonical input on, the cursor shown, the normal screen), and a killed
-# encryption leaves no file behind. Then a window made smaller than 80x25
-# during a dialog and during an encryption shows the notice, and made whole
-# again shows the screen, and the encryption ends as usual.
+# SIGTERM, SIGHUP, SIGINT and the Ctrl+C key while a menu is open, while a
+# dialog waits for a typed line and while a large file is being encrypted:
+# each time the shell gets its terminal back usable (the same modes as
+# before, echo and canonical input on, the cursor shown, the normal screen),
+# and the user's files are as they were, no work file left. SIGTSTP and the
+# Ctrl+Z key in the same three places stop the program with the terminal
+# given back likewise; `fg` gives it the terminal again, in its own modes,
+# with the whole screen painted anew, and the program goes on. Under strace,
+# a wait makes no system calls and long work writes at most about 30 frames
+# a second. Then a window made smaller than 80x25 during a dialog and during
+# an encryption shows the notice, and made whole again shows the screen, and
+# the encryption ends as usual.
+#
+# The shell is dash, which leaves the terminal's modes as a stopped or ended
+# job left them: what the test sees is what the program did.
 #
 # Usage: signals_test.sh PATH_TO_VSX128
 source "$(dirname "$0")/lib.sh"
@@ -13,7 +21,7 @@ source "$(dirname "$0")/lib.sh"
 [ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
-e2e_shell_start
+e2e_shell_start dash -i
 
 work=$E2E_DIR/work
 vsx10=$E2E_DIR/data/vsx128/c/vsx10
@@ -83,24 +91,172 @@ check_terminal() {
     e2e_fail "$what: the cursor is hidden"
 }
 
-no_work_files() {
-  local left
-  left=$(cd "$work" && find . -mindepth 1 ! -name big.bin)
-  [ -z "$left" ] || e2e_fail "$1: files left in the folder: $left"
+# Every entry of the drive and the work folder, with the size, mode and
+# time of each file and the content of the drive's files: a work file left,
+# or a file of the user's touched, shows as a difference.
+files_state() {
+  (cd "$E2E_DIR" && find data work -printf '%y %p\n' | LC_ALL=C sort &&
+    find data work -type f -printf '%m %s %T@ %p\n' | LC_ALL=C sort &&
+    find data -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
+}
+files_state >"$E2E_DIR/files"
+
+files_as_before() {
+  local now
+  now=$(files_state)
+  [ "$now" = "$(cat "$E2E_DIR/files")" ] ||
+    e2e_fail "$1: the files changed: $(diff "$E2E_DIR/files" <(echo "$now") | tr '\n' ' ')"
 }
 
-for signal in TERM HUP INT; do
+# Sends a signal to the program, or presses a key.
+stop_by() {
+  case $1 in
+    Ctrl+C) e2e_keys C-c ;;
+    Ctrl+Z) e2e_keys C-z ;;
+    SIG*) kill -s "${1#SIG}" "$2" ;;
+  esac
+}
+
+for way in SIGTERM SIGHUP SIGINT Ctrl+C; do
+  signal=${way#SIG}
+  [ "$way" != Ctrl+C ] || signal=INT
   for state in open_menu open_dialog start_encryption; do
     start_program
     "$state"
     pid=$(e2e_shell_program_pid)
-    [ -n "$pid" ] || e2e_fail "SIG$signal in $state: the program's process was not found"
-    kill -s "$signal" "$pid"
-    check_terminal "SIG$signal in $state" $((128 + $(kill -l "$signal")))
-    no_work_files "SIG$signal in $state"
-    echo "ok SIG$signal in $state"
+    [ -n "$pid" ] || e2e_fail "$way in $state: the program's process was not found"
+    stop_by "$way" "$pid"
+    check_terminal "$way in $state" $((128 + $(kill -l "$signal")))
+    files_as_before "$way in $state"
+    echo "ok $way in $state"
   done
 done
+
+# --- stop and go on ------------------------------------------------------------
+
+# The screen without the progress row, which moves during an encryption.
+steady_screen() {
+  e2e_screen | grep -v 'Encrypted:'
+}
+progress() {
+  e2e_screen | grep -o 'Encrypted: *[0-9.]*%'
+}
+screen_as_before_stop() {
+  [ "$(e2e_alternate_on)" = 1 ] && [ "$(steady_screen)" = "$(cat "$E2E_DIR/shown")" ]
+}
+raw_again() {
+  local modes
+  modes=$(e2e_pane_modes -a | tr "\n" " ")
+  [[ " $modes " == *" -icanon "* && " $modes " == *" -echo "* && " $modes " == *" -isig "* ]]
+}
+shell_screen() {
+  [ "$(e2e_alternate_on)" = 0 ]
+}
+progress_moved() {
+  [ "$(progress)" != "$1" ]
+}
+
+# What the program does after `fg` in each place: keys reach it as keys.
+# In cooked mode Esc and Alt+F would only echo as ^[ and ^[f.
+go_on_open_menu() {
+  e2e_keys Escape
+  e2e_wait_gone 4 1 "│ New Public Key │"
+  e2e_keys M-f
+  e2e_wait_text 4 1 "│ New Public Key │"
+}
+go_on_open_dialog() {
+  e2e_keys Escape
+  e2e_wait_gone 11 30 "half a pa"
+  e2e_type "ge"
+  e2e_wait_text 11 30 "ge"
+}
+go_on_start_encryption() {
+  e2e_until "the encryption did not go on after fg" progress_moved "$(progress)"
+}
+
+for way in SIGTSTP Ctrl+Z; do
+  for state in open_menu open_dialog start_encryption; do
+    what="$way in $state"
+    start_program
+    "$state"
+    pid=$(e2e_shell_program_pid)
+    [ -n "$pid" ] || e2e_fail "$what: the program's process was not found"
+    steady_screen >"$E2E_DIR/shown"
+    stop_by "$way" "$pid"
+    e2e_until "$what: the program did not stop" e2e_stopped "$pid"
+    e2e_until "$what: the shell's screen did not come back" shell_screen
+    [ "$(e2e_pane_modes -a)" = "$(cat "$E2E_DIR/before")" ] ||
+      e2e_fail "$what: stopped, the terminal's modes are not the shell's: $(diff "$E2E_DIR/before" <(e2e_pane_modes -a) | tr '\n' ' ')"
+    [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_flag}')" = 1 ] ||
+      e2e_fail "$what: stopped, the cursor is hidden"
+    stopped_screen=$(e2e_screen)
+    sleep 0.3
+    [ "$(e2e_screen)" = "$stopped_screen" ] || e2e_fail "$what: the screen changed while stopped"
+    e2e_stopped "$pid" || e2e_fail "$what: the program went on by itself"
+
+    e2e_type "fg"
+    e2e_keys Enter
+    e2e_until "$what: the screen was not painted whole again after fg" screen_as_before_stop
+    e2e_until "$what: the terminal is not in the program's modes after fg" raw_again
+    "go_on_$state"
+
+    e2e_keys C-c
+    check_terminal "$what, then fg and Ctrl+C" 130
+    files_as_before "$what, then fg and Ctrl+C"
+    echo "ok $what, then fg"
+  done
+done
+
+# --- frames and waits, seen in the system calls ----------------------------------
+
+# The program under strace: a wait blocks in one call, and long work shows
+# its progress at most about 30 times a second, one write a frame. The
+# least gap between two frames, in milliseconds, and the number of frames.
+frame_gaps() {
+  local trace=$1 tty_fd=$2 from=$3 to=$4
+  awk -v fd="$tty_fd" -v from="$from" -v to="$to" '
+    $1 >= from && $1 < to && index($2, "write(" fd ",") == 1 {
+      if (n > 0 && (least == "" || $1 - last < least)) least = $1 - last
+      last = $1; n++ }
+    END { printf "%d %d\n", least == "" ? 1000 : least * 1000, n }' "$trace"
+}
+calls_between() {
+  awk -v from="$1" -v to="$2" '$1 >= from && $1 < to' "$3" | wc -l
+}
+if command -v strace >/dev/null; then
+  trace=$E2E_DIR/trace
+  e2e_shell_run "strace -o $trace -ttt -e trace=openat,read,write,poll,ppoll,select,pselect6,nanosleep,clock_nanosleep $program" -a
+  e2e_wait_text 8 21 "About VSX 128"
+  e2e_keys Escape
+  e2e_wait_text 6 10 "VSX : Personal Information"
+  open_menu
+  sleep 0.5
+  idle_from=$(date +%s.%N)
+  sleep 2
+  idle_to=$(date +%s.%N)
+  e2e_keys Escape
+  e2e_wait_gone 4 1 "│ New Public Key │"
+  start_encryption
+  work_from=$(date +%s.%N)
+  sleep 3
+  work_to=$(date +%s.%N)
+  e2e_keys C-c
+  e2e_until "under strace: the shell did not come back" test -s "$E2E_DIR/after"
+  files_as_before "under strace"
+  tty_fd=$(grep -m1 '"/dev/tty"' "$trace" | sed 's/.*= //')
+  [ -n "$tty_fd" ] || e2e_fail "under strace: the open of /dev/tty was not traced"
+  idle_calls=$(calls_between "$idle_from" "$idle_to" "$trace")
+  [ "$idle_calls" -eq 0 ] ||
+    e2e_fail "under strace: $idle_calls system calls during two seconds of waiting"
+  read -r least frames < <(frame_gaps "$trace" "$tty_fd" "$work_from" "$work_to")
+  # A frame is due 33 ms after the last one ended; strace's own delays may
+  # take a little off what it sees.
+  [ "$least" -ge 25 ] || e2e_fail "under strace: two frames $least ms apart during an encryption"
+  [ "$frames" -ge 10 ] || e2e_fail "under strace: only $frames frames in three seconds of an encryption"
+  echo "ok under strace: no calls while waiting; $frames frames in 3 s of an encryption, $least ms apart or more"
+else
+  echo "skip frames and waits: strace is not installed"
+fi
 
 # Too small and back, in a dialog: the notice, then the dialog as it was.
 start_program

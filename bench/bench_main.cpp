@@ -1,9 +1,11 @@
 // vsx_bench: the program's speed, read side by side with standard tools.
 //
-//   vsx_bench [--sizes "64M 1G 4G"] [--rounds N] [--folder DIR]
+//   vsx_bench [--sizes "64M 1G 4G"] [--rounds N] [--folder DIR] [--keep]
 //
 // Sizes take a suffix K, M or G (binary units). The files are made in DIR,
-// which should lie on the disk being measured; it is removed at the end.
+// which should lie on the disk being measured; it is removed at the end
+// unless --keep leaves it (with drive C: and the files of each size) for a
+// closer look.
 // The figures are for reading, never a pass or a failure: the exit code is
 // 0 unless the harness itself could not run.
 #include <sys/utsname.h>
@@ -88,7 +90,8 @@ std::string LoadAverage() {
 }
 
 int Usage() {
-  std::fputs("usage: vsx_bench [--sizes \"64M 1G 4G\"] [--rounds N] [--folder DIR]\n", stderr);
+  std::fputs("usage: vsx_bench [--sizes \"64M 1G 4G\"] [--rounds N] [--folder DIR] [--keep]\n",
+             stderr);
   return 2;
 }
 
@@ -100,6 +103,10 @@ int main(int argc, char** argv) {
   settings.folder = "bench-files";
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (arg == "--keep") {
+      settings.keep = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     const std::string value = argv[++i];
     if (arg == "--sizes") {
@@ -139,7 +146,7 @@ int main(int argc, char** argv) {
   std::vector<vsx::bench::Case> cases;
   for (const CaseSource source : kCaseSources) source(settings, cases);
   for (const vsx::bench::Case& benchCase : cases) vsx::bench::RunCase(benchCase, settings);
-  std::filesystem::remove_all(settings.folder);
+  if (!settings.keep) std::filesystem::remove_all(settings.folder);
   std::printf("\nload at the end %s\n", LoadAverage().c_str());
   return 0;
 }

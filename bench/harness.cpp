@@ -102,7 +102,7 @@ void RunCase(const Case& benchCase, const Settings& settings) {
       runs[which].push_back(contender.run());
     }
   }
-  if (benchCase.tearDown) benchCase.tearDown();
+  if (benchCase.tearDown && !settings.keep) benchCase.tearDown();
 
   std::printf("\n%s, %d rounds, medians\n", benchCase.name.c_str(), rounds);
   std::printf("  %-30s %9s %8s %8s %10s %9s %6s\n", "", "time ms", "user ms", "sys ms",

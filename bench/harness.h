@@ -47,6 +47,7 @@ struct Settings {
   std::string folder;   // where the files are made, on the disk being measured
   std::string runner;   // vsx_bench_run
   std::string program;  // vsx128
+  bool keep = false;    // leave the files, for a look with strace or perf
 };
 
 // A source of cases for the given settings; the table of sources is in

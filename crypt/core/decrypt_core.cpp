@@ -44,7 +44,10 @@ std::optional<KeyBits> OwnPublicKey() {
 
 std::optional<EncryptedSource> OpenEncryptedFile(std::string_view encryptedName) {
   if (encryptedName == "none") return std::nullopt;
-  EncryptedSource source{std::string(encryptedName), InputFile::Open(encryptedName), {}, 0};
+  EncryptedSource source{.release = {},
+                         .name = std::string(encryptedName),
+                         .file = InputFile::Open(encryptedName),
+                         .header = {}};
   const HeaderResult result = ReadEncryptedHeader(
       [&source] {
         ++source.bodyStart;
@@ -122,6 +125,8 @@ void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output
   output.reset();
   if (after == AfterDecryption::kEraseEncrypted &&
       IdentityOf(source.name) == source.file.Identity()) {
+    // Started before the erase, as it finds the file by its name.
+    source.release = BackgroundRelease::ForFile(source.name, source.file.Identity());
     EraseFile(source.name);
   }
 }

@@ -101,6 +101,21 @@ for library in "${!folder_of[@]}"; do
   allowed_of[$library]=" $library ${links_of[$library]} "
 done
 
+# The project headers a file includes, as "line:header": every quoted
+# include, and a bracketed one that names a file of the tree, so that
+# neither form gets past the table.
+project_includes() {
+  local line header
+  grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$1" |
+    sed 's/^\([0-9]*\):[^"<]*\(["<]\)\([^">]*\)[">].*/\1:\2\3/' |
+    while IFS=: read -r line header; do
+      case $header in
+        '"'*) echo "$line:${header#\"}" ;;
+        '<'*) [ -f "${header#<}" ] && echo "$line:${header#<}" ;;
+      esac
+    done || true
+}
+
 while read -r file; do
   unit=${unit_of[$file]:-${library_in[$(dirname "$file")]:-}}
   if [ -z "$unit" ]; then
@@ -115,10 +130,9 @@ while read -r file; do
     elif [[ "${allowed_of[$unit]}" != *" $target "* ]]; then
       fail "$file:$line includes \"$header\" of $target, which $unit does not link"
     fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
-    sed 's/^\([0-9]*\):[^"]*"\([^"]*\)".*/\1:\2/' || true)
-done < <(find app console crypt dos help keys state tests bench fuzz -type f \( -name '*.cpp' -o -name '*.h' \) |
-  sort)
+  done < <(project_includes "$file")
+done < <(find . \( -path ./.git -o -path './build*' \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print |
+  sed 's#^\./##' | sort)
 
 # The links the CMakeLists.txt files make, as "target folder-or-- links...".
 cmake_links() {

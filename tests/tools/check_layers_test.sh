@@ -12,8 +12,8 @@ trap 'rm -rf "$work"' EXIT
 fresh_copy() {
   rm -rf "$work/tree"
   mkdir "$work/tree"
-  (cd "$root" && tar -cf - --exclude='fuzz/corpus' --exclude='tests/fixtures' CMakeLists.txt \
-    app console crypt dos help keys state tests bench fuzz) | tar -xf - -C "$work/tree"
+  (cd "$root" && tar -cf - --exclude=./.git --exclude='./build*' --exclude=./fuzz/corpus \
+    --exclude=./tests/fixtures .) | tar -xf - -C "$work/tree"
 }
 
 failed=0
@@ -41,6 +41,11 @@ fi
 fresh_copy
 sed -i '1a #include "console/console.h"' "$work/tree/crypt/format/body_transform.cpp"
 expect_fault "format code includes the console" \
+  'crypt/format/body_transform.cpp:2 includes "console/console.h" of vsx_console, which vsx_crypt_format does not link'
+
+fresh_copy
+sed -i '1a #include <console/console.h>' "$work/tree/crypt/format/body_transform.cpp"
+expect_fault "format code includes the console in brackets" \
   'crypt/format/body_transform.cpp:2 includes "console/console.h" of vsx_console, which vsx_crypt_format does not link'
 
 fresh_copy
@@ -75,5 +80,11 @@ mkdir "$work/tree/keys/extra"
 echo 'int Extra() { return 0; }' >"$work/tree/keys/extra/extra.cpp"
 expect_fault "a source no library builds" \
   'keys/extra/extra.cpp belongs to no library or program in the table'
+
+fresh_copy
+mkdir "$work/tree/extra"
+echo 'int Extra();' >"$work/tree/extra/extra.h"
+expect_fault "a folder the table does not know" \
+  'extra/extra.h belongs to no library or program in the table'
 
 exit $failed

@@ -1,10 +1,12 @@
-# The two set-up commands: `make run` and `make test`.
+# The two set-up commands: `make run` and `make test`; and `make install`,
+# `make uninstall` and `make package` for putting the program in place.
 BUILD ?= build
+PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 30
 
-.PHONY: run test build configure bench fuzz clean
+.PHONY: run test build configure install uninstall package bench fuzz clean
 
 configure:
 	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
@@ -17,8 +19,25 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target vsx128
 	@$(BUILD)/app/vsx128; code=$$?; [ $$code -eq 1 ] || exit $$code
 
-test: build
+# The tests need GoogleTest; the program alone does not.
+test: configure
+	@cmake -S . -B $(BUILD) -DVSX_TESTS=ON -DVSX_TESTS_REQUIRED=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The program and its manual page under $(PREFIX), below $(DESTDIR) when it
+# is set; uninstall removes what the last install listed in its manifest.
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target vsx128
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+
+uninstall: configure
+	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+
+# A .deb of the same files, built without the tests.
+package:
+	@test -f build-package/CMakeCache.txt || cmake -S . -B build-package $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DVSX_TESTS=OFF
+	cmake --build build-package -j $(JOBS) --target package
 
 # Speed, side by side with cp and sync. BENCH_SIZES adds 4G; BENCH_SHORT=1
 # is the quick form that CI prints.
@@ -41,4 +60,4 @@ fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh build-fuzz/fuzz
 
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz build-asan
+	rm -rf $(BUILD) build-bench build-fuzz build-asan build-package

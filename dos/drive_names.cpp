@@ -10,14 +10,10 @@ namespace vsx {
 
 namespace {
 
-char Folded(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (Folded(a[i]) != Folded(b[i])) return false;
+    if (DosFolded(a[i]) != DosFolded(b[i])) return false;
   }
   return true;
 }
@@ -40,6 +36,10 @@ std::optional<std::string> OnlyCaseMatch(const std::string& folder, std::string_
 }
 
 }  // namespace
+
+char DosFolded(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string FindOnDrive(const std::string& root, std::string_view rest) {
   std::string path = root;

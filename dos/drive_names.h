@@ -6,6 +6,10 @@
 
 namespace vsx {
 
+// A character of a DOS name as letter case is ignored: a to z as A to Z,
+// every other byte as itself.
+char DosFolded(char c);
+
 // The host path of `rest` (host spelling, '/' between its parts) below the
 // folder `root`. Each part that names nothing exactly takes the one name in
 // its folder that matches it without regard to case; where none or several

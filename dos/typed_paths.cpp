@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dos/dos_path.h"
+#include "dos/drive_names.h"
 #include "dos/drive_setup.h"
 #include "dos/host_names.h"
 
@@ -22,12 +23,8 @@ bool OnDrive(std::string_view path) {
   return path.size() >= 2 && path[1] == ':';
 }
 
-char Folded(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool SameChar(char a, char b, bool ignoreCase) {
-  return ignoreCase ? Folded(a) == Folded(b) : a == b;
+  return ignoreCase ? DosFolded(a) == DosFolded(b) : a == b;
 }
 
 bool StartsWith(std::string_view name, std::string_view start, bool ignoreCase) {
@@ -94,15 +91,9 @@ std::optional<std::string> CompletePath(std::string_view typed) {
   const char separator = OnDrive(typed) || typed.find('\\') != std::string_view::npos ? '\\' : '/';
   if (typed == "~") return std::string("~") + separator;
 
-  std::size_t nameStart = OnDrive(typed) ? 2 : 0;
-  for (std::size_t i = typed.size(); i > nameStart; --i) {
-    if (IsSeparator(typed[i - 1])) {
-      nameStart = i;
-      break;
-    }
-  }
-  const std::string_view directory = typed.substr(0, nameStart);
-  const std::string_view start = typed.substr(nameStart);
+  const PathParts parts = SplitPath(typed);
+  const std::string& directory = parts.directory;
+  const std::string start = parts.baseName + parts.extension;
   std::string folder = ".";
   if (!directory.empty()) {
     const std::optional<std::string> host = HostPath(ExpandHome(directory));

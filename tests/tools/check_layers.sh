@@ -4,8 +4,9 @@
 # headers of its own library and of the libraries that library links; a
 # file of a program those of every library below the ones it links, and
 # the program's own. Fails, naming the file, on any other include of a
-# project header, on a source that belongs to no library or program, and on
-# any link in a CMakeLists.txt that differs from the table.
+# project header, on a source that belongs to no library or program, on
+# any link in a CMakeLists.txt that differs from the table, and on links
+# that run in a circle.
 #
 #   check_layers.sh [ROOT]
 set -euo pipefail
@@ -99,6 +100,10 @@ for program in "${!files_of[@]}"; do
 done
 for library in "${!folder_of[@]}"; do
   allowed_of[$library]=" $library ${links_of[$library]} "
+  # Links run one way: nothing a library links may link it back.
+  # shellcheck disable=SC2086
+  below=" $(closure ${links_of[$library]}) "
+  [[ "$below" == *" $library "* ]] && fail "$library links itself through the libraries it links"
 done
 
 # The project headers a file includes, as "line:header": every quoted

@@ -5,9 +5,10 @@
 #   check_layers_test.sh ROOT
 set -euo pipefail
 root=$(cd "$1" && pwd)
-check="$root/tests/tools/check_layers.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The copy's own check, so that a case can change its table too.
+check="$work/tree/tests/tools/check_layers.sh"
 
 fresh_copy() {
   rm -rf "$work/tree"
@@ -74,6 +75,12 @@ sed -i 's/^vsx_library(vsx_console console LINKS vsx_cp437)/vsx_library(vsx_cons
   "$work/tree/console/CMakeLists.txt"
 expect_fault "the console links the DOS layer again" \
   'vsx_console links [vsx_cp437 vsx_dos ] in CMake, the table says [vsx_cp437 ]'
+
+fresh_copy
+sed -i 's/^vsx_cp437            dos\/cp437$/vsx_cp437            dos\/cp437      vsx_dos/' "$work/tree/tests/tools/check_layers.sh"
+sed -i 's/^vsx_library(vsx_cp437 dos\/cp437)/vsx_library(vsx_cp437 dos\/cp437 LINKS vsx_dos)/' "$work/tree/dos/CMakeLists.txt"
+expect_fault "two libraries link each other" \
+  'vsx_cp437 links itself through the libraries it links'
 
 fresh_copy
 mkdir "$work/tree/keys/extra"

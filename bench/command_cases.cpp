@@ -1,6 +1,6 @@
-// The screen commands on one large file: Encrypt file to... beside `cp` and
-// `sync` of the same file, Decrypt file from... beside `cp` + `sync`, and
-// beside the same file-system work it does, `cp` + `sync` + `rm` of the
+// The screen commands on one large file: Encrypt file to... beside `cp` of
+// the same file and a `sync` of the copy, Decrypt file from... beside that,
+// and beside the same file-system work it does, `cp` + `sync` + `rm` of the
 // source + a sync of its folder.
 //
 // Each size has its own folder: drive C: with the user's keys and one
@@ -28,6 +28,10 @@ namespace {
 // outputs: four files of the size, and some room to spare.
 constexpr int kFilesPerSize = 4;
 constexpr std::int64_t kSpareBytes = std::int64_t{256} << 20;
+
+// `sync` of the copy alone (an fsync, as the program syncs its own file):
+// a sync of the whole system would wait for everyone else's writes too.
+constexpr const char* kCopyAndSync = "cp \"$1\" \"$2\" && sync \"$2\"";
 
 KeyBits OwnKey() {
   KeyBits key{};
@@ -106,7 +110,7 @@ void AddSize(const Settings& settings, std::int64_t bytes, std::vector<Case>& ca
       {"vsx128 encrypt", clearEncrypted, encrypt},
       {"cp + sync", clearEncrypted,
        [f] {
-         return RunShell("cp \"$1\" \"$2\" && sync", {f->enc + "/big.dat", f->enc + "/copy.dat"});
+         return RunShell(kCopyAndSync, {f->enc + "/big.dat", f->enc + "/copy.dat"});
        }},
   };
   enc.tearDown = clearEncrypted;
@@ -142,11 +146,11 @@ void AddSize(const Settings& settings, std::int64_t bytes, std::vector<Case>& ca
        }},
       {"cp + sync", freshEncrypted,
        [f] {
-         return RunShell("cp \"$1\" \"$2\" && sync", {f->dec + "/big.VSX", f->dec + "/copy.dat"});
+         return RunShell(kCopyAndSync, {f->dec + "/big.VSX", f->dec + "/copy.dat"});
        }},
       {"cp + sync + rm + folder sync", freshEncrypted,
        [f] {
-         return RunShell("cp \"$1\" \"$2\" && sync && rm \"$1\" && sync \"$3\"",
+         return RunShell(std::string(kCopyAndSync) + " && rm \"$1\" && sync \"$3\"",
                          {f->dec + "/big.VSX", f->dec + "/copy.dat", f->dec});
        }},
   };

@@ -1,5 +1,9 @@
 #include "app/cli/command_line.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 
 #include "app/cli/arguments.h"
@@ -11,6 +15,17 @@
 
 namespace vsx {
 namespace {
+
+// A standard stream that was closed (as a careless cron line or a daemon
+// leaves it) would otherwise become the descriptor of the next file opened,
+// and a message meant for it could land in a user's file.
+void OpenClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) close(opened);
+  }
+}
 
 int Dispatch(const Invocation& invocation) {
   switch (invocation.subcommand) {
@@ -58,6 +73,7 @@ int RunCommandLine(std::span<const std::string_view> args) {
 }
 
 int CommandLineMain(std::span<const std::string_view> args) {
+  OpenClosedStandardStreams();
   try {
     PrepareDrive();
   } catch (const RunTimeError& failure) {

@@ -203,5 +203,22 @@ for term in dumb ''; do
   fi
 done
 
+# From a cron line that closed every standard stream: the messages of a
+# file that fails must not land in the files being made meanwhile.
+C=$T/closed
+cp -a "$T/start-alice" "$C"
+(cd "$C/work" && env -u TERM HOME="$C/home" XDG_DATA_HOME="$C/data" \
+  "$program" encrypt --to Alice missing1 letter.txt missing2 notes missing3 <&- >&- 2>&-)
+rc=$?
+mkdir "$C/back" && mv "$C/work/letter.VSX" "$C/work/notes.VSX" "$C/back/"
+(cd "$C/back" && env -u TERM HOME="$C/home" XDG_DATA_HOME="$C/data" \
+  "$program" decrypt letter.VSX notes.VSX </dev/null >/dev/null 2>&1)
+if [ "$rc" = 2 ] && cmp -s "$C/back/letter.txt" "$LETTER" && cmp -s "$C/back/notes" "$C/work/notes"; then
+  PASSED=$((PASSED + 1))
+else
+  echo "FAIL closed standard streams: exit code $rc, or a file made then differs"
+  FAILED=$((FAILED + 1))
+fi
+
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

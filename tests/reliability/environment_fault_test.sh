@@ -44,6 +44,10 @@ temprec_link() { victim "$1" && ln -s ../../victim "$1/c/vsx10/temprec.dat"; }
 plain_taken() { printf 'my own letter\n' >"$1/work/letter.txt"; }
 plain_link() { victim "$1" && ln -s ../victim "$1/work/letter.txt"; }
 plain_folder() { mkdir "$1/work/letter.txt"; }
+pipe_book() { rm "$1/c/vsx10/records.dat" && mkfifo "$1/c/vsx10/records.dat"; }
+pdata_folder() { rm "$1/c/vsx10/pdata.dat" && mkdir -p "$1/c/vsx10/pdata.dat/inside"; }
+pdata_pipe() { rm "$1/c/vsx10/pdata.dat" && mkfifo "$1/c/vsx10/pdata.dat"; }
+ro_pdata_root() { chmod 444 "$1/c/vsx10/pdata.dat"; }
 
 rel_derive_changed padbook std pad_book
 for s in ro_work ro_drive ro_vsx10 ro_pdata ro_book; do rel_derive_changed "$s" std "$s"; done
@@ -54,6 +58,7 @@ for s in vsx_taken vsx_dangling vsx_link vsx_folder old_work_names temprec_link;
 done
 rel_derive old_work_names_enc enc old_work_names
 for s in plain_taken plain_link plain_folder; do rel_derive "$s" enc "$s"; done
+for s in pipe_book pdata_folder pdata_pipe ro_pdata_root; do rel_derive_changed "$s" std "$s"; done
 
 # --- how a case is run ---------------------------------------------------------
 
@@ -62,6 +67,8 @@ run_case() {
   local runner=$1 arg=$2 w=$3 command=$4
   case $runner in
     plain) rel_run "$w" "$command" ;;
+    # A run that must not wait for ever: stopped after ARG seconds (exit 124).
+    timed) rel_run "$w" "$command" timeout -k 5 "$arg" ;;
     # Size limit in KiB; the program ignores SIGXFSZ, so it is a write error.
     ulimit) rel_run "$w" "$command" bash -c 'ulimit -f "$0" && exec "$@"' "$arg" ;;
     nobody) rel_run "$w" "$command" setpriv --reuid=65534 --regid=65534 --clear-groups ;;
@@ -186,6 +193,13 @@ subcommand encrypt, .VSX name a link to another file|vsx_link|encrypt-cli|plain|
 subcommand decrypt, output name taken|plain_taken|decrypt-cli|plain||before|13|
 subcommand decrypt --force, output name a folder|plain_folder|decrypt-force-cli|plain||before|13|
 subcommand encrypt, temp and NAME.TMP taken, as a file and as links|old_work_names|encrypt-cli|plain||golden|0|
+add, the book a pipe|pipe_book|add|timed|20|before|5|
+delete, the book a pipe: an empty list|pipe_book|delete|timed|20|before|0 90|
+new key, personal data file a folder: the old private key stays|pdata_folder|newkey|timed|20|before|5|
+new key, personal data file a pipe|pdata_pipe|newkey|timed|20|before|5|
+new key, personal data file without write permission, as its owner|ro_pdata_root|newkey|plain||before|5|
+subcommand add, the book a pipe|pipe_book|add-cli|timed|20|before|5|
+subcommand new key, personal data file a folder|pdata_folder|newkey-cli|timed|20|before|5|
 EOF
 )
 
@@ -237,5 +251,72 @@ decrypt_answer "subcommand decrypt --force, output name a link, the link is repl
   decrypt-force-cli letter.txt '[ ! -L work/letter.txt ] && [ "$(cat victim)" = "the victim file" ]'
 decrypt_answer "decrypt, output name a folder, Y is refused and a new name asked" plain_folder \
   decrypt-y-copy copy.txt '[ -d work/letter.txt ] && [ -z "$(ls -A work/letter.txt)" ]'
+
+# --- permissions of what is written -------------------------------------------
+
+# A .VSX is no wider than its source (its bits less the umask); a rewrite
+# keeps the bits of the file it replaces; a new book is the user's alone.
+mode_source() { chmod "$2" "$1/work/letter.txt"; }
+mode_book() { chmod "$2" "$1/c/vsx10/records.dat"; }
+mode_pdata() { chmod "$2" "$1/c/vsx10/pdata.dat"; }
+# name | start | set-up and its mode | command | umask | file | mode wanted
+MODE_CASES=$(
+  cat <<'EOF'
+encrypt a 0600 source, umask 022|std|mode_source 600|encrypt|022|work/letter.VSX|600
+encrypt a 0666 source, umask 000|std|mode_source 666|encrypt|000|work/letter.VSX|666
+encrypt a 0666 source, umask 022|std|mode_source 666|encrypt|022|work/letter.VSX|644
+encrypt a 0644 source, umask 077|std|mode_source 644|encrypt|077|work/letter.VSX|600
+delete from a 0640 book, umask 000|std|mode_book 640|delete|000|c/vsx10/records.dat|640
+delete from a 0600 book, umask 022|std|mode_book 600|delete|022|c/vsx10/records.dat|600
+delete from a 0644 book, umask 077|std|mode_book 644|delete|077|c/vsx10/records.dat|644
+new key over a 0600 personal data file, umask 022|std|mode_pdata 600|newkey|022|c/vsx10/pdata.dat|600
+new key over a 0664 personal data file, umask 077|std|mode_pdata 664|newkey|077|c/vsx10/pdata.dat|664
+new key, the private key file, umask 000|std|true 0|newkey|000|c/vsx.dat|400
+add to no book yet, umask 000|nobook|true 0|add|000|c/vsx10/records.dat|600
+EOF
+)
+while IFS='|' read -r name start setup command mask file want; do
+  w=$(rel_new_world "$start")
+  read -r fn bits <<<"$setup"
+  $fn "$w" "$bits"
+  rel_run "$w" "$command" bash -c 'umask "$0" && exec "$@"' "$mask"
+  got=$(stat -c %a "$w/$file" 2>/dev/null)
+  if [ "$REL_RC" != 0 ]; then
+    rel_fail "$name" "exit $REL_RC" "$w/../err"
+  elif [ "$got" != "$want" ]; then
+    rel_fail "$name" "$file is $got, wanted $want"
+  else
+    rel_pass "$name ($want)"
+  fi
+done <<<"$MODE_CASES"
+
+# --- the address book as a link ---------------------------------------------------
+
+# Add appends through the link and Delete rewrites the file it leads to, in
+# its own folder: one book, the link kept, its file's mode kept.
+name="a linked book, through Add and then Delete"
+w=$(rel_new_world std)
+mkdir "$w/shared"
+mv "$w/c/vsx10/records.dat" "$w/shared/book.dat"
+chmod 640 "$w/shared/book.dat"
+ln -s ../../shared/book.dat "$w/c/vsx10/records.dat"
+expected=$( (tr -d '\r' <"$w/shared/book.dat" | sed '3,4d'; printf 'Dave\n%s\n' "$REL_DAVE_KEY"))
+rel_run "$w" add
+add_rc=$REL_RC
+rel_run "$w" delete
+if [ "$add_rc" != 0 ] || [ "$REL_RC" != 0 ]; then
+  rel_fail "$name" "exit $add_rc (add), $REL_RC (delete)" "$w/../err"
+elif [ "$(readlink "$w/c/vsx10/records.dat")" != ../../shared/book.dat ]; then
+  rel_fail "$name" "the link was replaced"
+elif [ "$(tr -d '\r' <"$w/shared/book.dat")" != "$expected" ]; then
+  rel_fail "$name" "the book does not hold Alice, Carol and Dave"
+elif [ "$(stat -c %a "$w/shared/book.dat")" != 640 ]; then
+  rel_fail "$name" "the book's mode became $(stat -c %a "$w/shared/book.dat")"
+elif [ "$(ls -A "$w/shared")" != book.dat ] ||
+  [ "$(ls -A "$w/c/vsx10" | xargs)" != "pdata.dat records.dat" ]; then
+  rel_fail "$name" "other files were left: $(ls -A "$w/shared" "$w/c/vsx10" | xargs)"
+else
+  rel_pass "$name"
+fi
 
 rel_summary

@@ -57,6 +57,10 @@ rel_command_args() {
     newkey) echo '--command|new public key|--|y|Zoe|@Enter' ;;
     add) echo "--command|add record|--|Dave|@Enter|$REL_DAVE_KEY|@Enter" ;;
     delete) echo '--command|delete record|--|@Down|@Enter|y' ;;
+    # With Dave as a fourth record: the first and the third.
+    delete-first) echo '--command|delete record|--|@Enter|y' ;;
+    delete-third) echo '--command|delete record|--|@Down|@Down|@Enter|y' ;;
+    newkey-second) echo '--command|new public key|--|y|Yan|@Enter' ;;
     encrypt) echo '--command|encrypt file|--open|letter.txt|--|@Enter|y|@Enter' ;;
     # Without the last key: a refusal box then waits, and its screen shows.
     encrypt-stop) echo '--command|encrypt file|--open|letter.txt|--|@Enter|y' ;;
@@ -106,8 +110,11 @@ rel_state() {
 rel_key_state() {
   local f
   for f in c/vsx10/pdata.dat c/vsx.dat; do
-    if [ -e "$1/$f" ]; then
+    if [ -f "$1/$f" ]; then
       printf '%s %s %s\n' "$f" "$(stat -c %a "$1/$f")" "$(sha256sum <"$1/$f" | cut -c1-64)"
+    elif [ -e "$1/$f" ]; then
+      # A folder or a pipe planted there; a pipe is never read.
+      printf '%s %s\n' "$f" "$(stat -c %F "$1/$f")"
     else
       echo "$f missing"
     fi
@@ -185,7 +192,9 @@ rel_golden() {
     else
       local w
       w=$(rel_new_world "$start")
-      rel_run "$w" "$command"
+      # A start that once made the program wait for ever (a pipe as a data
+      # file) must not stop the test itself.
+      rel_run "$w" "$command" timeout -k 5 120
       echo "$REL_RC" >"$golden.rc"
       rel_state "$w" >"$golden.state"
       rel_key_state "$w" >"$golden.keys"

@@ -1,0 +1,180 @@
+#!/usr/bin/env bash
+# Two programs on one drive, and files that another program changes while
+# a command reads them. Program A runs under strace, held for a few seconds
+# at one system call (`-e inject=SYSCALL:delay_enter=`); the test waits
+# until A is held there, then program B runs a command on the same drive,
+# or the file A reads is cut or extended, and A goes on. The world after
+# both must be what the two commands one after the other make.
+#
+# Usage: two_programs_test.sh PATH_TO_VSX_SCRIPTED
+TOOL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source "$(dirname "$0")/lib.sh"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:delay_enter=1 true 2>/dev/null ||
+  ! rel_have cpp; then
+  echo "SKIP two_programs_test: strace with delay injection, or cpp, is not available"
+  echo "0 passed, 0 failed, 1 skipped"
+  exit 0
+fi
+
+rel_make_worlds 3000000 || { echo "FAIL: the start worlds could not be made"; exit 1; }
+
+# A fourth record, so that a delete of the first moves the others.
+add_dave() { printf 'Dave\r\n%s\r\n' "$REL_DAVE_KEY" >>"$1/c/vsx10/records.dat"; }
+rel_derive_changed four std add_dave
+
+# The number of a system call on this machine.
+syscall_number() {
+  printf '#include <sys/syscall.h>\nSYS_%s\n' "$1" | cpp -P - | tail -n1
+}
+
+# hold WORLD OUT SYSCALLS INJECT COMMAND [TRACE_OPTION...]: runs COMMAND in
+# WORLD in the background under strace with `-e inject=INJECT`, and returns
+# once the program is held in one of SYSCALLS (a list), or fails after 30
+# seconds. HELD_PID is strace's process; OUT gets out, err and rc.
+hold() {
+  local w=$1 out=$2 syscalls=$3 inject=$4 command=$5
+  shift 5
+  mkdir -p "$out"
+  local args
+  IFS='|' read -r -a args <<<"$(rel_command_args "$command")"
+  (cd "$w/work" && strace -o /dev/null "$@" -e inject="$inject" "$TOOL" --drive "$w/c" \
+    --screen "$out/screen" "${args[@]}" >"$out/out" 2>"$out/err"; echo $? >"$out/rc") &
+  HELD_PID=$!
+  local numbers=() s
+  for s in $syscalls; do numbers+=("$(syscall_number "$s")"); done
+  local tries tracee now
+  for ((tries = 0; tries < 300; tries++)); do
+    tracee=$(pgrep -P "$(pgrep -P "$HELD_PID" strace | head -n1)" 2>/dev/null | head -n1)
+    if [ -n "$tracee" ]; then
+      now=$(cut -d' ' -f1 "/proc/$tracee/syscall" 2>/dev/null)
+      for s in "${numbers[@]}"; do [ "$now" = "$s" ] && return 0; done
+    fi
+    sleep 0.1
+  done
+  return 1
+}
+
+# The records of a book as "name key" lines.
+records() { tr -d '\r' <"$1" | paste -d' ' - -; }
+
+# finish NAME OUT: waits for the held program; fails the case unless it
+# ended with exit 0.
+finish() {
+  wait "$HELD_PID"
+  local rc
+  rc=$(cat "$2/rc" 2>/dev/null || echo none)
+  [ "$rc" = 0 ] || { rel_fail "$1" "program A ended with exit $rc" "$2/err"; return 1; }
+}
+
+# Each case: A's command, where it is held, B's command (run while A is
+# held), and the records the book must hold after both.
+# name | start | A's command | syscalls A is held in | inject | B's command | records after
+BOOK_CASES=$(
+  cat <<'EOF'
+delete: A lists Carol, B deletes Alice meanwhile, A deletes Carol|four|delete-third|flock|flock:delay_enter=3000000|delete-first|Bob Dave
+delete: B deletes the record A listed meanwhile, A takes out nothing|four|delete-third|flock|flock:delay_enter=3000000|delete-third|Alice Bob Dave
+add while a delete's rewrite is synced: the record stays|std|delete|fsync|fsync:delay_enter=3000000:when=1|add|Alice Carol Dave
+EOF
+)
+
+while IFS='|' read -r name start a_command syscalls inject b_command want; do
+  w=$(rel_new_world "$start")
+  case_dir=${w%/*}
+  declare -A key_of=()
+  while read -r n k; do key_of[$n]=$k; done < <(records "$w/c/vsx10/records.dat")
+  key_of[Dave]=$REL_DAVE_KEY
+  expected=""
+  for n in $want; do expected+="$n ${key_of[$n]}"$'\n'; done
+  if ! hold "$w" "$case_dir/a" "$syscalls" "$inject" "$a_command" -e trace="${syscalls// /,}"; then
+    rel_fail "$name" "program A was never held in $syscalls" "$case_dir/a/err"
+    wait "$HELD_PID"
+    continue
+  fi
+  REL_OUT=$case_dir rel_run "$w" "$b_command"
+  b_rc=$REL_RC
+  finish "$name" "$case_dir/a" || continue
+  got=$(records "$w/c/vsx10/records.dat")
+  if [ "$b_rc" != 0 ]; then
+    rel_fail "$name" "program B ended with exit $b_rc" "$case_dir/err"
+  elif [ "$got"$'\n' != "$expected" ]; then
+    rel_fail "$name" "the book holds '$(cut -d' ' -f1 <<<"$got" | xargs)', wanted '$want'"
+  elif [ -n "$(find "$w" -name '.vsx-*')" ]; then
+    rel_fail "$name" "a work file was left"
+  else
+    rel_pass "$name"
+  fi
+done <<<"$BOOK_CASES"
+
+# --- two New Public Keys at once ------------------------------------------------
+
+# A is held between its two renames (the private key file has its new name,
+# the personal data file not yet); B makes a pair meanwhile. The drive holds
+# one whole pair afterwards, B's, as B's steps come after A's.
+name="new key twice at once: one whole pair, the later one"
+w=$(rel_new_world std)
+case_dir=${w%/*}
+if ! hold "$w" "$case_dir/a" "renameat renameat2 rename" \
+  "renameat,renameat2,rename:delay_enter=3000000:when=2" newkey -e trace=renameat,renameat2,rename; then
+  rel_fail "$name" "program A was never held at its second rename" "$case_dir/a/err"
+  wait "$HELD_PID"
+else
+  REL_OUT=$case_dir rel_run "$w" newkey-second
+  b_rc=$REL_RC
+  if finish "$name" "$case_dir/a"; then
+    if [ "$b_rc" != 0 ]; then
+      rel_fail "$name" "program B ended with exit $b_rc" "$case_dir/err"
+    elif ! "$TOOL" --drive "$w/c" --key-pair >/dev/null 2>&1; then
+      rel_fail "$name" "the personal data file and the private key file do not belong together"
+    elif [ "$(head -n1 "$w/c/vsx10/pdata.dat" | tr -d '\r')" != Yan ]; then
+      rel_fail "$name" "the pair is not B's"
+    else
+      rel_pass "$name"
+    fi
+  fi
+fi
+
+# --- a file that changes while it is read -----------------------------------------
+
+# A is held at its third read of the file; meanwhile the file is cut to a
+# third, or grows by a megabyte. A ends with run-time error 100; the file is
+# left as the other program made it, and nothing else is there.
+# name | start | command | file (in work/) | change
+CHANGE_CASES=$(
+  cat <<'EOF'
+decrypt, the .VSX is cut meanwhile|enc|decrypt|letter.VSX|truncate -s 1000000
+decrypt, the .VSX is still being copied in|enc|decrypt|letter.VSX|grow
+encrypt, the source grows meanwhile|std|encrypt|letter.txt|grow
+encrypt, the source is cut meanwhile|std|encrypt|letter.txt|truncate -s 1000000
+EOF
+)
+grow() { head -c 1000000 /dev/urandom >>"$1"; }
+
+while IFS='|' read -r name start command file change; do
+  w=$(rel_new_world "$start")
+  case_dir=${w%/*}
+  if ! hold "$w" "$case_dir/a" read "read:delay_enter=3000000:when=3" "$command" \
+    -P "$w/work/$file" -e trace=openat,read; then
+    rel_fail "$name" "the program was never held at a read of $file" "$case_dir/a/err"
+    wait "$HELD_PID"
+    continue
+  fi
+  $change "$w/work/$file"
+  cp "$w/work/$file" "$case_dir/changed"
+  wait "$HELD_PID"
+  rc=$(cat "$case_dir/a/rc")
+  if [ "$rc" != 100 ] || ! grep -q '^Runtime error 100: ' "$case_dir/a/err"; then
+    rel_fail "$name" "exit $rc, wanted run-time error 100" "$case_dir/a/err"
+  elif [ "$(ls -A "$w/work")" != "$file" ]; then
+    rel_fail "$name" "the folder holds $(ls -A "$w/work" | xargs), wanted $file alone"
+  elif ! cmp -s "$w/work/$file" "$case_dir/changed"; then
+    rel_fail "$name" "$file is not as the other program left it"
+  elif [ -n "$(find "$w" -name '.vsx-*')" ]; then
+    rel_fail "$name" "a work file was left"
+  else
+    rel_pass "$name"
+  fi
+done <<<"$CHANGE_CASES"
+
+rel_summary

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -244,6 +245,11 @@ struct StopCase {
   const char* name;
   std::function<void(TerminalBackendTest&, pid_t)> stop;
 };
+
+// Names the case in test listings instead of its bytes.
+void PrintTo(const StopCase& way, std::ostream* out) {
+  *out << way.name;
+}
 
 class TerminalStopTest : public TerminalBackendTest,
                          public ::testing::WithParamInterface<StopCase> {};

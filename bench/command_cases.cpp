@@ -138,11 +138,7 @@ void AddSize(const Settings& settings, std::int64_t bytes, std::vector<Case>& ca
   dec.contenders = {
       {"vsx128 decrypt", freshEncrypted,
        [f, runner] {
-         Run run = RunProcess({runner, "decrypt", f->driveC, f->dec, "big.VSX"});
-         // The erased file's blocks may still be going back.
-         const double waited = WaitUntilNoneHolds(f->dec + "/big.VSX");
-         if (waited > 0) run.settledSeconds = run.seconds + waited;
-         return run;
+         return RunProcess({runner, "decrypt", f->driveC, f->dec, "big.VSX"});
        }},
       {"cp + sync", freshEncrypted,
        [f] {

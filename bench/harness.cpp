@@ -12,8 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -133,14 +131,6 @@ void RunCase(const Case& benchCase, const Settings& settings) {
     std::printf("  %-30s %9.1f %8.1f %8.1f %10s %9.1f %6s%s\n",
                 benchCase.contenders[c].label.c_str(), 1000 * Median(seconds), 1000 * Median(user),
                 1000 * medianSystem, perGibibyte, peak, ratio, ok ? "" : "  (a run failed)");
-    std::vector<double> settled;
-    for (const Run& run : runs[c]) {
-      if (run.settledSeconds > 0) settled.push_back(run.settledSeconds);
-    }
-    if (!settled.empty()) {
-      std::printf("  %-30s %9.1f  (until what it left in the background was done)\n",
-                  "  ... settled", 1000 * Median(settled));
-    }
   }
   std::fflush(stdout);
 }
@@ -191,30 +181,6 @@ bool HasRoomFor(const std::string& folder, std::int64_t bytes) {
   if (statvfs(folder.c_str(), &fs) != 0) return false;
   return static_cast<double>(fs.f_bavail) * static_cast<double>(fs.f_frsize) >=
          static_cast<double>(bytes);
-}
-
-double WaitUntilNoneHolds(const std::string& path) {
-  const auto start = std::chrono::steady_clock::now();
-  const std::string erased = path + " (deleted)";
-  const auto held = [&] {
-    std::error_code error;
-    for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
-      const std::string pid = process.path().filename().string();
-      if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-      std::error_code gone;
-      for (const auto& fd : std::filesystem::directory_iterator(process.path() / "fd", gone)) {
-        std::error_code unread;
-        const std::string target = std::filesystem::read_symlink(fd.path(), unread).string();
-        if (target == path || target == erased) return true;
-      }
-    }
-    return false;
-  };
-  if (!held()) return 0;
-  do {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (held());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 std::string SizeLabel(std::int64_t bytes) {

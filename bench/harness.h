@@ -24,9 +24,6 @@ struct Run {
   double userSeconds = 0;
   double systemSeconds = 0;
   double peakMebibytes = 0;
-  // From the start until work the process left running in the background
-  // (the blocks of an erased file given back) was done; 0: none was left.
-  double settledSeconds = 0;
 };
 
 struct Contender {
@@ -72,10 +69,6 @@ void WriteRandomFile(const std::string& path, std::int64_t bytes);
 void CopyFile(const std::string& from, const std::string& to);
 void RemoveIfPresent(const std::string& path);
 bool HasRoomFor(const std::string& folder, std::int64_t bytes);
-// Waits until no process holds the file that was at `path` (erased or not)
-// and returns how long that took (0 when none held it), so that no run pays
-// for what the one before it left running.
-double WaitUntilNoneHolds(const std::string& path);
 // "64 MiB", "1 GiB".
 std::string SizeLabel(std::int64_t bytes);
 

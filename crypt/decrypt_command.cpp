@@ -170,8 +170,8 @@ OutputChoice ChooseOutputName(std::string name, const std::string& encryptedDire
 }
 
 // Shows the box before `erased` is closed: closing a large erased file
-// gives its blocks back, which a helper process does unless none could
-// start, and then the user can read the news meanwhile.
+// gives its blocks back, which can take a while, and the user can read the
+// news meanwhile.
 void ShowCompleted(std::optional<EncryptedSource>& erased) {
   SetTextColour(kWhite);
   SetBackground(kRed);

@@ -44,10 +44,7 @@ std::optional<KeyBits> OwnPublicKey() {
 
 std::optional<EncryptedSource> OpenEncryptedFile(std::string_view encryptedName) {
   if (encryptedName == "none") return std::nullopt;
-  EncryptedSource source{.release = {},
-                         .name = std::string(encryptedName),
-                         .file = InputFile::Open(encryptedName),
-                         .header = {}};
+  EncryptedSource source{std::string(encryptedName), InputFile::Open(encryptedName), {}, 0};
   const HeaderResult result = ReadEncryptedHeader(
       [&source] {
         ++source.bodyStart;
@@ -125,8 +122,6 @@ void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output
   output.reset();
   if (after == AfterDecryption::kEraseEncrypted &&
       IdentityOf(source.name) == source.file.Identity()) {
-    // Started before the erase, as it finds the file by its name.
-    source.release = BackgroundRelease::ForFile(source.name, source.file.Identity());
     EraseFile(source.name);
   }
 }

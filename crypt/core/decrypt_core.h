@@ -30,7 +30,6 @@
 
 #include "crypt/core/body_progress.h"
 #include "crypt/format/encrypted_header.h"
-#include "dos/background_release.h"
 #include "dos/input_file.h"
 #include "dos/output_file.h"
 #include "keys/bits/key_bits.h"
@@ -52,9 +51,6 @@ std::optional<KeyBits> OwnPublicKey();
 
 // The open encrypted file, read up to its first body byte.
 struct EncryptedSource {
-  // Once the file is erased, what gives its blocks back after `file` is
-  // closed; first, so that it goes last.
-  BackgroundRelease release;
   std::string name;
   InputFile file;
   EncryptedHeader header;
@@ -122,10 +118,8 @@ enum class AfterDecryption { kEraseEncrypted, kKeepEncrypted };
 // a file it replaces and a last check that the encrypted file still has
 // its length (run-time error 100), syncs it, and then erases the encrypted
 // file unless told to keep it: the file that was decrypted, not another one
-// that took its name meanwhile. `source` stays open: closing a large erased
-// file gives its blocks back, which on a disk that discards them takes the
-// disk's time. For a large file a helper process does that once `source`
-// goes (see background_release.h), so the caller goes on at once.
+// that took its name meanwhile. `source.file` stays open: closing a large erased file
+// gives its blocks back, which the caller may let happen later.
 void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output,
                       const OutputChoice& choice, AfterDecryption after);
 

@@ -19,6 +19,8 @@ T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-progress.XXXXXX")
 trap 'rm -rf "$T"' EXIT
 mkdir -p "$T/data" "$T/work"
 export HOME=$T XDG_DATA_HOME=$T/data
+# The leak check cannot run under ptrace, and strace holds the program back.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$T/work" || exit 1
 "$program" key new Me >/dev/null && "$program" key | "$program" book add - >/dev/null || exit 1
 head -c $((8 << 20)) /dev/urandom >big.bin

@@ -185,6 +185,7 @@ const std::string_view kCommandLineSynopsis =
     "  vsx128 key new NAME [--yes]         make a new key pair for NAME\n"
     "  vsx128 book [--json]                list the address book\n"
     "  vsx128 book add NAME KEY            add a record (KEY: 64 digits 0 and 1)\n"
+    "  vsx128 book add NAME -              the same, KEY read from standard input\n"
     "  vsx128 book add -                   the same, NAME and KEY read as two lines\n"
     "  vsx128 book delete NAME [--slot N]  delete the record of that user name\n"
     "  vsx128 info FILE.VSX... [--json]    who a .VSX is to and from, and if for you\n"
@@ -236,7 +237,7 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
   invocation.subcommand = form->subcommand;
   std::vector<std::string>& operands = split.operands;
   if (form->subcommand == Subcommand::kBookAdd && operands.size() == 1 && operands[0] == "-") {
-    invocation.keyFromInput = true;
+    invocation.recordFromInput = true;
   } else if (form->operands == kManyFiles) {
     if (operands.empty()) {
       error = Describe(Problem::kMissingFiles, formName);
@@ -252,6 +253,7 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
   } else if (form->operands >= 1) {
     invocation.name = operands[0];
     if (form->operands == 2) invocation.key = operands[1];
+    invocation.keyFromInput = form->subcommand == Subcommand::kBookAdd && invocation.key == "-";
   }
 
   if (form->subcommand == Subcommand::kEncrypt) {

@@ -14,7 +14,7 @@ enum class Subcommand {
   kKey,         // key
   kKeyNew,      // key new NAME [--yes]
   kBook,        // book [--json]
-  kBookAdd,     // book add NAME KEY | book add -
+  kBookAdd,     // book add NAME KEY | book add NAME - | book add -
   kBookDelete,  // book delete NAME [--slot N]
   kInfo,        // info FILE.VSX... [--json]
   kEncrypt,     // encrypt --to NAME FILE...
@@ -25,10 +25,11 @@ enum class Subcommand {
 // What the user asked for. Texts are as given (UTF-8, host paths).
 struct Invocation {
   Subcommand subcommand = Subcommand::kHelp;
-  std::string name;           // key new, book add, book delete: NAME; encrypt: --to
-  std::string key;            // book add
-  bool keyFromInput = false;  // book add -: both lines come from standard input
-  std::optional<int> slot;    // book delete --slot N
+  std::string name;              // key new, book add, book delete: NAME; encrypt: --to
+  std::string key;               // book add
+  bool recordFromInput = false;  // book add -: both lines come from standard input
+  bool keyFromInput = false;     // book add NAME -: the key comes from standard input
+  std::optional<int> slot;       // book delete --slot N
   std::vector<std::string> files;
   bool json = false;
   bool yes = false;

@@ -57,14 +57,20 @@ bool ReadInputLine(std::string& line) {
   return any;
 }
 
-// `book add -`: the user name on the first line, the key on the next (or
-// spread over the next few, as a pasted key may be). Reading stops once the
-// key is complete, so that a terminal needs no end of input.
+// A key on standard input, on one line or spread over a few, as a pasted
+// key may be. Reading stops once the key is complete, so that a terminal
+// needs no end of input.
+void ReadKeyFromInput(std::string& key) {
+  key.clear();
+  std::string line;
+  while (WithoutBlanks(key).size() < kKeyDigits && ReadInputLine(line)) key += line;
+}
+
+// `book add -`: the user name on the first line, the key after it.
 bool ReadRecordFromInput(std::string& name, std::string& key) {
   if (!ReadInputLine(name)) return false;
   if (!name.empty() && name.back() == '\r') name.pop_back();
-  std::string line;
-  while (WithoutBlanks(key).size() < kKeyDigits && ReadInputLine(line)) key += line;
+  ReadKeyFromInput(key);
   return true;
 }
 
@@ -148,10 +154,11 @@ int ListBook(const Invocation& invocation) {
 int AddToBook(const Invocation& invocation) {
   std::string givenName = invocation.name;
   std::string givenKey = invocation.key;
-  if (invocation.keyFromInput && !ReadRecordFromInput(givenName, givenKey)) {
+  if (invocation.recordFromInput && !ReadRecordFromInput(givenName, givenKey)) {
     PrintMessage("", "book add -: standard input holds no user name");
     return kExitBadCommandLine;
   }
+  if (invocation.keyFromInput) ReadKeyFromInput(givenKey);
   const std::optional<std::string> name = ProgramText(givenName);
   if (!name) return RefuseName(givenName);
   // Checked as the encrypt command checks a recipient's key, so that a

@@ -18,7 +18,6 @@
 #include "app/cli/texts.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/encrypt_core.h"
-#include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
 #include "keys/data/personal_data_file.h"
 
@@ -33,8 +32,7 @@ constexpr auto kReportInterval = std::chrono::milliseconds(50);
 std::int64_t TotalSize(const std::vector<std::string>& files) {
   std::int64_t total = 0;
   for (const std::string& file : files) {
-    const std::optional<std::string> path = ProgramPath(file);
-    const std::optional<std::string> host = path ? HostPath(*path) : std::nullopt;
+    const std::optional<std::string> host = HostPath(ProgramPath(file));
     struct stat st;
     if (host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
   }
@@ -101,7 +99,7 @@ FileOutcome EncryptOne(const std::string& shown, const std::string& path,
   FileProgress progress;
   switch (EncryptFile(path, recipient, progress.hooks)) {
     case EncryptResult::kDone:
-      return {kExitOk, shown + " -> " + Cp437ToUtf8(EncryptNamesFor(path).encrypted)};
+      return {kExitOk, shown + " -> " + HostName(EncryptNamesFor(path).encrypted)};
     case EncryptResult::kAlreadyEncrypted:
       return Refused(shown, kExitNotEncrypted, "already encrypted (its extension is .VSX)");
     case EncryptResult::kNoOpenFile:
@@ -118,7 +116,7 @@ FileOutcome EncryptOne(const std::string& shown, const std::string& path,
                      "its extension holds a character that a .VSX header cannot carry");
     case EncryptResult::kNameInUse:
       return Refused(shown, kExitNameInUse,
-                     Cp437ToUtf8(EncryptNamesFor(path).encrypted) + " is already there");
+                     HostName(EncryptNamesFor(path).encrypted) + " is already there");
   }
   return Refused(shown, kExitBadCommandLine, "no file given");
 }
@@ -128,7 +126,7 @@ FileOutcome DecryptOne(const std::string& shown, const std::string& path, bool f
   const DecryptOutcome outcome = DecryptFile(
       path, force, keep ? AfterDecryption::kKeepEncrypted : AfterDecryption::kEraseEncrypted,
       progress.hooks);
-  const std::string output = Cp437ToUtf8(outcome.outputName);
+  const std::string output = HostName(outcome.outputName);
   switch (outcome.result) {
     case DecryptResult::kDone:
       return {kExitOk, shown + " -> " + output};

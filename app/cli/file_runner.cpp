@@ -16,13 +16,8 @@ namespace vsx {
 namespace {
 
 FileOutcome RunOne(const std::string& shown, const FileWork& work) {
-  const std::optional<std::string> path = ProgramPath(shown);
-  if (!path) {
-    PrintMessage(shown, "the name holds characters the program cannot use; rename the file");
-    return {kExitBadCommandLine, {}};
-  }
   try {
-    return work(shown, *path);
+    return work(shown, ProgramPath(shown));
   } catch (const RunTimeError& failure) {
     // The file layer ends a menu command with this error; here it ends
     // only the work on this file.

@@ -1,6 +1,7 @@
 #include "app/cli/texts.h"
 
 #include "dos/cp437/cp437.h"
+#include "dos/host_names.h"
 
 namespace vsx {
 
@@ -12,11 +13,17 @@ std::optional<std::string> ProgramText(std::string_view utf8) {
   return cp437;
 }
 
-std::optional<std::string> ProgramPath(std::string_view hostPath) {
+std::string ProgramPath(std::string_view hostPath) {
   // "none" is the working file's "no file"; the file of that name is
   // ./none.
-  if (hostPath == "none") return std::string("./none");
-  return ProgramText(hostPath);
+  if (hostPath == "none") return "./none";
+  // A host name is taken as it stands, whatever its bytes, so that a '\' or
+  // a leading "c:" in it are parts of the name and not a DOS path.
+  return PathFromHost(hostPath);
+}
+
+std::string HostName(std::string_view programPath) {
+  return HostSpelling(programPath);
 }
 
 }  // namespace vsx

@@ -13,8 +13,13 @@ namespace vsx {
 // character, which no screen could have typed either.
 std::optional<std::string> ProgramText(std::string_view utf8);
 
-// A FILE argument as the path the DOS layer takes, or nothing when it
-// cannot name that file there.
-std::optional<std::string> ProgramPath(std::string_view hostPath);
+// A FILE argument (a host path, any bytes) as the path the DOS layer takes
+// for that very host file, as `vsx128 FILE` takes its FILE: every host
+// name can be given.
+std::string ProgramPath(std::string_view hostPath);
+
+// A path the DOS layer made from one of ProgramPath's (an output's name)
+// as the host spells it, for a result line.
+std::string HostName(std::string_view programPath);
 
 }  // namespace vsx

@@ -100,6 +100,12 @@ ${bob_key:32:16}	${bob_key:48}"
 printf 'Dave\r\n%s\n%s\n' "${bob_key:0:40}" "${bob_key:40}" >"$T/record-input"
 printf '%s' "$spaced_key" >"$T/spaced-key"
 : >"$T/empty-input"
+# Host names that CP437 cannot spell: letters it lacks, a byte that is no
+# UTF-8, a '\' and a leading "c:" that belong to the name.
+printf 'odd\377' >"$T/odd-base"
+printf 'odd\377.txt' >"$T/odd-txt"
+printf 'odd\377.VSX' >"$T/odd-vsx"
+host_names="日本 'a\\b' c:z \"\$(cat $T/odd-base)\""
 
 CASES=$(
   cat <<EOF
@@ -114,6 +120,8 @@ book of no book|nokeys|||book --json|0|out '^\[\]$'
 book add|alice|||book add Dave $bob_key|0|out '^added Dave$' && book "Shorty"\$'\r\n0101\r\nDave\r\n'"$bob_key"\$'\r\n'
 book add, key pasted with blanks and line breaks|alice|||book add Dave @spaced-key|0|book "Dave"\$'\r\n'"$bob_key"\$'\r\n'
 book add -, name and key from standard input|alice||record-input|book add -|0|book "Dave"\$'\r\n'"$bob_key"\$'\r\n'
+book add NAME -, key from standard input|alice||spaced-key|book add Dave -|0|out '^added Dave$' && book "Dave"\$'\r\n'"$bob_key"\$'\r\n'
+book add NAME -, nothing on standard input|alice||empty-input|book add Dave -|12|refused && err '0 characters'
 book add -, nothing on standard input|alice||empty-input|book add -|64|refused
 book add, key too short|alice|||book add Dave ${bob_key:1}|12|refused && err '63 characters'
 book add, key too long|alice|||book add Dave ${bob_key}0|12|refused && err '65 characters'
@@ -132,6 +140,7 @@ info, one of several not a .VSX|alice|||info plain.VSX from-bob.VSX|11|out 'for 
 encrypt|alice|||encrypt --to Bob letter.txt|0|out '^letter.txt -> letter.VSX$' && same letter.txt "$LETTER" && vsx "\$W/.." info letter.VSX | grep -q 'to "Bob", from "Alice", extension ".txt", 300000 bytes, not for you'
 encrypt a file named like a subcommand|alice|||encrypt --to Bob ./key|0|has key.VSX
 encrypt, several files, one missing|alice|||encrypt --to Bob letter.txt missing.txt notes|2|has letter.VSX && has notes.VSX && lines 2 && err '^vsx128: missing.txt: Runtime error 2: '
+encrypt, host names CP437 cannot spell|alice|for f in $host_names; do printf %s "\$f" >"\$f.txt"; done||encrypt --to Alice 日本.txt a\\b.txt c:z.txt @odd-txt|0|lines 4 && out '^日本.txt -> 日本.VSX$' && out '^c:z.txt -> c:z.VSX$' && has 'a\\b.VSX' && has "\$(cat $T/odd-vsx)" && lacks ../data/vsx128/c/z.VSX
 encrypt, no such recipient|alice|||encrypt --to Carol letter.txt|12|refused
 encrypt, several recipients of the name|alice|||encrypt --to Twin letter.txt|12|refused && err 'slots 3, 4'
 encrypt, recipient key not 64 digits|alice|||encrypt --to Shorty letter.txt|12|refused
@@ -147,6 +156,8 @@ decrypt, keys are a mismatch|alice|||decrypt to-bob.VSX|14|refused
 decrypt, not a .VSX|alice|||decrypt plain.VSX|11|refused
 decrypt without a key pair|nokeys|||decrypt from-bob.VSX|10|refused
 decrypt, several files, one failing|alice|cp from-bob.VSX two.VSX||decrypt plain.VSX from-bob.VSX two.VSX|11|same from-bob.txt "$MEMO" && same two.txt "$MEMO" && lacks two.VSX && has plain.VSX && lines 2
+decrypt, several failing: the first file's code|alice|||decrypt to-bob.VSX plain.VSX from-bob.VSX|14|same from-bob.txt "$MEMO" && lines 1 && err '^vsx128: to-bob.VSX: the keys' && err '^vsx128: plain.VSX: not a'
+decrypt, host names CP437 cannot spell|alice|mkdir ../keep && for f in $host_names; do printf %s "\$f" >"\$f.txt" && cp -- "\$f.txt" ../keep/ && vsx "\$W/.." encrypt --to Alice -- "\$f.txt" >/dev/null && rm -- "\$f.txt" && continue; exit 1; done||decrypt 日本.VSX a\\b.VSX c:z.VSX @odd-vsx|0|lines 4 && for f in $host_names; do same "\$f.txt" "../keep/\$f.txt" && lacks "\$f.VSX" && continue; exit 1; done
 unknown subcommand option|alice|||book --keep|64|refused
 encrypt without --to|alice|||encrypt letter.txt|64|refused
 decrypt without files|alice|||decrypt --force|64|refused

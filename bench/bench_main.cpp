@@ -33,6 +33,7 @@ using vsx::bench::CaseSource;
 constexpr CaseSource kCaseSources[] = {
     vsx::bench::AddFirstFrameCase,
     vsx::bench::AddCommandCases,
+    vsx::bench::AddBulkCases,
 };
 
 bool ParseSize(std::string_view text, std::int64_t& bytes) {

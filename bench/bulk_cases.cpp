@@ -1,0 +1,198 @@
+// The command line on many files at once: `vsx128 encrypt --to` of 100
+// files of 10 MiB beside `cp` of the same files and a sync of the copies;
+// `vsx128 decrypt` of their .VSX files beside that, and beside the same
+// file-system work it does, `cp` + sync + `rm` of the sources + a sync of
+// the folders; and the same for one file of 1 GiB. The peak memory column
+// is the program's, whatever the number of files.
+//
+// Each shape has its own folder: the drive (under data/, the program's
+// XDG_DATA_HOME), plain/ with the sources, beside which encrypt writes,
+// master/ with the program's own .VSX files, made once, dec/ where fresh
+// copies of them are put before each decrypt, which erases them, and
+// copies/ for cp.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_cases.h"
+#include "bench/harness.h"
+
+namespace vsx::bench {
+namespace {
+
+constexpr std::int64_t kMebibyte = std::int64_t{1} << 20;
+constexpr int kManyFiles = 100;
+constexpr std::int64_t kManyFileBytes = 10 * kMebibyte;
+constexpr std::int64_t kOneFileBytes = 1024 * kMebibyte;
+// At once: the sources, the masters, the copies, and in dec/ the .VSX
+// files and what they decrypt to; and some room to spare.
+constexpr int kCopiesOfTheData = 5;
+constexpr std::int64_t kSpareBytes = 256 * kMebibyte;
+
+// The program with drive C: under $1; the rest are its arguments.
+constexpr const char* kProgram = "d=$1 p=$2; shift 2; XDG_DATA_HOME=$d exec \"$p\" \"$@\"";
+// `cp` of $2... into $1, and a sync of each copy (an fsync, as the program
+// syncs each of its files); a sync of the whole system would wait for
+// everyone else's writes too.
+constexpr const char* kCopyAndSync = "d=$1; shift; cp -- \"$@\" \"$d\" && sync -- \"$d\"/*";
+// The same, then the sources erased and both folders synced.
+constexpr const char* kCopySyncAndRemove =
+    "d=$1; shift; cp -- \"$@\" \"$d\" && sync -- \"$d\"/* && rm -- \"$@\" && "
+    "sync -- \"$d\" \"$(dirname -- \"$1\")\"";
+
+struct Shape {
+  int files = 0;
+  std::int64_t bytesEach = 0;
+};
+
+struct BulkFolder {
+  Shape shape;
+  std::string root, data, plain, master, dec, copies;
+  bool ready = false;
+
+  std::vector<std::string> Paths(const std::string& folder, const char* extension) const {
+    std::vector<std::string> paths;
+    for (int i = 0; i < shape.files; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/f%03d%s", i, extension);
+      paths.push_back(folder + name);
+    }
+    return paths;
+  }
+};
+
+std::string ShapeLabel(const Shape& shape) {
+  return std::to_string(shape.files) + (shape.files == 1 ? " file of " : " files of ") +
+         SizeLabel(shape.bytesEach);
+}
+
+// Drive C:, the sources and the masters, made once for both cases of a
+// shape.
+bool MakeFolder(BulkFolder& f, const Settings& settings) {
+  if (f.ready) return true;
+  std::filesystem::create_directories(settings.folder);
+  const std::int64_t total = f.shape.files * f.shape.bytesEach;
+  if (!HasRoomFor(settings.folder, kCopiesOfTheData * total + kSpareBytes)) {
+    std::printf("\n%s: skipped, the disk lacks room for %d copies of that\n",
+                ShapeLabel(f.shape).c_str(), kCopiesOfTheData);
+    return false;
+  }
+  for (const std::string* folder : {&f.plain, &f.master, &f.dec, &f.copies}) {
+    std::filesystem::create_directories(*folder);
+  }
+  WriteDrive(f.data + "/vsx128/c");
+  for (const std::string& source : f.Paths(f.plain, ".dat")) {
+    WriteRandomFile(source, f.shape.bytesEach);
+  }
+  std::vector<std::string> args = {f.data, settings.program, "encrypt", "--to", "Ann", "--"};
+  for (const std::string& source : f.Paths(f.plain, ".dat")) args.push_back(source);
+  if (!RunShell(kProgram, args).ok) return false;
+  const std::vector<std::string> made = f.Paths(f.plain, ".VSX");
+  const std::vector<std::string> masters = f.Paths(f.master, ".VSX");
+  for (std::size_t i = 0; i < made.size(); ++i) std::filesystem::rename(made[i], masters[i]);
+  sync();
+  f.ready = true;
+  return true;
+}
+
+void ClearFolder(const std::string& folder) {
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+}
+
+void AddShape(const Settings& settings, const Shape& shape, std::vector<Case>& cases) {
+  auto f = std::make_shared<BulkFolder>();
+  f->shape = shape;
+  f->root = settings.folder + "/bulk-" + std::to_string(shape.files) + "x" +
+            std::to_string(shape.bytesEach / kMebibyte) + "M";
+  f->data = f->root + "/data";
+  f->plain = f->root + "/plain";
+  f->master = f->root + "/master";
+  f->dec = f->root + "/dec";
+  f->copies = f->root + "/copies";
+  const std::string label = ShapeLabel(shape);
+  const std::string program = settings.program;
+  const std::int64_t total = shape.files * shape.bytesEach;
+
+  const auto clearEncrypted = [f] {
+    for (const std::string& made : f->Paths(f->plain, ".VSX")) RemoveIfPresent(made);
+    ClearFolder(f->copies);
+    sync();
+  };
+  Case enc;
+  enc.name = "vsx128 encrypt --to, " + label;
+  enc.bytes = total;
+  enc.setUp = [f, &settings] { return MakeFolder(*f, settings); };
+  enc.contenders = {
+      {"vsx128 encrypt --to", clearEncrypted,
+       [f, program] {
+         std::vector<std::string> args = {f->data, program, "encrypt", "--to", "Ann", "--"};
+         for (const std::string& source : f->Paths(f->plain, ".dat")) args.push_back(source);
+         return RunShell(kProgram, args);
+       }},
+      {"cp + sync", clearEncrypted,
+       [f] {
+         std::vector<std::string> args = {f->copies};
+         for (const std::string& source : f->Paths(f->plain, ".dat")) args.push_back(source);
+         return RunShell(kCopyAndSync, args);
+       }},
+  };
+  enc.tearDown = clearEncrypted;
+  cases.push_back(std::move(enc));
+
+  // Each run gets fresh synced copies of the masters where the last run
+  // erased them, and none of what it made.
+  const auto freshEncrypted = [f] {
+    const std::vector<std::string> masters = f->Paths(f->master, ".VSX");
+    const std::vector<std::string> encrypted = f->Paths(f->dec, ".VSX");
+    const std::vector<std::string> restored = f->Paths(f->dec, ".dat");
+    for (std::size_t i = 0; i < masters.size(); ++i) {
+      RemoveIfPresent(restored[i]);
+      if (!std::filesystem::exists(encrypted[i])) CopyFile(masters[i], encrypted[i]);
+    }
+    ClearFolder(f->copies);
+    sync();
+  };
+  const auto encryptedArgs = [f](std::vector<std::string> args) {
+    for (const std::string& file : f->Paths(f->dec, ".VSX")) args.push_back(file);
+    return args;
+  };
+  Case dec;
+  dec.name = "vsx128 decrypt, " + label;
+  dec.bytes = total;
+  dec.setUp = [f, &settings] { return MakeFolder(*f, settings); };
+  dec.contenders = {
+      {"vsx128 decrypt", freshEncrypted,
+       [f, program, encryptedArgs] {
+         return RunShell(kProgram, encryptedArgs({f->data, program, "decrypt", "--"}));
+       }},
+      {"cp + sync", freshEncrypted,
+       [f, encryptedArgs] { return RunShell(kCopyAndSync, encryptedArgs({f->copies})); }},
+      {"cp + sync + rm + folder sync", freshEncrypted,
+       [f, encryptedArgs] { return RunShell(kCopySyncAndRemove, encryptedArgs({f->copies})); }},
+  };
+  dec.tearDown = [f] { std::filesystem::remove_all(f->root); };
+  cases.push_back(std::move(dec));
+}
+
+}  // namespace
+
+void AddBulkCases(const Settings& settings, std::vector<Case>& cases) {
+  // The full shapes when the largest size asked for is 1 GiB or more; the
+  // quick form, with smaller sizes, scales them down to its largest.
+  std::int64_t largest = 0;
+  for (const std::int64_t bytes : settings.sizes) largest = std::max(largest, bytes);
+  if (largest == 0) return;
+  const std::int64_t each =
+      std::max(kMebibyte, std::min(kManyFileBytes, largest / kManyFiles / kMebibyte * kMebibyte));
+  AddShape(settings, {kManyFiles, each}, cases);
+  AddShape(settings, {1, std::min(kOneFileBytes, largest / kMebibyte * kMebibyte)}, cases);
+}
+
+}  // namespace vsx::bench

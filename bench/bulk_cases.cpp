@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_cases.h"
@@ -65,7 +66,19 @@ struct BulkFolder {
     }
     return paths;
   }
+
+  // `args` followed by the files of `folder`.
+  std::vector<std::string> With(std::vector<std::string> args, const std::string& folder,
+                                const char* extension) const {
+    for (std::string& path : Paths(folder, extension)) args.push_back(std::move(path));
+    return args;
+  }
 };
+
+Run EncryptSources(const BulkFolder& f, const std::string& program) {
+  return RunShell(kProgram,
+                  f.With({f.data, program, "encrypt", "--to", "Ann", "--"}, f.plain, ".dat"));
+}
 
 std::string ShapeLabel(const Shape& shape) {
   return std::to_string(shape.files) + (shape.files == 1 ? " file of " : " files of ") +
@@ -90,9 +103,7 @@ bool MakeFolder(BulkFolder& f, const Settings& settings) {
   for (const std::string& source : f.Paths(f.plain, ".dat")) {
     WriteRandomFile(source, f.shape.bytesEach);
   }
-  std::vector<std::string> args = {f.data, settings.program, "encrypt", "--to", "Ann", "--"};
-  for (const std::string& source : f.Paths(f.plain, ".dat")) args.push_back(source);
-  if (!RunShell(kProgram, args).ok) return false;
+  if (!EncryptSources(f, settings.program).ok) return false;
   const std::vector<std::string> made = f.Paths(f.plain, ".VSX");
   const std::vector<std::string> masters = f.Paths(f.master, ".VSX");
   for (std::size_t i = 0; i < made.size(); ++i) std::filesystem::rename(made[i], masters[i]);
@@ -130,18 +141,9 @@ void AddShape(const Settings& settings, const Shape& shape, std::vector<Case>& c
   enc.bytes = total;
   enc.setUp = [f, &settings] { return MakeFolder(*f, settings); };
   enc.contenders = {
-      {"vsx128 encrypt --to", clearEncrypted,
-       [f, program] {
-         std::vector<std::string> args = {f->data, program, "encrypt", "--to", "Ann", "--"};
-         for (const std::string& source : f->Paths(f->plain, ".dat")) args.push_back(source);
-         return RunShell(kProgram, args);
-       }},
+      {"vsx128 encrypt --to", clearEncrypted, [f, program] { return EncryptSources(*f, program); }},
       {"cp + sync", clearEncrypted,
-       [f] {
-         std::vector<std::string> args = {f->copies};
-         for (const std::string& source : f->Paths(f->plain, ".dat")) args.push_back(source);
-         return RunShell(kCopyAndSync, args);
-       }},
+       [f] { return RunShell(kCopyAndSync, f->With({f->copies}, f->plain, ".dat")); }},
   };
   enc.tearDown = clearEncrypted;
   cases.push_back(std::move(enc));
@@ -160,8 +162,7 @@ void AddShape(const Settings& settings, const Shape& shape, std::vector<Case>& c
     sync();
   };
   const auto encryptedArgs = [f](std::vector<std::string> args) {
-    for (const std::string& file : f->Paths(f->dec, ".VSX")) args.push_back(file);
-    return args;
+    return f->With(std::move(args), f->dec, ".VSX");
   };
   Case dec;
   dec.name = "vsx128 decrypt, " + label;

@@ -28,8 +28,8 @@ namespace {
 
 using vsx::bench::CaseSource;
 
-// Every source of cases, in the order they run. A new kind of case (the
-// command-line subcommands on many files, say) is one more function here.
+// Every source of cases, in the order they run. A new kind of case is one
+// more function here.
 constexpr CaseSource kCaseSources[] = {
     vsx::bench::AddFirstFrameCase,
     vsx::bench::AddCommandCases,

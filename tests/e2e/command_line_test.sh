@@ -2,8 +2,10 @@
 # The subcommands through real processes, as one table: every subcommand's
 # main path, each refusal with its exit code and nothing written or
 # changed, bad command lines, keys pasted with blanks and line breaks,
-# several files with one failing. Every case runs as from cron: TERM unset,
-# no standard input and no controlling terminal.
+# several files with one failing (missing, refused, or stopped part way by
+# a file-size limit) while the others are done, and host names that CP437
+# cannot spell. Every case runs as from cron: TERM unset, no standard input
+# and no controlling terminal.
 #
 # Usage: command_line_test.sh PATH_TO_VSX128
 set -u
@@ -18,12 +20,14 @@ FAILED=0
 
 # vsx PERSON_DIR ARG...: the program as the person whose folders are in
 # PERSON_DIR (home/, data/, work/), run in work/. Standard input is empty
-# unless $INPUT names a file.
+# unless $INPUT names a file. A file PERSON_DIR/limit holds a file-size
+# limit in KiB to run it under.
 vsx() {
   local dir=$1
   shift
-  (cd "$dir/work" && env -u TERM HOME="$dir/home" XDG_DATA_HOME="$dir/data" \
-    setsid -w "$program" "$@" <"${INPUT:-/dev/null}")
+  (cd "$dir/work" && { [ ! -f ../limit ] || ulimit -f "$(cat ../limit)"; } &&
+    env -u TERM HOME="$dir/home" XDG_DATA_HOME="$dir/data" \
+      setsid -w "$program" "$@" <"${INPUT:-/dev/null}")
 }
 
 new_person() {
@@ -90,6 +94,8 @@ err() { grep -qE -- "$1" "$C/err"; }
 lines() { [ "$(wc -l <"$C/out")" -eq "$1" ]; }
 json() { python3 -c 'import json, sys; json.load(sys.stdin)' <"$C/out"; }
 book() { grep -qF -- "$1" "$W/../data/vsx128/c/vsx10/records.dat"; }
+# The names that work/ gained since the case started, on one line.
+added() { comm -13 <(printf '%s\n' "$NAMES") <(ls -A | LC_ALL=C sort) | tr '\n' ' '; }
 # A refusal: the named exit code's message, and nothing touched.
 refused() { unchanged && [ ! -s "$C/out" ] && err '^vsx128: '; }
 
@@ -141,6 +147,7 @@ encrypt|alice|||encrypt --to Bob letter.txt|0|out '^letter.txt -> letter.VSX$' &
 encrypt a file named like a subcommand|alice|||encrypt --to Bob ./key|0|has key.VSX
 encrypt, several files, one missing|alice|||encrypt --to Bob letter.txt missing.txt notes|2|has letter.VSX && has notes.VSX && lines 2 && err '^vsx128: missing.txt: Runtime error 2: '
 encrypt, host names CP437 cannot spell|alice|for f in $host_names; do printf %s "\$f" >"\$f.txt"; done||encrypt --to Alice 日本.txt a\\b.txt c:z.txt @odd-txt|0|lines 4 && out '^日本.txt -> 日本.VSX$' && out '^c:z.txt -> c:z.VSX$' && has 'a\\b.VSX' && has "\$(cat $T/odd-vsx)" && lacks ../data/vsx128/c/z.VSX
+encrypt, several files, one too large for the file-size limit|alice|head -c 3000000 /dev/urandom >big.txt && echo 1024 >../limit||encrypt --to Bob letter.txt big.txt notes|101|[ "\$(added)" = "letter.VSX notes.VSX " ] && lines 2 && err '^vsx128: big.txt: Runtime error 101: '
 encrypt, no such recipient|alice|||encrypt --to Carol letter.txt|12|refused
 encrypt, several recipients of the name|alice|||encrypt --to Twin letter.txt|12|refused && err 'slots 3, 4'
 encrypt, recipient key not 64 digits|alice|||encrypt --to Shorty letter.txt|12|refused
@@ -157,6 +164,7 @@ decrypt, not a .VSX|alice|||decrypt plain.VSX|11|refused
 decrypt without a key pair|nokeys|||decrypt from-bob.VSX|10|refused
 decrypt, several files, one failing|alice|cp from-bob.VSX two.VSX||decrypt plain.VSX from-bob.VSX two.VSX|11|same from-bob.txt "$MEMO" && same two.txt "$MEMO" && lacks two.VSX && has plain.VSX && lines 2
 decrypt, several failing: the first file's code|alice|||decrypt to-bob.VSX plain.VSX from-bob.VSX|14|same from-bob.txt "$MEMO" && lines 1 && err '^vsx128: to-bob.VSX: the keys' && err '^vsx128: plain.VSX: not a'
+decrypt, several files, one too large for the file-size limit|alice|head -c 3000000 /dev/urandom >big.txt && vsx "\$W/.." encrypt --to Alice big.txt >/dev/null && rm big.txt && cp from-bob.VSX two.VSX && echo 1024 >../limit||decrypt from-bob.VSX big.VSX two.VSX|101|[ "\$(added)" = "from-bob.txt two.txt " ] && has big.VSX && lacks two.VSX && same two.txt "$MEMO" && lines 2 && err '^vsx128: big.VSX: Runtime error 101: '
 decrypt, host names CP437 cannot spell|alice|mkdir ../keep && for f in $host_names; do printf %s "\$f" >"\$f.txt" && cp -- "\$f.txt" ../keep/ && vsx "\$W/.." encrypt --to Alice -- "\$f.txt" >/dev/null && rm -- "\$f.txt" && continue; exit 1; done||decrypt 日本.VSX a\\b.VSX c:z.VSX @odd-vsx|0|lines 4 && for f in $host_names; do same "\$f.txt" "../keep/\$f.txt" && lacks "\$f.VSX" && continue; exit 1; done
 unknown subcommand option|alice|||book --keep|64|refused
 encrypt without --to|alice|||encrypt letter.txt|64|refused
@@ -179,6 +187,7 @@ while IFS='|' read -r name world setup input args code checks; do
   W=$C/w/work
   (cd "$W" && eval "$setup")
   BEFORE=$(state "$W/..")
+  NAMES=$(cd "$W" && ls -A | LC_ALL=C sort)
   # Arguments are split at blanks; @FILE stands for the text in $T/FILE.
   read -r -a words <<<"$args"
   argv=()

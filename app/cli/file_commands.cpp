@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -60,9 +61,33 @@ struct FileProgress {
   FileProgress& operator=(const FileProgress&) = delete;
 };
 
-int RunWithProgress(const std::vector<std::string>& files, const FileWork& work) {
+// The host file that `dosPath` names, with its folder's path resolved, so
+// that two spellings of one name ("x", "./x", a link to the folder) match.
+std::string SameFileKey(const std::string& dosPath) {
+  const std::optional<std::string> host = HostPath(dosPath);
+  if (!host) return dosPath;
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(*host, error);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return error ? *host : resolved.string();
+}
+
+// Encrypt makes BASE.VSX whatever the extension.
+std::string EncryptedFileGroup(const std::string&, const std::string& path) {
+  return SameFileKey(EncryptNamesFor(path).encrypted);
+}
+
+// Decrypt makes BASE plus the stored extension; only files of one base
+// name can make the same name.
+std::string DecryptedFileGroup(const std::string&, const std::string& path) {
+  const PathParts parts = SplitPath(path);
+  return SameFileKey(parts.directory + parts.baseName);
+}
+
+int RunWithProgress(const std::vector<std::string>& files, const FileWork& work,
+                    const FileGroup& group) {
   StartProgress(TotalSize(files));
-  const int code = RunForEachFile(files, kFileThreads, work, PrintResult);
+  const int code = RunForEachFile(files, kFileThreads, work, PrintResult, group);
   EndProgress();
   return code;
 }
@@ -159,15 +184,21 @@ int EncryptFiles(const Invocation& invocation) {
   int code = kExitOk;
   const std::optional<EncryptRecipient> recipient = FindRecipient(invocation.name, code);
   if (!recipient) return code;
-  return RunWithProgress(invocation.files, [&](const std::string& shown, const std::string& path) {
-    return EncryptOne(shown, path, *recipient);
-  });
+  return RunWithProgress(
+      invocation.files,
+      [&](const std::string& shown, const std::string& path) {
+        return EncryptOne(shown, path, *recipient);
+      },
+      EncryptedFileGroup);
 }
 
 int DecryptFiles(const Invocation& invocation) {
-  return RunWithProgress(invocation.files, [&](const std::string& shown, const std::string& path) {
-    return DecryptOne(shown, path, invocation.force, invocation.keep);
-  });
+  return RunWithProgress(
+      invocation.files,
+      [&](const std::string& shown, const std::string& path) {
+        return DecryptOne(shown, path, invocation.force, invocation.keep);
+      },
+      DecryptedFileGroup);
 }
 
 }  // namespace vsx

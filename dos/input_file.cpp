@@ -45,9 +45,7 @@ int OpenForReading(const std::string& host) {
 }  // namespace
 
 InputFile::InputFile(int fd, std::string dosPath)
-    : fd_(fd),
-      dosPath_(std::move(dosPath)),
-      buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kInputBufferSize)) {}
+    : fd_(fd), dosPath_(std::move(dosPath)), buffer_(kInputBufferSize) {}
 
 InputFile InputFile::Open(std::string_view dosPath) {
   const std::string host = HostPathOrFail(dosPath);
@@ -79,7 +77,7 @@ std::size_t InputFile::ReadSome(std::uint8_t* to, std::size_t count) {
 void InputFile::Fill() {
   begin_ = 0;
   end_ = 0;
-  if (!eof_) end_ = ReadSome(buffer_.get(), kInputBufferSize);
+  if (!eof_) end_ = ReadSome(buffer_.data(), kInputBufferSize);
 }
 
 int InputFile::ReadByteAfterFill() {
@@ -92,7 +90,7 @@ std::size_t InputFile::Read(std::span<std::uint8_t> out) {
   while (done < out.size()) {
     if (begin_ < end_) {
       const std::size_t n = std::min(end_ - begin_, out.size() - done);
-      std::memcpy(out.data() + done, buffer_.get() + begin_, n);
+      std::memcpy(out.data() + done, buffer_.data() + begin_, n);
       begin_ += n;
       done += n;
       continue;

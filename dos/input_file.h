@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "dos/file_guards.h"
 #include "dos/file_identity.h"
+#include "dos/page_block.h"
 
 namespace vsx {
 
@@ -54,7 +54,7 @@ class InputFile {
   std::size_t ReadSome(std::uint8_t* to, std::size_t count);
   FdGuard fd_;
   std::string dosPath_;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  PageBlock buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool eof_ = false;

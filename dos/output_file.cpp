@@ -122,7 +122,7 @@ OutputFile OutputFile::CreateAt(std::string_view dosPath, const std::string& hos
     FailFileOperation(errno, dosPath, FileAction::kWrite);
   }
   out.fd_ = FdGuard(fd);
-  out.buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kOutputBufferSize);
+  out.buffer_ = PageBlock(kOutputBufferSize);
   return out;
 }
 
@@ -157,12 +157,12 @@ void OutputFile::Flush() {
   // The buffer counts as empty before the write, so that a failure does not
   // leave it to be written again.
   const std::size_t count = std::exchange(used_, 0);
-  WriteAll(buffer_.get(), count);
+  WriteAll(buffer_.data(), count);
 }
 
 void OutputFile::Write(std::span<const std::uint8_t> bytes) {
   if (bytes.size() <= kOutputBufferSize - used_) {
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
     return;
   }
@@ -170,7 +170,7 @@ void OutputFile::Write(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= kOutputBufferSize) {
     WriteAll(bytes.data(), bytes.size());
   } else {
-    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    std::memcpy(buffer_.data(), bytes.data(), bytes.size());
     used_ = bytes.size();
   }
 }

@@ -10,13 +10,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "dos/file_guards.h"
 #include "dos/file_identity.h"
+#include "dos/page_block.h"
 
 namespace vsx {
 
@@ -102,7 +102,7 @@ class OutputFile {
   std::string dosPath_;
   std::string hostName_;  // final name inside the folder
   mode_t mode_ = 0644;
-  std::unique_ptr<std::uint8_t[]> buffer_;
+  PageBlock buffer_;
   std::size_t used_ = 0;
   // Bytes handed to the file so far, and where the disk was last asked to
   // start writing.

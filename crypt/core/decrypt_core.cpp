@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <vector>
 
 #include "crypt/format/body_transform.h"
 #include "dos/dos_path.h"
 #include "dos/file_operations.h"
 #include "dos/host_names.h"
+#include "dos/page_block.h"
 #include "dos/run_time_error.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/private_key_file.h"
@@ -73,8 +73,8 @@ OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
   const std::int64_t fileSize = source.fileSize;
   const std::int64_t bodyLength = fileSize - source.bodyStart;
   BodyTransform transform(source.header.recipientKey);
-  std::vector<std::uint8_t> encrypted(kBodyBlockSize);
-  std::vector<std::uint8_t> decrypted(kBodyBlockSize);
+  const PageBlock encrypted(kBodyBlockSize);
+  const PageBlock decrypted(kBodyBlockSize);
   std::int64_t done = 0;
   for (;;) {
     const std::size_t count = source.file.Read(encrypted);

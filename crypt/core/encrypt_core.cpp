@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "crypt/format/body_transform.h"
 #include "dos/file_operations.h"
+#include "dos/page_block.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {
@@ -87,7 +87,7 @@ void WriteHeader(Encryption& run) {
 void EncryptBody(Encryption& run, const BodyProgress& progress) {
   const std::int64_t total = run.sourceLength;
   BodyTransform transform(run.header.recipientKey);
-  std::vector<std::uint8_t> block(kBodyBlockSize);
+  const PageBlock block(kBodyBlockSize);
   std::int64_t done = 0;
   for (;;) {
     const std::size_t got = run.source.Read(block);

@@ -25,9 +25,12 @@
 namespace vsx {
 namespace {
 
-// Bulk work is disk-bound: a few files at once keep the disk busy, and
-// each thread's buffers count against the memory bound.
-constexpr unsigned kFileThreads = 4;
+// Bulk work is disk-bound: a few files at once keep the disk busy. Each
+// file at work holds its buffers, about 2 MiB to encrypt and 3 MiB to
+// decrypt, so these counts keep the program within 16 MiB however many
+// files it is given; one thread more for decrypt would come to 15 to 16.5.
+constexpr unsigned kEncryptThreads = 4;
+constexpr unsigned kDecryptThreads = 3;
 constexpr auto kReportInterval = std::chrono::milliseconds(50);
 
 std::int64_t TotalSize(const std::vector<std::string>& files) {
@@ -84,10 +87,10 @@ std::string DecryptedFileGroup(const std::string&, const std::string& path) {
   return SameFileKey(parts.directory + parts.baseName);
 }
 
-int RunWithProgress(const std::vector<std::string>& files, const FileWork& work,
+int RunWithProgress(const std::vector<std::string>& files, unsigned threads, const FileWork& work,
                     const FileGroup& group) {
   StartProgress(TotalSize(files));
-  const int code = RunForEachFile(files, kFileThreads, work, PrintResult, group);
+  const int code = RunForEachFile(files, threads, work, PrintResult, group);
   EndProgress();
   return code;
 }
@@ -185,7 +188,7 @@ int EncryptFiles(const Invocation& invocation) {
   const std::optional<EncryptRecipient> recipient = FindRecipient(invocation.name, code);
   if (!recipient) return code;
   return RunWithProgress(
-      invocation.files,
+      invocation.files, kEncryptThreads,
       [&](const std::string& shown, const std::string& path) {
         return EncryptOne(shown, path, *recipient);
       },
@@ -194,7 +197,7 @@ int EncryptFiles(const Invocation& invocation) {
 
 int DecryptFiles(const Invocation& invocation) {
   return RunWithProgress(
-      invocation.files,
+      invocation.files, kDecryptThreads,
       [&](const std::string& shown, const std::string& path) {
         return DecryptOne(shown, path, invocation.force, invocation.keep);
       },

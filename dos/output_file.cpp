@@ -22,6 +22,13 @@ namespace {
 constexpr std::size_t kOutputBufferSize = OutputFile::kBufferSize;
 // How much is written before the disk is asked to start on it.
 constexpr off_t kWritebackChunk = 8 << 20;
+// The system caches a file in runs of pages, each aligned to its size, of up
+// to 2 MiB where a page is 4 KiB.
+constexpr off_t kLargestCachedRun = 2 << 20;
+// How far behind the writing its pages are let go: far enough that the
+// disk keeps a deep queue and the wait for them seldom waits. Waiting for
+// the chunk just before made 4 GiB take about a tenth longer.
+constexpr off_t kForgetBehind = 128 << 20;
 
 bool unnamedFiles = true;
 
@@ -146,9 +153,31 @@ void OutputFile::WriteAll(const std::uint8_t* bytes, std::size_t count) {
 // so that the sync before naming has little left to do. Each call covers
 // only what was written since the last one. Only a hint: a failure here
 // shows at the sync.
+//
+// What was written `kForgetBehind` before is, by then, mostly on the disk:
+// the program waits until it is and lets its pages go, so that a large file
+// keeps reusing the same memory rather than filling the cache with pages
+// that take ever more of the system's time to find and reclaim. A failure
+// of that wait is the file's own failure, as the sync at the end would no
+// longer report it.
 void OutputFile::StartWriteback() {
   if (written_ - writebackStart_ < kWritebackChunk) return;
-  sync_file_range(fd_.Get(), writebackStart_, written_ - writebackStart_, SYNC_FILE_RANGE_WRITE);
+  const int fd = fd_.Get();
+  sync_file_range(fd, writebackStart_, written_ - writebackStart_, SYNC_FILE_RANGE_WRITE);
+  const off_t upTo = writebackStart_ - kForgetBehind;
+  if (upTo > forgotten_) {
+    // The cache lets go only of the runs of pages that the range covers
+    // whole, so the range starts where the run holding the last one's end
+    // starts.
+    const off_t from = forgotten_ - forgotten_ % kLargestCachedRun;
+    const unsigned wait =
+        SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (sync_file_range(fd, from, upTo - from, wait) != 0) {
+      FailFileOperation(errno, dosPath_, FileAction::kWrite);
+    }
+    posix_fadvise(fd, from, upTo - from, POSIX_FADV_DONTNEED);
+    forgotten_ = upTo;
+  }
   writebackStart_ = written_;
 }
 

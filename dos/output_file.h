@@ -104,10 +104,11 @@ class OutputFile {
   mode_t mode_ = 0644;
   PageBlock buffer_;
   std::size_t used_ = 0;
-  // Bytes handed to the file so far, and where the disk was last asked to
-  // start writing.
+  // Bytes handed to the file so far, where the disk was last asked to start
+  // writing, and up to where the written pages were let go.
   off_t written_ = 0;
   off_t writebackStart_ = 0;
+  off_t forgotten_ = 0;
 };
 
 // Whether an `OutputFile` starts unnamed where the file system allows it

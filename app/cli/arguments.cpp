@@ -15,13 +15,13 @@ enum Option : unsigned {
   kOptionTo = 32,
 };
 
-struct OptionSpec {
+struct OptionWord {
   std::string_view name;
   Option option;
   bool takesValue;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr OptionWord kOptions[] = {
     {"--yes", kOptionYes, false},   {"--json", kOptionJson, false},
     {"--keep", kOptionKeep, false}, {"--force", kOptionForce, false},
     {"--slot", kOptionSlot, true},  {"--to", kOptionTo, true},
@@ -100,9 +100,9 @@ std::string FormName(const Form& form) {
   return name;
 }
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : kOptions) {
-    if (spec.name == name) return &spec;
+const OptionWord* FindOption(std::string_view name) {
+  for (const OptionWord& known : kOptions) {
+    if (known.name == name) return &known;
   }
   return nullptr;
 }
@@ -146,17 +146,17 @@ bool SplitArguments(std::span<const std::string_view> args, Split& out, std::str
     }
     const std::size_t equals = arg.find('=');
     const std::string_view name = arg.substr(0, equals);
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr || (!spec->takesValue && equals != std::string_view::npos)) {
+    const OptionWord* known = FindOption(name);
+    if (known == nullptr || (!known->takesValue && equals != std::string_view::npos)) {
       error = Describe(Problem::kUnknownOption, arg);
       return false;
     }
-    if ((out.options & spec->option) != 0) {
+    if ((out.options & known->option) != 0) {
       error = Describe(Problem::kRepeatedOption, name);
       return false;
     }
-    out.options |= spec->option;
-    if (!spec->takesValue) continue;
+    out.options |= known->option;
+    if (!known->takesValue) continue;
     std::string_view value;
     if (equals != std::string_view::npos) {
       value = arg.substr(equals + 1);
@@ -166,7 +166,7 @@ bool SplitArguments(std::span<const std::string_view> args, Split& out, std::str
       error = Describe(Problem::kMissingValue, name);
       return false;
     }
-    (spec->option == kOptionSlot ? out.slot : out.to) = std::string(value);
+    (known->option == kOptionSlot ? out.slot : out.to) = std::string(value);
   }
   return true;
 }
@@ -227,9 +227,9 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
     return std::nullopt;
   }
   const std::string formName = FormName(*form);
-  for (const OptionSpec& spec : kOptions) {
-    if ((split.options & spec.option) != 0 && (form->options & spec.option) == 0) {
-      error = Describe(Problem::kOptionNotTaken, formName + " " + std::string(spec.name));
+  for (const OptionWord& known : kOptions) {
+    if ((split.options & known.option) != 0 && (form->options & known.option) == 0) {
+      error = Describe(Problem::kOptionNotTaken, formName + " " + std::string(known.name));
       return std::nullopt;
     }
   }

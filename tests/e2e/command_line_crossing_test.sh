@@ -13,9 +13,8 @@ source "$(dirname "$0")/lib.sh"
 program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
 [ "${program#/}" != "$program" ] || program=$PWD/$program
 
-people=$(mktemp -d "${TMPDIR:-/tmp}/vsx-crossing.XXXXXX")
-trap 'e2e_cleanup; rm -rf "$people"' EXIT
-for person in sam ann; do mkdir -p "$people/$person/home" "$people/$person/data" "$people/$person/work"; done
+e2e_people sam ann
+people=$E2E_PEOPLE
 
 # The command line as PERSON, in PERSON's work folder, without a terminal.
 cli_as() {
@@ -23,33 +22,6 @@ cli_as() {
   shift
   (cd "$people/$person/work" && env -u TERM HOME="$people/$person/home" \
     XDG_DATA_HOME="$people/$person/data" "$program" "$@")
-}
-
-# The full-screen program as PERSON, past the About box.
-start_as() {
-  local person=$1
-  e2e_start -c "$people/$person/work" env HOME="$people/$person/home" \
-    XDG_DATA_HOME="$people/$person/data" "$program"
-  e2e_wait_text 15 21 "PRESS ESCAPE TO RETURN TO MAIN SCREEN"
-  e2e_keys Escape
-  e2e_wait_text 6 10 "VSX : Personal Information"
-}
-
-leave() {
-  e2e_keys Escape
-  local code
-  code=$(e2e_exit_code)
-  [ "$code" = "1" ] || e2e_fail "exit code $code, not 1"
-  e2e_cleanup
-}
-
-open_file() {
-  e2e_keys M-f
-  e2e_wait_text 6 1 "│ Open file      │"
-  e2e_keys Down Enter
-  e2e_wait_text 10 16 "Open a file to encrypt/decrypt/examine"
-  e2e_type "$1"
-  e2e_keys Enter
 }
 
 cli_as sam key new "Sam Sender" >/dev/null || e2e_fail "Sam's key new failed"
@@ -65,8 +37,8 @@ printf 'Ann Other\r\n%s\r\n' "$ann_key" | cmp -s - "$people/sam/data/vsx128/c/vs
 # Sam encrypts to the handed-over record in the menus.
 letter="$people/sam/work/letter.txt"
 { printf 'Dear Ann,\r\n'; head -c 150000 /dev/urandom; printf '\0\n'; } >"$letter"
-start_as sam
-open_file "$letter"
+e2e_start_as sam "$program"
+e2e_open_file "$letter"
 e2e_wait_text 16 18 "No"
 e2e_keys M-e
 e2e_wait_text 4 19 "│ Encrypt file to...   │"
@@ -78,7 +50,7 @@ e2e_keys y
 e2e_wait_text 16 12 "            PRESS ANY KEY TO EXIT"
 e2e_keys x
 e2e_wait_text 16 18 "Yes"
-leave
+e2e_leave
 menus_vsx="$people/sam/work/letter.VSX"
 [ -f "$menus_vsx" ] || e2e_fail "the menus made no letter.VSX"
 
@@ -102,9 +74,9 @@ reply="$people/ann/work/reply.dat"
 cp "$reply" "$people/reply.sent"
 cli_as ann encrypt --to "Sam Sender" reply.dat >/dev/null || e2e_fail "Ann's encrypt failed"
 mv "$people/ann/work/reply.VSX" "$people/sam/work/reply.VSX"
-start_as sam
+e2e_start_as sam "$program"
 sam_vsx="$people/sam/work/reply.VSX"
-open_file "$sam_vsx"
+e2e_open_file "$sam_vsx"
 e2e_wait_text 16 18 "Yes"
 e2e_wait_text 17 18 "Sam Sender"
 e2e_wait_text 18 18 "Ann Other"
@@ -116,7 +88,7 @@ E2E_TIMEOUT=20 e2e_wait_text 5 25 "║Match Confirmed!║"
 E2E_TIMEOUT=20 e2e_wait_text 11 20 "║  Decryption is completed!  ║"
 e2e_keys x
 e2e_wait_text 6 10 "VSX : Personal Information"
-leave
+e2e_leave
 cmp -s "$people/sam/work/reply.dat" "$people/reply.sent" || e2e_fail "Sam's copy of the reply differs"
 [ ! -e "$sam_vsx" ] || e2e_fail "the menus did not erase reply.VSX"
 

@@ -22,6 +22,11 @@
 #   e2e_program_pid              the process id of COMMAND
 #   e2e_cpu_ticks                CPU clock ticks the program has used so far
 #   e2e_fail MESSAGE             print the screen and MESSAGE, exit 1
+#   e2e_people PERSON...         a HOME, data and work folder for each, under
+#                                $E2E_PEOPLE/PERSON
+#   e2e_start_as PERSON PROGRAM  start PROGRAM as PERSON, past the About box
+#   e2e_leave                    Esc on the main screen: exit code 1
+#   e2e_open_file PATH           File > Open file with PATH
 # Every wait polls the screen and gives up after $E2E_TIMEOUT seconds.
 # The session and the folder are removed on exit.
 
@@ -233,4 +238,46 @@ e2e_shell_check_restored() {
   cmp -s "$E2E_DIR/before" "$E2E_DIR/after" ||
     e2e_fail "$what: terminal modes changed: $(diff "$E2E_DIR/before" "$E2E_DIR/after" | tr '\n' ' ')"
   [ "$(e2e_alternate_on)" = 0 ] || e2e_fail "$what: the alternate screen is still shown"
+}
+
+# People, for the tests where several users each have a HOME, a drive C: and
+# a work folder of their own, under $E2E_PEOPLE/PERSON; the folder is removed
+# on exit.
+E2E_PEOPLE=""
+e2e_people() {
+  E2E_PEOPLE=$(mktemp -d "${TMPDIR:-/tmp}/vsx-people.XXXXXX")
+  trap 'e2e_cleanup; rm -rf "$E2E_PEOPLE"' EXIT
+  local person
+  for person in "$@"; do
+    mkdir -p "$E2E_PEOPLE/$person/home" "$E2E_PEOPLE/$person/data" "$E2E_PEOPLE/$person/work"
+  done
+}
+
+# Starts PROGRAM as PERSON, in PERSON's work folder, past the About box.
+e2e_start_as() {
+  local person=$1 program=$2
+  e2e_start -c "$E2E_PEOPLE/$person/work" env HOME="$E2E_PEOPLE/$person/home" \
+    XDG_DATA_HOME="$E2E_PEOPLE/$person/data" "$program"
+  e2e_wait_text 15 21 "PRESS ESCAPE TO RETURN TO MAIN SCREEN"
+  e2e_keys Escape
+  e2e_wait_text 6 10 "VSX : Personal Information"
+}
+
+# Esc on the main screen ends the program with code 1.
+e2e_leave() {
+  e2e_keys Escape
+  local code
+  code=$(e2e_exit_code)
+  [ "$code" = "1" ] || e2e_fail "exit code $code, not 1"
+  e2e_cleanup
+}
+
+# File > Open file with PATH typed.
+e2e_open_file() {
+  e2e_keys M-f
+  e2e_wait_text 6 1 "│ Open file      │"
+  e2e_keys Down Enter
+  e2e_wait_text 10 16 "Open a file to encrypt/decrypt/examine"
+  e2e_type "$1"
+  e2e_keys Enter
 }

@@ -12,34 +12,14 @@ source "$(dirname "$0")/lib.sh"
 program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
 [ "${program#/}" != "$program" ] || program=$PWD/$program
 
-people=$(mktemp -d "${TMPDIR:-/tmp}/vsx-road.XXXXXX")
-trap 'e2e_cleanup; rm -rf "$people"' EXIT
-for person in sam ann eve; do mkdir -p "$people/$person/home" "$people/$person/data" "$people/$person/work"; done
-
-# The program as PERSON, in PERSON's work folder, past the About box.
-start_as() {
-  local person=$1
-  e2e_start -c "$people/$person/work" env HOME="$people/$person/home" \
-    XDG_DATA_HOME="$people/$person/data" "$program"
-  e2e_wait_text 15 21 "PRESS ESCAPE TO RETURN TO MAIN SCREEN"
-  e2e_keys Escape
-  e2e_wait_text 6 10 "VSX : Personal Information"
-}
-
-# Esc on the main screen ends the program with code 1.
-leave() {
-  e2e_keys Escape
-  local code
-  code=$(e2e_exit_code)
-  [ "$code" = "1" ] || e2e_fail "exit code $code, not 1"
-  e2e_cleanup
-}
+e2e_people sam ann eve
+people=$E2E_PEOPLE
 
 drive_of() { echo "$people/$1/data/vsx128/c"; }
 
 make_keys() {
   local person=$1 name=$2
-  start_as "$person"
+  e2e_start_as "$person" "$program"
   e2e_keys M-f
   e2e_wait_text 4 1 "│ New Public Key │"
   e2e_keys Enter
@@ -52,16 +32,7 @@ make_keys() {
   E2E_TIMEOUT=20 e2e_wait_text 7 20 "$name"
   e2e_wait_gone 10 12 "Generating New Public Key"
   [ -f "$(drive_of "$person")/vsx.dat" ] || e2e_fail "$name has no private key file"
-  leave
-}
-
-open_file() {
-  e2e_keys M-f
-  e2e_wait_text 6 1 "│ Open file      │"
-  e2e_keys Down Enter
-  e2e_wait_text 10 16 "Open a file to encrypt/decrypt/examine"
-  e2e_type "$1"
-  e2e_keys Enter
+  e2e_leave
 }
 
 decrypt_open_file() {
@@ -78,7 +49,7 @@ make_keys eve "Eve Dropper"
 # Sam adds Ann, taking her key from her personal data file.
 ann_key=$(sed -n '2,3p' "$(drive_of ann)/vsx10/pdata.dat" | tr -d '\r\n')
 [[ "$ann_key" =~ ^[01]{64}$ ]] || e2e_fail "Ann's key: $ann_key"
-start_as sam
+e2e_start_as sam "$program"
 e2e_keys M-k
 e2e_wait_text 4 10 "│ Add a record...    │"
 e2e_keys Enter
@@ -93,7 +64,7 @@ e2e_wait_text 6 10 "VSX : Personal Information"
 # Sam encrypts a letter to Ann.
 letter="$people/sam/work/letter.txt"
 { printf 'Dear Ann,\r\n'; head -c 150000 /dev/urandom; printf '\0\n'; } >"$letter"
-open_file "$letter"
+e2e_open_file "$letter"
 e2e_wait_text 16 18 "No"
 e2e_keys M-e
 e2e_wait_text 4 19 "│ Encrypt file to...   │"
@@ -105,7 +76,7 @@ e2e_keys y
 e2e_wait_text 16 12 "            PRESS ANY KEY TO EXIT"
 e2e_keys x
 e2e_wait_text 16 18 "Yes"
-leave
+e2e_leave
 [ -f "$people/sam/work/letter.VSX" ] || e2e_fail "Sam has no letter.VSX"
 
 # The file is sent to Ann and, by mistake, to Eve.
@@ -114,9 +85,9 @@ cp "$people/sam/work/letter.VSX" "$people/eve/work/letter.VSX"
 
 # Ann decrypts: the boxes meet, the match is confirmed, the bytes stream
 # through, and the letter is back under its old name.
-start_as ann
+e2e_start_as ann "$program"
 ann_vsx="$people/ann/work/letter.VSX"
-open_file "$ann_vsx"
+e2e_open_file "$ann_vsx"
 e2e_wait_text 16 18 "Yes"
 e2e_wait_text 17 18 "Ann Other"
 e2e_wait_text 18 18 "Sam Sender"
@@ -135,21 +106,21 @@ e2e_keys x
 e2e_wait_text 6 10 "VSX : Personal Information"
 e2e_wait_text 15 18 "$people/ann/work/letter.txt"
 e2e_wait_text 16 18 "No"
-leave
+e2e_leave
 cmp -s "$people/ann/work/letter.txt" "$letter" || e2e_fail "Ann's letter differs from Sam's"
 listing=$(cd "$people/ann/work" && ls -A | tr '\n' ' ')
 [ "$listing" = "letter.txt " ] || e2e_fail "left in Ann's folder: $listing"
 
 # Eve's private key does not fit: the verdict blinks, nothing changes.
-start_as eve
+e2e_start_as eve "$program"
 eve_vsx="$people/eve/work/letter.VSX"
-open_file "$eve_vsx"
+e2e_open_file "$eve_vsx"
 e2e_wait_text 16 18 "Yes"
 decrypt_open_file
 E2E_TIMEOUT=20 e2e_wait_text 5 26 "║   MisMatch!  ║"
 E2E_TIMEOUT=20 e2e_wait_text 6 10 "VSX : Personal Information"
 e2e_wait_text 15 18 "$eve_vsx"
-leave
+e2e_leave
 cmp -s "$eve_vsx" "$people/sam/work/letter.VSX" || e2e_fail "Eve's copy changed"
 listing=$(cd "$people/eve/work" && ls -A | tr '\n' ' ')
 [ "$listing" = "letter.VSX " ] || e2e_fail "left in Eve's folder: $listing"

@@ -40,16 +40,7 @@ letter="$people/sam/work/letter.txt"
 e2e_start_as sam "$program"
 e2e_open_file "$letter"
 e2e_wait_text 16 18 "No"
-e2e_keys M-e
-e2e_wait_text 4 19 "│ Encrypt file to...   │"
-e2e_keys Enter
-e2e_wait_text 3 3 "Ann Other"
-e2e_keys Enter
-e2e_wait_text 11 20 "║ Are you sure (Y/N) ?  ║"
-e2e_keys y
-e2e_wait_text 16 12 "            PRESS ANY KEY TO EXIT"
-e2e_keys x
-e2e_wait_text 16 18 "Yes"
+e2e_encrypt_to_first "Ann Other"
 e2e_leave
 menus_vsx="$people/sam/work/letter.VSX"
 [ -f "$menus_vsx" ] || e2e_fail "the menus made no letter.VSX"

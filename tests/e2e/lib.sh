@@ -27,6 +27,7 @@
 #   e2e_start_as PERSON PROGRAM  start PROGRAM as PERSON, past the About box
 #   e2e_leave                    Esc on the main screen: exit code 1
 #   e2e_open_file PATH           File > Open file with PATH
+#   e2e_encrypt_to_first NAME    Encrypt file to... the first record, NAME
 # Every wait polls the screen and gives up after $E2E_TIMEOUT seconds.
 # The session and the folder are removed on exit.
 
@@ -280,4 +281,19 @@ e2e_open_file() {
   e2e_wait_text 10 16 "Open a file to encrypt/decrypt/examine"
   e2e_type "$1"
   e2e_keys Enter
+}
+
+# Encrypt file to... for the book's first record, whose user name is NAME,
+# with the open file; back at the main screen once the file is done.
+e2e_encrypt_to_first() {
+  e2e_keys M-e
+  e2e_wait_text 4 19 "│ Encrypt file to...   │"
+  e2e_keys Enter
+  e2e_wait_text 3 3 "$1"
+  e2e_keys Enter
+  e2e_wait_text 11 20 "║ Are you sure (Y/N) ?  ║"
+  e2e_keys y
+  e2e_wait_text 16 12 "            PRESS ANY KEY TO EXIT"
+  e2e_keys x
+  e2e_wait_text 16 18 "Yes"
 }

@@ -66,16 +66,7 @@ letter="$people/sam/work/letter.txt"
 { printf 'Dear Ann,\r\n'; head -c 150000 /dev/urandom; printf '\0\n'; } >"$letter"
 e2e_open_file "$letter"
 e2e_wait_text 16 18 "No"
-e2e_keys M-e
-e2e_wait_text 4 19 "│ Encrypt file to...   │"
-e2e_keys Enter
-e2e_wait_text 3 3 "Ann Other"
-e2e_keys Enter
-e2e_wait_text 11 20 "║ Are you sure (Y/N) ?  ║"
-e2e_keys y
-e2e_wait_text 16 12 "            PRESS ANY KEY TO EXIT"
-e2e_keys x
-e2e_wait_text 16 18 "Yes"
+e2e_encrypt_to_first "Ann Other"
 e2e_leave
 [ -f "$people/sam/work/letter.VSX" ] || e2e_fail "Sam has no letter.VSX"
 

@@ -32,7 +32,10 @@ syscall_number() {
 # hold WORLD OUT SYSCALLS INJECT COMMAND [TRACE_OPTION...]: runs COMMAND in
 # WORLD in the background under strace with `-e inject=INJECT`, and returns
 # once the program is held in one of SYSCALLS (a list), or fails after 30
-# seconds. HELD_PID is strace's process; OUT gets out, err and rc.
+# seconds. With HOLD_PATH set, only a call on a descriptor of that file
+# counts: the run-time library of a sanitized build reads files of its own
+# before the program opens any. HELD_PID is strace's process; OUT gets out,
+# err and rc.
 hold() {
   local w=$1 out=$2 syscalls=$3 inject=$4 command=$5
   shift 5
@@ -44,12 +47,16 @@ hold() {
   HELD_PID=$!
   local numbers=() s
   for s in $syscalls; do numbers+=("$(syscall_number "$s")"); done
-  local tries tracee now
+  local tries tracee now fd
   for ((tries = 0; tries < 300; tries++)); do
     tracee=$(pgrep -P "$(pgrep -P "$HELD_PID" strace | head -n1)" 2>/dev/null | head -n1)
-    if [ -n "$tracee" ]; then
-      now=$(cut -d' ' -f1 "/proc/$tracee/syscall" 2>/dev/null)
-      for s in "${numbers[@]}"; do [ "$now" = "$s" ] && return 0; done
+    if [ -n "$tracee" ] && read -r now fd _ <"/proc/$tracee/syscall" 2>/dev/null; then
+      for s in "${numbers[@]}"; do
+        [ "$now" = "$s" ] || continue
+        [ -z "${HOLD_PATH:-}" ] || [ "$(readlink "/proc/$tracee/fd/$((fd))")" = "$HOLD_PATH" ] ||
+          continue
+        return 0
+      done
     fi
     sleep 0.1
   done
@@ -154,8 +161,8 @@ grow() { head -c 1000000 /dev/urandom >>"$1"; }
 while IFS='|' read -r name start command file change; do
   w=$(rel_new_world "$start")
   case_dir=${w%/*}
-  if ! hold "$w" "$case_dir/a" read "read:delay_enter=3000000:when=3" "$command" \
-    -P "$w/work/$file" -e trace=openat,read; then
+  if ! HOLD_PATH=$w/work/$file hold "$w" "$case_dir/a" read "read:delay_enter=3000000:when=3" \
+    "$command" -P "$w/work/$file" -e trace=openat,read; then
     rel_fail "$name" "the program was never held at a read of $file" "$case_dir/a/err"
     wait "$HELD_PID"
     continue

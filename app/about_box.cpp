@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "app/maker.h"
+#include "app/product_name.h"
 #include "console/colours.h"
 #include "console/console.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "state/main_screen_hooks.h"
 #include "state/working_file.h"
 

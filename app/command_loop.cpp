@@ -3,13 +3,11 @@
 #include <string_view>
 
 #include "app/about_box.h"
-#include "app/maker.h"
+#include "app/exit_program.h"
 #include "app/menus.h"
 #include "app/working_file_commands.h"
-#include "console/colours.h"
 #include "console/console.h"
 #include "crypt/crypt_commands.h"
-#include "dos/cp437/cp437.h"
 #include "help/help_contents.h"
 #include "keys/address_book_commands.h"
 #include "keys/new_public_key_command.h"
@@ -93,19 +91,6 @@ void CommandLoop() {
     DispatchPendingWords();
     RestoreMenuArea();
   }
-}
-
-void ExitProgram() {
-  const std::string line = kMakerName.str() + "  " + kProductVersion.str();
-  SetBackground(kBlack);
-  SetTextColour(kLightGrey);
-  ClearScreen();
-  Write(line);
-  EndLine();
-  EndLine();
-  HideMouse();
-  // The exit line stays on the terminal after it is restored.
-  Stop(1, Cp437ToUtf8(line) + "\n\n");
 }
 
 }  // namespace vsx

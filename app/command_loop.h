@@ -1,4 +1,4 @@
-// The spine of the program: the command loop and the one normal way out.
+// The spine of the program: the command loop and its table of command words.
 #pragma once
 
 #include <string_view>
@@ -13,8 +13,5 @@ namespace vsx {
 // state/command_word.h), or nullptr for a word it does not know.
 using CommandHandler = void (*)();
 CommandHandler HandlerOfWord(std::string_view word);
-
-// Draws the exit screen and stops the program with exit code 1.
-[[noreturn]] void ExitProgram();
 
 }  // namespace vsx

@@ -9,7 +9,7 @@
 #include "app/cli/command_line.h"
 #include "app/cli/exit_codes.h"
 #include "app/cli/program_arguments.h"
-#include "app/maker.h"
+#include "app/product_name.h"
 #include "app/shell.h"
 #include "console/backend.h"
 #include "console/console.h"

@@ -3,11 +3,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/maker.h"
+#include "app/product_name.h"
 #include "console/colours.h"
 #include "console/console.h"
+#include "cp437/cp437.h"
 #include "crypt/format/name_field.h"
-#include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
 #include "dos/host_names.h"
 #include "dos/input_file.h"

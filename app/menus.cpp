@@ -3,10 +3,10 @@
 #include <span>
 #include <string_view>
 
-#include "app/command_loop.h"
+#include "app/exit_program.h"
 #include "console/colours.h"
 #include "console/console.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "state/command_word.h"
 #include "state/main_screen_hooks.h"
 

@@ -4,7 +4,7 @@
 
 #include "console/colours.h"
 #include "console/console.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "dos/dos_path.h"
 #include "dos/typed_paths.h"
 #include "state/main_screen_hooks.h"

@@ -34,8 +34,8 @@
 #include "dos/dos_path.h"
 #include "dos/run_time_error.h"
 #include "state/main_screen_hooks.h"
-#include "state/program_state.h"
 #include "state/working_file.h"
+#include "tests/reset/program_reset.h"
 
 namespace {
 

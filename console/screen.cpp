@@ -1,6 +1,6 @@
 #include "console/screen.h"
 
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 
 namespace vsx {
 

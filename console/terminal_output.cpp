@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 
 namespace vsx {
 namespace {

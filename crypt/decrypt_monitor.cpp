@@ -7,7 +7,7 @@
 
 #include "console/colours.h"
 #include "console/console.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 
 namespace vsx {
 namespace {

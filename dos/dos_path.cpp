@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "dos/drive_names.h"
 #include "dos/host_names.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "dos/dos_path.h"
 #include "dos/host_names.h"
 

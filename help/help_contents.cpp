@@ -5,7 +5,7 @@
 
 #include "console/colours.h"
 #include "console/console.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "help/help_topics.h"
 #include "state/main_screen_hooks.h"
 

@@ -6,7 +6,7 @@
 #include "console/colours.h"
 #include "console/console.h"
 #include "console/message_box.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "keys/data/address_book_file.h"
 #include "keys/record_picker.h"
 #include "state/main_screen_hooks.h"

@@ -6,7 +6,7 @@
 #include "console/colours.h"
 #include "console/console.h"
 #include "console/message_box.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "dos/random_source.h"
 #include "keys/data/key_pair.h"
 #include "state/main_screen_hooks.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/scripted_backend.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 
 namespace vsx {
 namespace {

@@ -1,4 +1,4 @@
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 
 #include <gtest/gtest.h>
 

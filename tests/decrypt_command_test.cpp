@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "console/console.h"
+#include "cp437/cp437.h"
 #include "crypt/crypt_commands.h"
 #include "crypt/format/body_transform.h"
 #include "crypt/format/encrypted_header.h"
-#include "dos/cp437/cp437.h"
 #include "dos/output_file.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/private_key_file.h"

@@ -12,7 +12,7 @@
 
 #include "console/console.h"
 #include "console/scripted_backend.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "tests/support/screen_cells.h"
 
 namespace vsx {

@@ -13,7 +13,7 @@
 
 #include "app/command_loop.h"
 #include "console/console.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "help/help_contents.h"
 #include "help/help_topics.h"
 #include "state/command_word.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "dos/random_source.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <string>
 
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 
 namespace vsx {
 namespace {

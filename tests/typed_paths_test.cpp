@@ -12,8 +12,8 @@
 
 #include "app/working_file_commands.h"
 #include "console/console.h"
+#include "cp437/cp437.h"
 #include "crypt/crypt_commands.h"
-#include "dos/cp437/cp437.h"
 #include "dos/dos_path.h"
 #include "dos/host_names.h"
 #include "state/working_file.h"

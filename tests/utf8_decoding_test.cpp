@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 
 namespace vsx {
 namespace {

@@ -11,9 +11,9 @@
 #include "app/cli/output.h"
 #include "app/cli/subcommands.h"
 #include "app/cli/texts.h"
+#include "cp437/cp437.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/format/encrypted_header.h"
-#include "dos/cp437/cp437.h"
 #include "keys/bits/key_bits.h"
 
 namespace vsx {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 
 namespace vsx {
 

@@ -1,6 +1,6 @@
 #include "app/cli/texts.h"
 
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "dos/host_names.h"
 
 namespace vsx {

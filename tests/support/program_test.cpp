@@ -20,7 +20,7 @@
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
-#include "state/program_state.h"
+#include "tests/reset/program_reset.h"
 #include "tests/support/screen_cells.h"
 
 namespace vsx::testing {

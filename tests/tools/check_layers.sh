@@ -15,11 +15,11 @@ cd "$root"
 
 # library            folder         the libraries it links
 libraries='
-vsx_cp437            dos/cp437
+vsx_cp437            cp437
 vsx_key_bits         keys/bits
 vsx_console          console        vsx_cp437
 vsx_dos              dos            vsx_cp437
-vsx_program_state    state          vsx_dos
+vsx_program_state    state
 vsx_crypt_format     crypt/format   vsx_key_bits
 vsx_keys_data        keys/data      vsx_dos vsx_key_bits vsx_program_state
 vsx_keys             keys           vsx_console vsx_cp437 vsx_dos vsx_keys_data vsx_program_state
@@ -28,16 +28,17 @@ vsx_crypt            crypt          vsx_console vsx_cp437 vsx_crypt_core vsx_cry
 vsx_help             help           vsx_console vsx_cp437 vsx_program_state
 vsx_cli              app/cli        vsx_cp437 vsx_crypt_core vsx_crypt_format vsx_dos vsx_key_bits vsx_keys_data
 vsx_app              app            vsx_console vsx_cp437 vsx_crypt vsx_crypt_format vsx_dos vsx_help vsx_keys vsx_keys_data vsx_program_state
-vsx_test_support     tests/support  vsx_app vsx_console vsx_dos vsx_key_bits vsx_keys_data vsx_program_state
+vsx_program_reset    tests/reset    vsx_dos vsx_program_state
+vsx_test_support     tests/support  vsx_app vsx_console vsx_dos vsx_key_bits vsx_keys_data vsx_program_reset vsx_program_state
 '
 
 # program                its files                       the libraries it links
 programs='
 vsx128                   app/main.cpp                    vsx_app vsx_cli
 vsx_tests                tests/*_test.cpp                vsx_test_support vsx_cli
-vsx_scripted             tests/tools/vsx_scripted.cpp    vsx_app vsx_cli
+vsx_scripted             tests/tools/vsx_scripted.cpp    vsx_app vsx_cli vsx_program_reset
 vsx_bench                bench/bench_main.cpp,bench/harness.cpp,bench/command_cases.cpp,bench/first_frame_case.cpp,bench/bulk_cases.cpp,bench/*.h  vsx_crypt_format vsx_keys_data
-vsx_bench_run            bench/bench_run.cpp             vsx_app
+vsx_bench_run            bench/bench_run.cpp             vsx_app vsx_program_reset
 vsx_encode_bench         bench/encode_bench.cpp          vsx_crypt_format
 address_book_fuzz        fuzz/address_book_fuzz.cpp      vsx_keys_data
 encrypted_header_fuzz    fuzz/encrypted_header_fuzz.cpp  vsx_crypt_format

@@ -77,8 +77,8 @@ expect_fault "the console links the DOS layer again" \
   'vsx_console links [vsx_cp437 vsx_dos ] in CMake, the table says [vsx_cp437 ]'
 
 fresh_copy
-sed -i 's/^vsx_cp437            dos\/cp437$/vsx_cp437            dos\/cp437      vsx_dos/' "$work/tree/tests/tools/check_layers.sh"
-sed -i 's/^vsx_library(vsx_cp437 dos\/cp437)/vsx_library(vsx_cp437 dos\/cp437 LINKS vsx_dos)/' "$work/tree/dos/CMakeLists.txt"
+sed -i 's/^vsx_cp437            cp437$/vsx_cp437            cp437          vsx_dos/' "$work/tree/tests/tools/check_layers.sh"
+sed -i 's/^vsx_library(vsx_cp437 cp437)/vsx_library(vsx_cp437 cp437 LINKS vsx_dos)/' "$work/tree/cp437/CMakeLists.txt"
 expect_fault "two libraries link each other" \
   'vsx_cp437 links itself through the libraries it links'
 

@@ -47,7 +47,7 @@
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/scripted_backend.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "dos/dos_path.h"
 #include "dos/file_operations.h"
 #include "dos/run_time_error.h"
@@ -55,8 +55,8 @@
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
 #include "state/main_screen_hooks.h"
-#include "state/program_state.h"
 #include "state/working_file.h"
+#include "tests/reset/program_reset.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
+// The names the program shows of itself: its maker and the product with its
+// version.
 #pragma once
 
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 
 namespace vsx {
 

@@ -1,4 +1,4 @@
-#include "state/program_state.h"
+#include "tests/reset/program_reset.h"
 
 #include "dos/output_file.h"
 #include "dos/random_source.h"

@@ -1,5 +1,6 @@
-// The records that the shell and the commands share, and the one reset of
-// all of them that tests, benchmarks and the scripted runner start from.
+// The one reset of the records that the shell and the commands share, and of
+// the DOS layer's switches, that the tests, the benchmarks and the scripted
+// runner start from. The program itself starts from their initial values.
 #pragma once
 
 #include "state/command_word.h"

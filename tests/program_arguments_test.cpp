@@ -21,7 +21,12 @@ namespace {
 
 using testing::ProgramTest;
 
-TEST(ProgramArgumentsTest, ArgumentsAndWhatTheyAskFor) {
+// Run in a folder that holds letter.txt, c:\vsx.dat and bok, so that a
+// first word names a file there or does not.
+TEST_F(ProgramTest, ArgumentsAndWhatTheyAskFor) {
+  WriteFile(workDir + "/letter.txt", "Dear");
+  WriteFile(workDir + "/c:\\vsx.dat", "x");
+  WriteFile(workDir + "/bok", "a file named like a mistyped command");
   using enum ProgramAction;
   struct Case {
     std::vector<std::string_view> args;
@@ -52,8 +57,32 @@ TEST(ProgramArgumentsTest, ArgumentsAndWhatTheyAskFor) {
       {{"--helpme"}, kBad, "", "unknown option: --helpme"},
       {{"--help", "letter.txt"}, kBad, "", "an option takes no other"},
       {{"letter.txt", "--version"}, kBad, "", "an option takes no other"},
-      {{"a.txt", "b.txt"}, kBad, "", "only one FILE"},
+      {{"letter.txt", "bok"}, kBad, "", "only one FILE"},
       {{""}, kBad, "", "FILE is empty"},
+      // A first word that is neither a command nor anything here is a
+      // mistake, hinted at when a command is near; a file of that name, a
+      // path, or "--" before it still opens it.
+      {{"bok"}, kScreens, "bok", ""},
+      {{"boook"}, kBad, "", "no command or file is named 'boook'; did you mean 'vsx128 book'?"},
+      {{"encrpyt", "--to", "Ann", "a.txt"},
+       kBad,
+       "",
+       "no command or file is named 'encrpyt'; did you mean 'vsx128 encrypt'?"},
+      {{"dcrypt", "x.VSX"},
+       kBad,
+       "",
+       "no command or file is named 'dcrypt'; did you mean 'vsx128 decrypt'?"},
+      {{"help"}, kBad, "", "no command or file is named 'help'; did you mean 'vsx128 --help'?"},
+      {{"version"},
+       kBad,
+       "",
+       "no command or file is named 'version'; did you mean 'vsx128 --version'?"},
+      {{"kye"}, kBad, "", "no command or file is named 'kye'; did you mean 'vsx128 key'?"},
+      {{"a.txt"}, kBad, "", "no command or file is named 'a.txt'; the commands are key, book"},
+      {{"zz"}, kBad, "", "no command or file is named 'zz'; the commands are"},
+      {{"./boook"}, kScreens, "./boook", ""},
+      {{"--", "boook"}, kScreens, "boook", ""},
+      {{"nowhere/letter.txt"}, kScreens, "nowhere/letter.txt", ""},
   };
   for (const Case& c : cases) {
     std::string shown;

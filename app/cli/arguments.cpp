@@ -1,7 +1,10 @@
 #include "app/cli/arguments.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+
+#include "app/cli/nearest_word.h"
 
 namespace vsx {
 namespace {
@@ -194,6 +197,50 @@ const std::string_view kCommandLineSynopsis =
     "                                      restore each file; --keep keeps the .VSX,\n"
     "                                      --force replaces a file of the output name\n";
 
+std::string CommandWordList() {
+  std::vector<std::string_view> words;
+  for (const Form& form : kForms) {
+    if (std::find(words.begin(), words.end(), form.word) == words.end()) words.push_back(form.word);
+  }
+  std::string list;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) list += i + 1 == words.size() ? " and " : ", ";
+    list += words[i];
+  }
+  return list;
+}
+
+std::string MistypedCommandHint(std::string_view command, std::string_view word) {
+  // The program's own options, as a first word without their dashes.
+  constexpr std::string_view kOptionsAsWords[][2] = {{"help", "--help"}, {"version", "--version"}};
+  std::vector<std::string_view> candidates;
+  for (const Form& form : kForms) {
+    const std::string_view candidate = command.empty() ? form.word : form.subword;
+    if ((command.empty() || form.word == command) && !candidate.empty() &&
+        std::find(candidates.begin(), candidates.end(), candidate) == candidates.end()) {
+      candidates.push_back(candidate);
+    }
+  }
+  if (command.empty()) {
+    for (const auto& [typed, option] : kOptionsAsWords) candidates.push_back(typed);
+  }
+  std::optional<std::string_view> nearest = NearestWord(word, candidates);
+  if (command.empty() && !nearest) {
+    for (const auto& [typed, option] : kOptionsAsWords) {
+      if (typed == word) nearest = typed;
+    }
+  }
+  if (!nearest) return {};
+  std::string meant(*nearest);
+  if (command.empty()) {
+    for (const auto& [typed, option] : kOptionsAsWords) {
+      if (typed == meant) meant = option;
+    }
+  }
+  return "did you mean 'vsx128 " + (command.empty() ? meant : std::string(command) + " " + meant) +
+         "'?";
+}
+
 bool IsSubcommandWord(std::string_view word) {
   for (const Form& form : kForms) {
     if (form.word == word) return true;
@@ -248,7 +295,15 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
     error = Describe(Problem::kMissingOperand, formName);
     return std::nullopt;
   } else if (operands.size() > static_cast<std::size_t>(form->operands)) {
-    error = Describe(Problem::kExtraOperand, operands[static_cast<std::size_t>(form->operands)]);
+    const std::string& extra = operands[static_cast<std::size_t>(form->operands)];
+    error = Describe(Problem::kExtraOperand, extra);
+    // "book ad NAME KEY": the first operand of a form that takes none may
+    // be a subword mistyped.
+    if (form->subword.empty() && form->operands == 0) {
+      if (const std::string hint = MistypedCommandHint(word, extra); !hint.empty()) {
+        error += "; " + hint;
+      }
+    }
     return std::nullopt;
   } else if (form->operands >= 1) {
     invocation.name = operands[0];

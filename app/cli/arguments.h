@@ -40,6 +40,15 @@ struct Invocation {
 // Whether `word` starts the command-line mode when it is the first argument.
 bool IsSubcommandWord(std::string_view word);
 
+// The command words for a message: "key, book, info, encrypt and decrypt".
+std::string CommandWordList();
+
+// A hint for a word that looks like a mistyped command, "did you mean
+// 'vsx128 book'?", or empty. `command` is the command the word followed,
+// whose subwords it is then held to ("book ad"), or empty for the first
+// word of all.
+std::string MistypedCommandHint(std::string_view command, std::string_view word);
+
 // Parses the arguments after the program's name (the first is a subcommand
 // word). Fills `error` with a one-line reason and returns nothing for a bad
 // command line.

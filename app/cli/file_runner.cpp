@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/cli/arguments.h"
 #include "app/cli/exit_codes.h"
 #include "app/cli/output.h"
 #include "app/cli/texts.h"
@@ -22,7 +23,14 @@ FileOutcome RunOne(const std::string& shown, const FileWork& work) {
   } catch (const RunTimeError& failure) {
     // The file layer ends a menu command with this error; here it ends
     // only the work on this file.
-    PrintMessage(shown, failure.line);
+    std::string line = failure.line;
+    // "vsx128 decrypt --keep ifno x.VSX": a word meant as a command.
+    if (failure.code == kDosFileNotFound && shown.find('/') == std::string::npos) {
+      if (const std::string hint = MistypedCommandHint("", shown); !hint.empty()) {
+        line += "; " + hint;
+      }
+    }
+    PrintMessage(shown, line);
     return {failure.code, {}};
   }
 }

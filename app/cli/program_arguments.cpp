@@ -1,5 +1,8 @@
 #include "app/cli/program_arguments.h"
 
+#include <sys/stat.h>
+
+#include <string>
 #include <utility>
 
 #include "app/cli/arguments.h"
@@ -16,8 +19,10 @@ constexpr std::string_view kUsageStart =
     "A full-screen program for the terminal that encrypts files to the people in\n"
     "an address book and decrypts .VSX files sent to you. With FILE, it starts with\n"
     "FILE as the working file, as File > Open file would; \"--\" before FILE lets it\n"
-    "start with '-' or be named like a command. The screen needs 80x25; Alt+F,\n"
-    "Alt+K, Alt+E and Alt+H open the menus, Esc on the main screen ends it.\n"
+    "start with '-' or be named like a command. A first word that is no command and\n"
+    "names nothing here is a mistyped command (64): ./WORD opens a file of that name.\n"
+    "The screen needs 80x25; Alt+F, Alt+K, Alt+E and Alt+H open the menus, Esc on\n"
+    "the main screen ends it.\n"
     "\n"
     "Strength: anyone with a .VSX file can restore it; for secrets use age or GnuPG.\n"
     "\n";
@@ -46,6 +51,28 @@ ProgramArguments Bad(std::string problem) {
   return {ProgramAction::kBad, {}, std::move(problem)};
 }
 
+// Whether anything at all has the name `hostPath`, a link that leads
+// nowhere included: the program opens it as the file it was given.
+bool NameExists(std::string_view hostPath) {
+  struct stat st;
+  return lstat(std::string(hostPath).c_str(), &st) == 0;
+}
+
+// A first word that is no command and names nothing here, such as "bok",
+// "help" or "encrpyt": a mistake more likely than a file to be made.
+// "./bok" and "-- bok" still name a file.
+bool IsMistypedFirstWord(std::string_view word) {
+  return !word.empty() && word[0] != '-' && word.find('/') == std::string_view::npos &&
+         !NameExists(word);
+}
+
+ProgramArguments MistypedFirstWord(std::string_view word) {
+  std::string problem = "no command or file is named '" + std::string(word) + "'";
+  const std::string hint = MistypedCommandHint("", word);
+  problem += hint.empty() ? "; the commands are " + CommandWordList() : "; " + hint;
+  return Bad(std::move(problem));
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -58,6 +85,7 @@ std::string UsageText() {
 
 ProgramArguments ParseProgramArguments(std::span<const std::string_view> args) {
   if (!args.empty() && IsSubcommandWord(args.front())) return {ProgramAction::kSubcommand, {}, {}};
+  if (!args.empty() && IsMistypedFirstWord(args.front())) return MistypedFirstWord(args.front());
   ProgramArguments given;
   bool optionsEnded = false;
   for (const std::string_view word : args) {

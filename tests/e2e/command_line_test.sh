@@ -177,6 +177,11 @@ missing argument|alice|||book delete|64|refused
 --slot not a number|alice|||book delete Twin --slot x|64|refused
 option given twice|alice|||encrypt --to Bob --to Bob letter.txt|64|refused
 help of a subcommand|alice|||book --help|0|out 'vsx128 book add NAME KEY' && unchanged
+subword mistyped|alice|||book ad Dave $bob_key|64|refused && err "unexpected argument 'ad'; did you mean 'vsx128 book add'\\?"
+file operand that looks like a mistyped command|alice|||decrypt --keep ifno from-bob.VSX|2|has from-bob.txt && err "^vsx128: ifno: Runtime error 2: .*; did you mean 'vsx128 info'\\?"
+first word a mistyped command|alice|||encrpyt --to Bob letter.txt|64|refused && err "no command or file is named 'encrpyt'; did you mean 'vsx128 encrypt'"
+first word an existing file: the screens open it, and find no terminal there|alice|printf x >bok||bok|2|unchanged && err 'needs a full-screen terminal'
+./ before a first word that names nothing: the screens open it|alice|||./bok|2|unchanged && err 'needs a full-screen terminal'
 EOF
 )
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The program's arguments through real processes: --help, -h and --version
-# print and exit 0, bad command lines exit 64 before the terminal is taken,
-# and `vsx128 FILE` with a name the screen cannot spell opens it after the
-# About box on a real terminal.
+# print and exit 0, bad command lines exit 64 before the terminal is taken
+# (a first word that is no command and no file among them, with the
+# nearest command as a hint), and `vsx128 FILE` with a name the screen
+# cannot spell opens it after the About box on a real terminal.
 #
 # Usage: start_file_test.sh PATH_TO_VSX128
 source "$(dirname "$0")/lib.sh"
@@ -26,8 +27,13 @@ done <<'TABLE'
 0|-h|o|anyone with a .VSX file can restore it
 0|--version|o|^vsx128 VSX 128 Version 1.0$
 64|--frob|e|^vsx128: unknown option: --frob \(see vsx128 --help\)$
-64|one.txt two.txt|e|only one FILE
+64|./one.txt ./two.txt|e|only one FILE
 64|--help one.txt|e|an option takes no other arguments
+64|bok|e|^vsx128: no command or file is named 'bok'; did you mean 'vsx128 book'\? \(see vsx128 --help\)$
+64|encrpyt --to Alice letter.txt|e|did you mean 'vsx128 encrypt'\?
+64|help|e|did you mean 'vsx128 --help'\?
+64|version|e|did you mean 'vsx128 --version'\?
+64|qqq|e|no command or file is named 'qqq'; the commands are key, book, info, encrypt and decrypt
 TABLE
 
 # The working folder is made before the program starts in it.

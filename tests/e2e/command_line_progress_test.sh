@@ -11,8 +11,9 @@ set -u
 program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
 [ "${program#/}" != "$program" ] || program=$PWD/$program
 if ! command -v strace >/dev/null || ! strace -o /dev/null -e inject=write:delay_exit=1 true 2>/dev/null; then
-  echo "SKIP command_line_progress_test: strace with delay injection is not available"
-  exit 0
+  source "$(dirname "$0")/../tools/cannot_run.sh"
+  cannot_run command_line_progress_test "strace with delay injection is not available"
+  exit $?
 fi
 
 T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-progress.XXXXXX")

@@ -13,8 +13,9 @@ program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
 [ "${program#/}" != "$program" ] || program=$PWD/$program
 
 if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
-  echo "SKIP read_advice_test: strace cannot trace here"
-  exit 0
+  source "$(dirname "$0")/../tools/cannot_run.sh"
+  cannot_run read_advice_test "strace cannot trace here"
+  exit $?
 fi
 
 T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-advice.XXXXXX")

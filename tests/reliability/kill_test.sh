@@ -10,6 +10,12 @@ TOOL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 RUNS=${2:-${VSX_KILL_RUNS:-6}}
 source "$(dirname "$0")/lib.sh"
 
+# The kill times come from $RANDOM, seeded so that a failing run can be
+# repeated with VSX_KILL_SEED.
+SEED=${VSX_KILL_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
+echo "seed $SEED (VSX_KILL_SEED=$SEED draws the same kill points, as shares of each clean run)"
+RANDOM=$SEED
+
 rel_make_worlds $((64 * 1024 * 1024)) || { echo "FAIL: the start worlds could not be made"; exit 1; }
 
 # Milliseconds of a clean run of COMMAND from START.
@@ -37,7 +43,7 @@ kill_at_random() {
     at=$((RANDOM * (span + span / 10 + 1) / 32768))
     (cd "$w/work" && exec "$TOOL" --drive "$w/c" "${args[@]}" >"$w/../out" 2>"$w/../err") &
     local pid=$!
-    sleep "$(printf '0.%03d' "$at")" 2>/dev/null || sleep "$((at / 1000))"
+    sleep "$(printf '%d.%03d' $((at / 1000)) $((at % 1000)))"
     kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     REL_RC=$?

@@ -11,6 +11,7 @@
 # "enc" world has letter.VSX (to Alice) in place of letter.txt.
 
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/cannot_run.sh"
 
 REL_TMP=$(mktemp -d "${TMPDIR:-/tmp}/vsx-rel.XXXXXX")
 chmod 755 "$REL_TMP"
@@ -38,9 +39,14 @@ rel_fail() {
   [ -z "${3:-}" ] || sed 's/^/    /' "$3" | head -n 40
 }
 
+# A case this machine cannot run: skipped, or failed under VSX_NO_SKIPS=1.
 rel_skip() {
-  REL_SKIPPED=$((REL_SKIPPED + 1))
-  echo "SKIP $1: $2"
+  if cannot_run "$1" "$2"; then
+    REL_SKIPPED=$((REL_SKIPPED + 1))
+  else
+    REL_FAILED=$((REL_FAILED + 1))
+    REL_FAILURES+=("$1")
+  fi
 }
 
 rel_summary() {

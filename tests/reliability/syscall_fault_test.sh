@@ -17,9 +17,8 @@ source "$(dirname "$0")/lib.sh"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:error=EIO true 2>/dev/null; then
-  echo "SKIP syscall_fault_test: strace with fault injection is not available"
-  echo "0 passed, 0 failed, 1 skipped"
-  exit 0
+  cannot_run syscall_fault_test "strace with fault injection is not available"
+  exit $?
 fi
 
 rel_make_worlds 3000000 || { echo "FAIL: the start worlds could not be made"; exit 1; }

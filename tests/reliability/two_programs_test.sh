@@ -13,9 +13,8 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:delay_enter=1 true 2>/dev/null ||
   ! rel_have cpp; then
-  echo "SKIP two_programs_test: strace with delay injection, or cpp, is not available"
-  echo "0 passed, 0 failed, 1 skipped"
-  exit 0
+  cannot_run two_programs_test "strace with delay injection, or cpp, is not available"
+  exit $?
 fi
 
 rel_make_worlds 3000000 || { echo "FAIL: the start worlds could not be made"; exit 1; }

@@ -16,6 +16,7 @@ enum Option : unsigned {
   kOptionForce = 8,
   kOptionSlot = 16,
   kOptionTo = 32,
+  kOptionSameName = 64,
 };
 
 struct OptionWord {
@@ -25,9 +26,13 @@ struct OptionWord {
 };
 
 constexpr OptionWord kOptions[] = {
-    {"--yes", kOptionYes, false},   {"--json", kOptionJson, false},
-    {"--keep", kOptionKeep, false}, {"--force", kOptionForce, false},
-    {"--slot", kOptionSlot, true},  {"--to", kOptionTo, true},
+    {"--yes", kOptionYes, false},
+    {"--json", kOptionJson, false},
+    {"--keep", kOptionKeep, false},
+    {"--force", kOptionForce, false},
+    {"--slot", kOptionSlot, true},
+    {"--to", kOptionTo, true},
+    {"--same-name", kOptionSameName, false},
 };
 
 constexpr int kManyFiles = -1;
@@ -46,7 +51,7 @@ constexpr Form kForms[] = {
     {"key", "", Subcommand::kKey, 0, 0},
     {"key", "new", Subcommand::kKeyNew, 1, kOptionYes},
     {"book", "", Subcommand::kBook, 0, kOptionJson},
-    {"book", "add", Subcommand::kBookAdd, 2, 0},
+    {"book", "add", Subcommand::kBookAdd, 2, kOptionSameName},
     {"book", "delete", Subcommand::kBookDelete, 1, kOptionSlot},
     {"info", "", Subcommand::kInfo, kManyFiles, kOptionJson},
     {"encrypt", "", Subcommand::kEncrypt, kManyFiles, kOptionTo},
@@ -187,7 +192,10 @@ const std::string_view kCommandLineSynopsis =
     "  vsx128 key                          print your user name and public key\n"
     "  vsx128 key new NAME [--yes]         make a new key pair for NAME\n"
     "  vsx128 book [--json]                list the address book\n"
-    "  vsx128 book add NAME KEY            add a record (KEY: 64 digits 0 and 1)\n"
+    "  vsx128 book add NAME KEY [--same-name]\n"
+    "                                      add a record (NAME: 1 to 20 characters;\n"
+    "                                      KEY: 64 digits 0 and 1); --same-name adds\n"
+    "                                      a NAME already there with another key\n"
     "  vsx128 book add NAME -              the same, KEY read from standard input\n"
     "  vsx128 book add -                   the same, NAME and KEY read as two lines\n"
     "  vsx128 book delete NAME [--slot N]  delete the record of that user name\n"
@@ -329,6 +337,7 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
   invocation.yes = (split.options & kOptionYes) != 0;
   invocation.keep = (split.options & kOptionKeep) != 0;
   invocation.force = (split.options & kOptionForce) != 0;
+  invocation.sameName = (split.options & kOptionSameName) != 0;
   return invocation;
 }
 

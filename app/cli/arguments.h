@@ -14,7 +14,7 @@ enum class Subcommand {
   kKey,         // key
   kKeyNew,      // key new NAME [--yes]
   kBook,        // book [--json]
-  kBookAdd,     // book add NAME KEY | book add NAME - | book add -
+  kBookAdd,     // book add NAME KEY | book add NAME - | book add - [--same-name]
   kBookDelete,  // book delete NAME [--slot N]
   kInfo,        // info FILE.VSX... [--json]
   kEncrypt,     // encrypt --to NAME FILE...
@@ -35,6 +35,7 @@ struct Invocation {
   bool yes = false;
   bool keep = false;
   bool force = false;
+  bool sameName = false;  // book add --same-name
 };
 
 // Whether `word` starts the command-line mode when it is the first argument.

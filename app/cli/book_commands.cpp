@@ -13,12 +13,14 @@
 #include "app/cli/exit_codes.h"
 #include "app/cli/json.h"
 #include "app/cli/output.h"
+#include "app/cli/record_input.h"
 #include "app/cli/subcommands.h"
 #include "app/cli/texts.h"
 #include "cp437/cp437.h"
 #include "crypt/core/encrypt_core.h"
 #include "dos/dos_path.h"
 #include "keys/bits/key_bits.h"
+#include "keys/data/add_record.h"
 #include "keys/data/address_book_file.h"
 #include "keys/data/key_pair.h"
 #include "keys/data/personal_data_file.h"
@@ -27,23 +29,8 @@
 namespace vsx {
 namespace {
 
-constexpr std::size_t kKeyDigits = 64;
 // More than any name and pasted key; input beyond it is not a record.
 constexpr std::size_t kInputLineLimit = 4096;
-
-bool IsBlankOrLineBreak(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// A key as it was pasted, with the blanks and line breaks that copying it
-// off a screen or a message brings along taken out.
-std::string WithoutBlanks(std::string_view pasted) {
-  std::string key;
-  for (const char c : pasted) {
-    if (!IsBlankOrLineBreak(c)) key.push_back(c);
-  }
-  return key;
-}
 
 // One line of standard input without its line end; false at its end.
 bool ReadInputLine(std::string& line) {
@@ -63,7 +50,7 @@ bool ReadInputLine(std::string& line) {
 void ReadKeyFromInput(std::string& key) {
   key.clear();
   std::string line;
-  while (WithoutBlanks(key).size() < kKeyDigits && ReadInputLine(line)) key += line;
+  while (CheckPublicKey(key).digits.size() < kKeyCells && ReadInputLine(line)) key += line;
 }
 
 // `book add -`: the user name on the first line, the key after it.
@@ -78,11 +65,6 @@ std::string ShownKey(const AddressBookSlots& book, int slot) {
   std::string key = SlotKey(book, slot);
   while (!key.empty() && key.back() == ' ') key.pop_back();
   return Cp437ToUtf8(key);
-}
-
-int RefuseName(std::string_view given) {
-  PrintMessage(given, "the user name holds a character the program cannot store");
-  return kExitBadCommandLine;
 }
 
 // A pair is there to be replaced: asks on a terminal, refuses elsewhere.
@@ -120,8 +102,12 @@ int ShowOwnKey() {
 }
 
 int MakeNewKey(const Invocation& invocation) {
-  const std::optional<std::string> name = ProgramText(invocation.name);
-  if (!name) return RefuseName(invocation.name);
+  std::string why;
+  const std::optional<std::string> name = UserNameFromText(invocation.name, why);
+  if (!name) {
+    PrintMessage(invocation.name, why);
+    return kExitBadCommandLine;
+  }
   if (!MayReplaceKeyPair(invocation.yes)) return kExitNameInUse;
   PrintOwnKey(*name, MakeNewKeyPair(*name));
   return kExitOk;
@@ -159,22 +145,37 @@ int AddToBook(const Invocation& invocation) {
     return kExitBadCommandLine;
   }
   if (invocation.keyFromInput) ReadKeyFromInput(givenKey);
-  const std::optional<std::string> name = ProgramText(givenName);
-  if (!name) return RefuseName(givenName);
-  // Checked as the encrypt command checks a recipient's key, so that a
-  // record added here can always be encrypted to.
-  const std::string key = WithoutBlanks(givenKey);
-  if (!KeyFromDigits(key)) {
-    PrintMessage(
-        givenName,
-        "the key must be 64 digits 0 and 1; this one has " + std::to_string(key.size()) +
-            " characters" +
-            (key.find_first_not_of("01") == std::string::npos ? "" : ", not all of them 0 or 1"));
-    return kExitBadRecipient;
+  std::string why;
+  const std::optional<std::string> name = UserNameFromText(givenName, why);
+  if (!name) {
+    PrintMessage(givenName, why);
+    return kExitBadCommandLine;
   }
-  AppendAddressRecord(*name, key);
-  PrintResult("added " + givenName);
-  return kExitOk;
+  const AddRecordResult result =
+      AddAddressRecord(*name, givenKey, invocation.sameName ? SameName::kAdd : SameName::kRefuse);
+  switch (result.outcome) {
+    case AddOutcome::kAdded:
+      PrintResult("added " + givenName);
+      return kExitOk;
+    case AddOutcome::kAlreadyThere:
+      PrintResult("already in the book: " + givenName);
+      return kExitOk;
+    case AddOutcome::kBadName:  // checked above
+    case AddOutcome::kBadKey:
+      break;
+    case AddOutcome::kBookFull:
+      PrintMessage(givenName, "the address book holds " + std::to_string(kBookRecordLimit) +
+                                  " records, the most it can hold; delete one first");
+      return kExitBookFull;
+    case AddOutcome::kNameHasOtherKey:
+      PrintMessage(givenName, "this user name is in the book with another key, in slots " +
+                                  SlotList(result.sameName) +
+                                  "; --same-name adds a second record of it");
+      return kExitNameInBook;
+  }
+  PrintMessage(givenName, result.keyRefusal ? Cp437ToUtf8(KeyRefusalText(*result.keyRefusal))
+                                            : Cp437ToUtf8(NameRefusalText(*result.nameRefusal)));
+  return kExitBadCommandLine;
 }
 
 int DeleteFromBook(const Invocation& invocation) {

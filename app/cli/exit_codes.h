@@ -13,8 +13,8 @@ inline constexpr int kExitNoPersonalKey = 10;
 // decrypt and info: the file does not begin like a .VSX; encrypt: the file
 // already is one (its extension is .VSX or .vsx).
 inline constexpr int kExitNotEncrypted = 11;
-// No record of that user name (or no single one), a record whose key is not
-// 64 digits 0 and 1, or a key for `book add` that is not.
+// No record of that user name (or no single one), or a record whose key is
+// not 64 digits 0 and 1.
 inline constexpr int kExitBadRecipient = 12;
 // The output's name is taken (decrypt without --force, encrypt always) or
 // too long for its folder, or a key pair is there and `key new` was not
@@ -22,7 +22,13 @@ inline constexpr int kExitBadRecipient = 12;
 inline constexpr int kExitNameInUse = 13;
 // The .VSX was encrypted to another user's key.
 inline constexpr int kExitKeyMismatch = 14;
-// Unknown subcommand or option, a missing or extra argument.
+// `book add`: the book holds 200 records, the most it can hold.
+inline constexpr int kExitBookFull = 15;
+// `book add`: the user name is in the book with another key, and
+// --same-name was not given.
+inline constexpr int kExitNameInBook = 16;
+// Unknown subcommand or option, a missing or extra argument, or a user name
+// or key that the program does not store (`key new`, `book add`).
 inline constexpr int kExitBadCommandLine = 64;
 
 }  // namespace vsx

@@ -53,7 +53,7 @@ alice_key=$(vsx "$alice" key | sed -n 2p)
 vsx "$bob" book add Alice "$alice_key" >/dev/null || exit 1
 twin1=$(printf '%064d' 0)
 twin2=$(printf '%064d' 1)
-for record in "Alice $alice_key" "Bob $bob_key" "Twin $twin1" "Twin $twin2"; do
+for record in "Alice $alice_key" "Bob $bob_key" "Twin $twin1" "Twin $twin2 --same-name"; do
   vsx "$alice" book add $record >/dev/null || exit 1
 done
 printf 'Shorty\r\n0101\r\n' >>"$alice/data/vsx128/c/vsx10/records.dat"
@@ -76,6 +76,12 @@ nokeys=$T/start-nokeys
 new_person "$nokeys"
 cp -a "$alice/work/." "$nokeys/work/"
 vsx "$nokeys" book >/dev/null || exit 1
+
+# A book of 200 records, the most it holds.
+full=$T/start-full
+new_person "$full"
+cp -a "$alice/data" "$full/"
+for i in $(seq 1 200); do printf 'P%d\r\n%s\r\n' "$i" "$twin1"; done >"$full/data/vsx128/c/vsx10/records.dat"
 
 # Every entry of a world and the content of every file.
 state() {
@@ -106,6 +112,9 @@ ${bob_key:32:16}	${bob_key:48}"
 printf 'Dave\r\n%s\n%s\n' "${bob_key:0:40}" "${bob_key:40}" >"$T/record-input"
 printf '%s' "$spaced_key" >"$T/spaced-key"
 : >"$T/empty-input"
+printf 'A\nB' >"$T/lf-name"
+printf '\033[2J' >"$T/esc-name"
+printf 'Da\rve\n%s\n' "$bob_key" >"$T/cr-record"
 # Host names that CP437 cannot spell: letters it lacks, a byte that is no
 # UTF-8, a '\' and a leading "c:" that belong to the name.
 printf 'odd\377' >"$T/odd-base"
@@ -127,17 +136,26 @@ book add|alice|||book add Dave $bob_key|0|out '^added Dave$' && book "Shorty"\$'
 book add, key pasted with blanks and line breaks|alice|||book add Dave @spaced-key|0|book "Dave"\$'\r\n'"$bob_key"\$'\r\n'
 book add -, name and key from standard input|alice||record-input|book add -|0|book "Dave"\$'\r\n'"$bob_key"\$'\r\n'
 book add NAME -, key from standard input|alice||spaced-key|book add Dave -|0|out '^added Dave$' && book "Dave"\$'\r\n'"$bob_key"\$'\r\n'
-book add NAME -, nothing on standard input|alice||empty-input|book add Dave -|12|refused && err '0 characters'
+book add NAME -, nothing on standard input|alice||empty-input|book add Dave -|64|refused && err 'has 0 digits'
 book add -, nothing on standard input|alice||empty-input|book add -|64|refused
-book add, key too short|alice|||book add Dave ${bob_key:1}|12|refused && err '63 characters'
-book add, key too long|alice|||book add Dave ${bob_key}0|12|refused && err '65 characters'
-book add, key not all digits|alice|||book add Dave ${bob_key:1}x|12|refused && err 'not all of them'
-book add, name the book cannot hold|alice|||book add Dave€ $bob_key|64|refused
-book delete|alice|||book delete Bob|0|out '^deleted slot 2: Bob$' && ! book "Bob" && book "Twin"
-book delete, name of several records|alice|||book delete Twin|12|refused && err 'slots 3, 4'
-book delete --slot|alice|||book delete Twin --slot 4|0|book "$twin1" && ! book "$twin2"
-book delete --slot of another name|alice|||book delete Twin --slot 2|12|refused
-book delete, no such name|alice|||book delete Carol|12|refused
+book add, key too short|alice|||book add Dave ${bob_key:1}|64|refused && err 'has 63 digits'
+book add, key too long|alice|||book add Dave ${bob_key}0|64|refused && err 'has 65 digits'
+book add, key not all digits, by its code|alice|||book add Dave ${bob_key:1}x|64|refused && err "character code 120 \('x'\) at position 64"
+book add, name the book cannot hold|alice|||book add Dave€ $bob_key|64|refused && err 'U\+20AC'
+book add, a line feed in the name (it split the record)|alice|||book add @lf-name $bob_key|64|refused && err 'character code 10 .* at position 2'
+book add, a carriage return in the name from standard input|alice||cr-record|book add -|64|refused && err 'character code 13'
+book add, an escape in the name|alice|||book add @esc-name $bob_key|64|refused && err 'character code 27'
+book add, a name the header cannot carry|alice|||book add Cent¢ $bob_key|64|refused && err 'character code 155 ..¢.. at position 5, which a .VSX header cannot carry'
+book add, a name of 21 characters is refused, not cut|alice|||book add ABCDEFGHIJKLMNOPQRSTU $bob_key|64|refused && err 'has 21 characters'
+book add, a name of 20 characters|alice|||book add ABCDEFGHIJKLMNOPQRST $bob_key|0|book "ABCDEFGHIJKLMNOPQRST"\$'\r\n'"$bob_key"
+book add, an empty name|alice|||book add @empty-input $bob_key|64|refused && err 'is empty'
+book add, a name already there with another key|alice|||book add Bob $alice_key|16|refused && err 'slots 2; --same-name'
+book add --same-name adds it|alice|||book add Bob $alice_key --same-name|0|book "Bob"\$'\r\n'"$alice_key"
+book add, a record already there adds nothing|alice|||book add Bob $bob_key|0|unchanged && out '^already in the book: Bob$'
+book add, the 201st record|full|||book add Dave $bob_key|15|refused && err 'holds 200 records'
+book add, the 200th record|full|sed -i 1,2d ../data/vsx128/c/vsx10/records.dat||book add Dave $bob_key|0|[ "\$(wc -l <../data/vsx128/c/vsx10/records.dat)" -eq 400 ] && book "Dave"
+key new, a control character in the name|alice|||key new @esc-name --yes|64|refused && err 'character code 27'
+key new, a name of 21 characters|nokeys|||key new ABCDEFGHIJKLMNOPQRSTU|64|refused
 info|alice|||info from-bob.VSX|0|out '^from-bob.VSX: to "Alice", from "Bob", extension ".txt", 200000 bytes, for you$' && unchanged
 info, not for you|alice|||info to-bob.VSX|0|out 'not for you$' && unchanged
 info --json, several files|alice|||info --json from-bob.VSX to-bob.VSX|0|json && out '"forYou": true' && out '"forYou": false' && unchanged

@@ -1,0 +1,40 @@
+#include "app/cli/record_input.h"
+
+#include <cstdio>
+
+#include "dos/cp437/cp437.h"
+#include "keys/data/record_rules.h"
+
+namespace vsx {
+
+std::optional<std::string> UserNameFromText(std::string_view utf8, std::string& why) {
+  std::string name;
+  for (std::size_t i = 0; i < utf8.size();) {
+    const std::size_t at = i;
+    const std::optional<char32_t> cp = DecodeUtf8(utf8, i);
+    char code[64];
+    if (!cp) {
+      std::snprintf(code, sizeof code, "byte 0x%02X", static_cast<unsigned char>(utf8[at]));
+      why = std::string("the user name holds ") + code + ", which is not UTF-8";
+      return std::nullopt;
+    }
+    // A control character is itself in code page 437, where the rule below
+    // names it by its code; the glyphs shown for them are taken as the
+    // bytes they stand for.
+    const std::optional<std::uint8_t> byte = UnicodeToCp437(*cp);
+    if (!byte) {
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*cp));
+      why = std::string("the user name holds the character ") + code +
+            ", which is not in code page 437";
+      return std::nullopt;
+    }
+    name.push_back(static_cast<char>(*byte));
+  }
+  if (const std::optional<NameRefusal> refusal = CheckUserName(name)) {
+    why = Cp437ToUtf8(NameRefusalText(*refusal));
+    return std::nullopt;
+  }
+  return name;
+}
+
+}  // namespace vsx

@@ -1,0 +1,49 @@
+// Adding a record to the address book, with no screen: Add a record, the
+// command line's `book add` and the book import all come through here, so
+// that each admits the same records and refuses the same ones.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "keys/data/record_rules.h"
+
+namespace vsx {
+
+// The most records a book holds: the picker's slots. A record beyond them
+// could be neither chosen nor deleted.
+inline constexpr int kBookRecordLimit = 200;
+
+enum class AddOutcome {
+  kAdded,
+  kAlreadyThere,     // a record of this name and key is in the book; none added
+  kBadName,          // see CheckUserName
+  kBadKey,           // see CheckPublicKey
+  kBookFull,         // the book holds 200 records already
+  kNameHasOtherKey,  // the name is in the book with another key
+};
+
+// Whether a name already in the book with another key is refused or taken
+// as a second record of that name.
+enum class SameName { kRefuse, kAdd };
+
+struct AddRecordResult {
+  AddOutcome outcome = AddOutcome::kAdded;
+  std::optional<NameRefusal> nameRefusal;
+  std::optional<KeyRefusal> keyRefusal;
+  // The records of this name in the book before the add (1-based, as the
+  // loader counts them).
+  std::vector<int> sameName;
+};
+
+// Checks `name` (CP437) and `keyText` (blanks and line breaks are dropped
+// from it), then, under the drive lock, reads the book and appends the
+// record with a single write (creating the book if it is missing), unless
+// it is full or the name is in it with another key (and `sameName` is
+// kRefuse). Nothing is written on any refusal. A failed file operation is
+// a run-time error (thrown) that leaves the book as it was.
+AddRecordResult AddAddressRecord(std::string_view name, std::string_view keyText,
+                                 SameName sameName = SameName::kRefuse);
+
+}  // namespace vsx

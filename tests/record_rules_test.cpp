@@ -1,0 +1,157 @@
+// The one rule for user names and public keys, and the add of a record that
+// every door of the book goes through.
+#include "keys/data/record_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "keys/data/add_record.h"
+#include "keys/data/address_book_file.h"
+#include "tests/support/program_test.h"
+
+namespace vsx {
+namespace {
+
+using testing::ProgramTest;
+
+const std::string kKeyA(64, '0');
+const std::string kKeyB = std::string(32, '1') + std::string(32, '0');
+
+struct NameCase {
+  const char* intent;
+  std::string name;
+  std::optional<NameFault> fault;  // nothing: admitted
+  std::uint8_t byte = 0;
+  std::size_t position = 0;
+};
+
+TEST(UserNameRuleTest, AdmitsPrintableCp437UpToTwentyAndRefusesTheRest) {
+  const std::vector<NameCase> cases = {
+      {"a plain name", "Alice", std::nullopt},
+      {"20 characters, the most", std::string(20, 'x'), std::nullopt},
+      {"letters above 127 the header carries", "\x80\x9a\xe1\xff", std::nullopt},
+      {"blanks inside a name", " A B ", std::nullopt},
+      {"empty", "", NameFault::kEmpty},
+      {"21 characters is refused, not cut", std::string(21, 'x'), NameFault::kTooLong},
+      {"blanks only read as an empty slot", std::string(20, ' '), NameFault::kOnlyBlanks},
+      {"a line feed splits the record", "A\nB", NameFault::kRefusedByte, 10, 2},
+      {"a carriage return too", "AB\r", NameFault::kRefusedByte, 13, 3},
+      {"NUL", std::string("A\0B", 3), NameFault::kRefusedByte, 0, 2},
+      {"ESC, the header's separator", "\x1b[2J", NameFault::kRefusedByte, 27, 1},
+      {"DEL", "A\x7f", NameFault::kRefusedByte, 127, 2},
+      {"155 shifts onto the separator", "Cent\x9b", NameFault::kRefusedByte, 155, 5},
+      {"a refused byte is named before the length", std::string(25, 'x') + "\n",
+       NameFault::kRefusedByte, 10, 26},
+  };
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.intent);
+    const std::optional<NameRefusal> refusal = CheckUserName(c.name);
+    ASSERT_EQ(refusal.has_value(), c.fault.has_value());
+    if (!refusal) continue;
+    EXPECT_EQ(refusal->fault, *c.fault);
+    if (refusal->fault != NameFault::kRefusedByte) continue;
+    EXPECT_EQ(refusal->byte, c.byte);
+    EXPECT_EQ(refusal->position, c.position);
+    EXPECT_NE(NameRefusalText(*refusal).find("code " + std::to_string(c.byte) + " "),
+              std::string::npos);
+  }
+}
+
+struct KeyCase {
+  const char* intent;
+  std::string text;
+  std::optional<KeyFault> fault;
+  std::size_t digits = 64;
+  std::uint8_t byte = 0;
+};
+
+TEST(PublicKeyRuleTest, SixtyFourDigitsOnceBlanksAndLineBreaksAreDropped) {
+  const std::vector<KeyCase> cases = {
+      {"64 digits", kKeyB, std::nullopt},
+      {"as the screen shows it, two lines of 32",
+       kKeyB.substr(0, 32) + "\r\n" + kKeyB.substr(32) + "\r\n", std::nullopt},
+      {"in groups with blanks and a tab", "0000 1111\t" + std::string(56, '1'), std::nullopt},
+      {"63 digits", std::string(63, '1'), KeyFault::kWrongLength, 63},
+      {"65 digits", std::string(65, '0'), KeyFault::kWrongLength, 65},
+      {"empty", "", KeyFault::kWrongLength, 0},
+      {"a letter among 64 digits", "12345abc" + std::string(56, '0'), KeyFault::kNotDigit, 57, '2'},
+      {"a form feed is not a blank", std::string(32, '0') + "\f" + std::string(32, '0'),
+       KeyFault::kNotDigit, 64, '\f'},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.intent);
+    const PublicKeyCheck check = CheckPublicKey(c.text);
+    ASSERT_EQ(check.refusal.has_value(), c.fault.has_value());
+    if (!check.refusal) {
+      EXPECT_TRUE(KeyFromDigits(check.digits));
+      continue;
+    }
+    EXPECT_EQ(check.refusal->fault, *c.fault);
+    EXPECT_EQ(check.refusal->digits, c.digits);
+    if (*c.fault == KeyFault::kNotDigit) {
+      EXPECT_EQ(check.refusal->byte, c.byte);
+    }
+  }
+}
+
+class AddRecordTest : public ProgramTest {
+ protected:
+  std::string BookBytes() const {
+    const std::string path = Host(kAddressBookPath);
+    return Exists(path) ? ReadFile(path) : "<none>";
+  }
+  void WriteBook(const std::string& bytes) { WriteFile(Host(kAddressBookPath), bytes); }
+};
+
+TEST_F(AddRecordTest, WritesTheDigitsAloneAndNothingOnARefusal) {
+  EXPECT_EQ(AddAddressRecord("Bad\nName", kKeyA).outcome, AddOutcome::kBadName);
+  EXPECT_EQ(AddAddressRecord("Ann", "12345abc").outcome, AddOutcome::kBadKey);
+  EXPECT_EQ(BookBytes(), "<none>");
+
+  EXPECT_EQ(AddAddressRecord("Ann", kKeyB.substr(0, 32) + "\r\n" + kKeyB.substr(32)).outcome,
+            AddOutcome::kAdded);
+  EXPECT_EQ(BookBytes(), "Ann\r\n" + kKeyB + "\r\n");
+}
+
+TEST_F(AddRecordTest, ANameWithAnotherKeyIsRefusedUnlessAskedFor) {
+  ASSERT_EQ(AddAddressRecord("Ann", kKeyA).outcome, AddOutcome::kAdded);
+  ASSERT_EQ(AddAddressRecord("Bo", kKeyA).outcome, AddOutcome::kAdded);
+
+  const AddRecordResult refused = AddAddressRecord("Ann", kKeyB);
+  EXPECT_EQ(refused.outcome, AddOutcome::kNameHasOtherKey);
+  EXPECT_EQ(refused.sameName, std::vector<int>{1});
+  // Another case is another name.
+  EXPECT_EQ(AddAddressRecord("ann", kKeyB).outcome, AddOutcome::kAdded);
+  const std::string three = BookBytes();
+  // The same record again adds nothing, asked for or not.
+  EXPECT_EQ(AddAddressRecord("Ann", kKeyA, SameName::kAdd).outcome, AddOutcome::kAlreadyThere);
+  EXPECT_EQ(BookBytes(), three);
+
+  EXPECT_EQ(AddAddressRecord("Ann", kKeyB, SameName::kAdd).outcome, AddOutcome::kAdded);
+  EXPECT_EQ(BookBytes(), three + "Ann\r\n" + kKeyB + "\r\n");
+}
+
+TEST_F(AddRecordTest, TheTwoHundredFirstRecordIsRefusedAsTheLoaderCountsThem) {
+  std::string book;
+  for (int n = 1; n < kBookRecordLimit; ++n) {
+    book += 'P';
+    book += std::to_string(n);
+    book += "\r\n" + kKeyA + "\r\n";
+  }
+  // The last record of a damaged book lacks its key line: it still counts.
+  WriteBook(book + "Q");
+  EXPECT_EQ(AddAddressRecord("Ann", kKeyA).outcome, AddOutcome::kBookFull);
+  EXPECT_EQ(BookBytes(), book + "Q");
+
+  WriteBook(book);
+  EXPECT_EQ(AddAddressRecord("Ann", kKeyA).outcome, AddOutcome::kAdded);
+  LoadAddressBook();
+  EXPECT_EQ(PickerSlots.recordCount, kBookRecordLimit);
+  EXPECT_EQ(PickerSlots.names[kBookRecordLimit - 1], "Ann");
+  EXPECT_EQ(AddAddressRecord("Bo", kKeyA).outcome, AddOutcome::kBookFull);
+}
+
+}  // namespace
+}  // namespace vsx

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "keys/data/record_rules.h"
 
 namespace vsx {

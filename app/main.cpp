@@ -24,7 +24,7 @@ int RunOnTerminal(const std::string& startFile) {
   std::string error;
   if (!terminal.Open(error)) {
     std::fprintf(stderr, "vsx128: %s\n", error.c_str());
-    return 2;
+    return vsx::kExitNoTerminal;
   }
   vsx::InstallConsoleBackend(&terminal);
   int code = 0;
@@ -58,10 +58,10 @@ int main(int argc, char** argv) {
   switch (given.action) {
     case vsx::ProgramAction::kHelp:
       std::fputs(vsx::UsageText().c_str(), stdout);
-      return 0;
+      return vsx::kExitOk;
     case vsx::ProgramAction::kVersion:
       std::puts(("vsx128 " + vsx::kProductVersion.str()).c_str());
-      return 0;
+      return vsx::kExitOk;
     case vsx::ProgramAction::kBad:
       std::fprintf(stderr, "vsx128: %s (see vsx128 --help)\n", given.problem.c_str());
       return vsx::kExitBadCommandLine;

@@ -161,7 +161,7 @@ void PaintMainScreen() {
   PlaceCursor(1, 1);
   WriteRepeated(kDesktopChar, kDesktopCells);
   DrawFrame();
-  if (WorkingFile.openFlag == "yes") DrawStatistics();
+  if (WorkingFile.openFlag == OpenFlag::kYes) DrawStatistics();
   PlaceCursor(1, 1);
   ShowMouse();
 }

@@ -46,9 +46,9 @@ void OpenWorkingFile(const std::string& path) {
 
 void CloseFileCommand() {
   WorkingFile.statisticsShown = 0;
-  WorkingFile.openFlag = "no";
+  WorkingFile.openFlag = OpenFlag::kNo;
   DrawMainScreen();
-  WorkingFile.name = "none";
+  WorkingFile.name = kNoFileName;
 }
 
 }  // namespace vsx

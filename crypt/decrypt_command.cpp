@@ -191,7 +191,9 @@ void RunDecrypt() {
     return;
   }
   DrawDecryptScreen();
-  std::optional<EncryptedSource> source = OpenEncryptedFile(WorkingFile.name);
+  const std::optional<std::string> encryptedName = WorkingFileName();
+  std::optional<EncryptedSource> source;
+  if (encryptedName) source = OpenEncryptedFile(*encryptedName);
   if (!source) {
     ShowNoEncryptedFile();
     return;

@@ -67,13 +67,13 @@ void EncryptFileCommand() {
     return;
   }
 
-  if (const EncryptResult refusal = CheckSourceName(WorkingFile.name);
-      refusal != EncryptResult::kDone) {
+  const std::optional<std::string> sourceName = WorkingFileName();
+  if (const EncryptResult refusal = CheckSourceName(sourceName); refusal != EncryptResult::kDone) {
     return Refuse(refusal);
   }
 
   DrawEncryptingBox();
-  const EncryptNames names = EncryptNamesFor(WorkingFile.name);
+  const EncryptNames names = EncryptNamesFor(*sourceName);
   const EncryptRecipient recipient{PickerSlotName(slot), PickerSlotKey(slot)};
   PlaceCursor(31, 6);
   Write(PathForScreen(names.encrypted));

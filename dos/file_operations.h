@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "dos/file_identity.h"
-#include "dos/output_file.h"
+#include "dos/links.h"
 
 namespace vsx {
 

@@ -12,7 +12,6 @@
 #include <optional>
 
 #include "dos/dos_path.h"
-#include "dos/output_file.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {

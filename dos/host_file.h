@@ -2,9 +2,13 @@
 // share. Not for use outside dos/.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "dos/links.h"
 
 namespace vsx {
 
@@ -17,12 +21,20 @@ std::pair<std::string, std::string> SplitHost(const std::string& host);
 // The host path that replacing `host` names: `host` itself, or with
 // `Links::kFollow` the file a link there leads to (through every link on
 // the way). A link that leads nowhere is itself the name.
-enum class Links;
 std::string ReplacedHostPath(const std::string& host, Links links);
 
 // Syncs an open folder, so that a name made or removed in it lasts; a
 // failure is a run-time error on `dosPath`.
 void SyncFolder(int dirFd, std::string_view dosPath);
+
+// The system caches a file in runs of pages, each aligned to its size, of up
+// to 2 MiB where a page is 4 KiB, and lets go only of the runs that a range
+// covers whole: a range that is to let go of everything after `offset`
+// starts where the run holding `offset` starts.
+inline constexpr off_t kLargestCachedRun = 2 << 20;
+inline off_t CachedRunStart(off_t offset) {
+  return offset - offset % kLargestCachedRun;
+}
 
 // A fresh hidden name for a work file, and the test for one. A new name
 // that is taken gets another try, up to `kWorkNameTries` in all.

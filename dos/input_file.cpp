@@ -18,9 +18,6 @@ namespace vsx {
 namespace {
 
 constexpr std::size_t kInputBufferSize = 64 * 1024;
-// The system caches a file in runs of pages, each aligned to its size, of up
-// to 2 MiB where a page is 4 KiB.
-constexpr off_t kLargestCachedRun = 2 << 20;
 
 // Opens a file for reading. Only a regular file is opened: a directory is
 // refused with EISDIR, anything else (a pipe, a device) with EACCES, as
@@ -139,10 +136,9 @@ void InputFile::ForgetReadBytes() {
   const off_t consumed = offset_ - static_cast<off_t>(end_ - begin_);
   const bool atEnd = eof_ && begin_ == end_;
   if (consumed <= forgotten_ && !atEnd) return;
-  // The system lets go only of the cached runs that the range covers whole,
-  // so the range starts where the run holding the last call's end starts,
-  // and at the end of the file it runs to the end.
-  const off_t start = forgotten_ - forgotten_ % kLargestCachedRun;
+  // The range starts where the run holding the last call's end starts, and
+  // at the end of the file it runs to the end.
+  const off_t start = CachedRunStart(forgotten_);
   posix_fadvise(fd_.Get(), start, atEnd ? 0 : consumed - start, POSIX_FADV_DONTNEED);
   forgotten_ = consumed;
 }

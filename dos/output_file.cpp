@@ -22,9 +22,6 @@ namespace {
 constexpr std::size_t kOutputBufferSize = OutputFile::kBufferSize;
 // How much is written before the disk is asked to start on it.
 constexpr off_t kWritebackChunk = 8 << 20;
-// The system caches a file in runs of pages, each aligned to its size, of up
-// to 2 MiB where a page is 4 KiB.
-constexpr off_t kLargestCachedRun = 2 << 20;
 // How far behind the writing its pages are let go: far enough that the
 // disk keeps a deep queue and the wait for them seldom waits. Waiting for
 // the chunk just before made 4 GiB take about a tenth longer.
@@ -166,10 +163,8 @@ void OutputFile::StartWriteback() {
   sync_file_range(fd, writebackStart_, written_ - writebackStart_, SYNC_FILE_RANGE_WRITE);
   const off_t upTo = writebackStart_ - kForgetBehind;
   if (upTo > forgotten_) {
-    // The cache lets go only of the runs of pages that the range covers
-    // whole, so the range starts where the run holding the last one's end
-    // starts.
-    const off_t from = forgotten_ - forgotten_ % kLargestCachedRun;
+    // The range starts where the run holding the last one's end starts.
+    const off_t from = CachedRunStart(forgotten_);
     const unsigned wait =
         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
     if (sync_file_range(fd, from, upTo - from, wait) != 0) {

@@ -16,6 +16,7 @@
 
 #include "dos/file_guards.h"
 #include "dos/file_identity.h"
+#include "dos/links.h"
 #include "dos/page_block.h"
 
 namespace vsx {
@@ -24,12 +25,6 @@ namespace vsx {
 enum class NameRule {
   kNew,      // fails (run-time error 5) if the name is taken
   kReplace,  // replaces a file of that name in one step
-};
-
-// How a rewrite treats a name that is a symbolic link.
-enum class Links {
-  kReplace,  // the link itself is replaced by the new file
-  kFollow,   // the file the link leads to is rewritten, in its own folder
 };
 
 // A new file that takes its name only when it is complete.

@@ -25,6 +25,7 @@ namespace {
 
 std::string driveRoot;
 vsx::AddressBookSlots fromBytes;
+vsx::AddressBookSlots fromFile;
 
 void Put(const std::string& hostPath, std::span<const std::uint8_t> bytes) {
   std::FILE* file = std::fopen(hostPath.c_str(), "wb");
@@ -42,10 +43,10 @@ bool SameHeader(const vsx::EncryptedHeader& a, const vsx::EncryptedHeader& b) {
 }
 
 void CheckReaders(std::span<const std::uint8_t> bytes) {
-  vsx::LoadAddressBook();
+  vsx::LoadAddressBook(fromFile);
   vsx::ParseAddressBookBytes(bytes, fromBytes);
-  if (vsx::PickerSlots.recordCount != fromBytes.recordCount ||
-      vsx::PickerSlots.names != fromBytes.names || vsx::PickerSlots.keys != fromBytes.keys) {
+  if (fromFile.recordCount != fromBytes.recordCount || fromFile.names != fromBytes.names ||
+      fromFile.keys != fromBytes.keys) {
     std::abort();
   }
   if (vsx::ReadPrivateKeyFile() != vsx::ParsePrivateKeyBytes(bytes)) std::abort();

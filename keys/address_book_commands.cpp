@@ -73,7 +73,7 @@ void DeleteRecordCommand() {
   const int answer = WaitAndReadKey();
   // A slot without a record, or a record that another program took out
   // meanwhile, takes nothing out, and the book stays as it is.
-  if (IsYes(answer)) DeleteAddressRecord(PickerSlots, slot);
+  if (IsYes(answer)) DeleteAddressRecord(PickerSlots(), slot);
   DrawMainScreen();
 }
 

@@ -9,6 +9,13 @@
 namespace vsx {
 namespace {
 
+// The book as the picker last loaded it; empty before its first run.
+AddressBookSlots LoadedSlots = [] {
+  AddressBookSlots empty;
+  ClearSlots(empty);
+  return empty;
+}();
+
 constexpr int kPageRows = 19;
 constexpr int kIndicatorRow = 22;
 constexpr auto kMoreBelow = "More... ↓"_cp;
@@ -61,15 +68,19 @@ void WritePageIndicator(int pageTop) {
 }  // namespace
 
 bool PickerSlotHoldsRecord(int slot) {
-  return slot >= 1 && slot <= PickerSlots.recordCount;
+  return slot >= 1 && slot <= LoadedSlots.recordCount;
 }
 
 std::string PickerSlotName(int slot) {
-  return SlotName(PickerSlots, slot);
+  return SlotName(LoadedSlots, slot);
 }
 
 std::string PickerSlotKey(int slot) {
-  return SlotKey(PickerSlots, slot);
+  return SlotKey(LoadedSlots, slot);
+}
+
+const AddressBookSlots& PickerSlots() {
+  return LoadedSlots;
 }
 
 int RecordPicker(std::string_view title, std::string_view prompt, std::string_view footer) {
@@ -82,7 +93,7 @@ int RecordPicker(std::string_view title, std::string_view prompt, std::string_vi
   SetTextColour(kWhite);
   SetBackground(kRed);
   WriteFullRow(24, prompt);
-  LoadAddressBook();
+  LoadAddressBook(LoadedSlots);
 
   int pageTop = 1;
   int cursorRow = 1;

@@ -12,7 +12,7 @@ namespace vsx {
 // Runs the picker with the caller's texts (CP437; title and prompt are
 // padded to 80 columns; an empty footer draws none). Returns the selected
 // slot number (1 upward; it may name an empty slot), or 0 when cancelled.
-// The slots stay loaded for the caller.
+// The slots stay loaded for the caller until the picker runs again.
 int RecordPicker(std::string_view title, std::string_view prompt, std::string_view footer);
 
 // Whether a loaded slot holds a record (slots above 200 never do). A record
@@ -23,5 +23,7 @@ bool PickerSlotHoldsRecord(int slot);
 std::string PickerSlotName(int slot);
 // The 64 key characters of a loaded slot (blanks where none were loaded).
 std::string PickerSlotKey(int slot);
+// All the slots the picker loaded, for a command that changes the book.
+const AddressBookSlots& PickerSlots();
 
 }  // namespace vsx

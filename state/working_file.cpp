@@ -12,8 +12,13 @@ void ResetWorkingFile() {
 
 void MarkWorkingFileOpen(std::string name) {
   WorkingFile.name = std::move(name);
-  WorkingFile.openFlag = "yes";
+  WorkingFile.openFlag = OpenFlag::kYes;
   WorkingFile.statisticsShown = 1;
+}
+
+std::optional<std::string> WorkingFileName() {
+  if (WorkingFile.name == kNoFileName) return std::nullopt;
+  return WorkingFile.name;
 }
 
 }  // namespace vsx

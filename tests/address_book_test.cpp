@@ -98,6 +98,8 @@ class AddressBookTest : public ProgramTest {
   std::string BookBytes() const { return ReadFile(BookPath()); }
   void WriteBook(const std::string& bytes) { WriteFile(BookPath(), bytes); }
   std::vector<std::string> Folder() const { return Listing(driveC + "/vsx10"); }
+  // The book as a list loaded it.
+  AddressBookSlots listed;
 };
 
 TEST_F(AddressBookTest, AppendCreatesTheBookThenAddsAfterTheRecords) {
@@ -110,16 +112,16 @@ TEST_F(AddressBookTest, AppendCreatesTheBookThenAddsAfterTheRecords) {
 
 TEST_F(AddressBookTest, AMissingBookLoadsEmptyAndADeleteCreatesNothing) {
   WriteBook(Book(3));
-  LoadAddressBook();
-  ASSERT_EQ(PickerSlots.recordCount, 3);
+  LoadAddressBook(listed);
+  ASSERT_EQ(listed.recordCount, 3);
   ASSERT_EQ(unlink(BookPath().c_str()), 0);
 
   // The book went after it was listed: nothing to take out, nothing made.
-  EXPECT_EQ(DeleteAddressRecord(PickerSlots, 1), DeleteResult::kNoSuchRecord);
+  EXPECT_EQ(DeleteAddressRecord(listed, 1), DeleteResult::kNoSuchRecord);
   EXPECT_EQ(Folder(), std::vector<std::string>{});
-  LoadAddressBook();
-  EXPECT_EQ(PickerSlots.recordCount, 0);
-  EXPECT_EQ(PickerSlots.names[0], std::string(20, ' '));
+  LoadAddressBook(listed);
+  EXPECT_EQ(listed.recordCount, 0);
+  EXPECT_EQ(listed.names[0], std::string(20, ' '));
 }
 
 struct DeleteCase {
@@ -183,10 +185,10 @@ TEST_F(AddressBookTest, DeleteTakesOutTheRecordThatWasListedAndKeepsTheOthers) {
 TEST_F(AddressBookTest, ARecordNumberIsTheSlotTheLoaderGaveIt) {
   const std::string book = "A\r\n1\r\n\r\n\r\n" + std::string(25, ' ') + "\r\n0\r\nD\r\n";
   WriteBook(book);
-  LoadAddressBook();
-  ASSERT_EQ(PickerSlots.recordCount, 4);
-  EXPECT_EQ(PickerSlots.names[3], "D");
-  DeleteAddressRecord(PickerSlots, 4);
+  LoadAddressBook(listed);
+  ASSERT_EQ(listed.recordCount, 4);
+  EXPECT_EQ(listed.names[3], "D");
+  DeleteAddressRecord(listed, 4);
   EXPECT_EQ(BookBytes(), book.substr(0, book.size() - 3));
 }
 
@@ -194,8 +196,8 @@ TEST_F(AddressBookTest, ARecordNumberIsTheSlotTheLoaderGaveIt) {
 TEST_F(AddressBookTest, AReadOnlyBookIsNotRewritten) {
   WriteBook(Book(2));
   ASSERT_EQ(chmod(BookPath().c_str(), 0444), 0);
-  LoadAddressBook();
-  const std::optional<int> code = Run([] { DeleteAddressRecord(PickerSlots, 1); });
+  LoadAddressBook(listed);
+  const std::optional<int> code = Run([this] { DeleteAddressRecord(listed, 1); });
   ASSERT_TRUE(code.has_value());
   EXPECT_EQ(*code, 5);
   EXPECT_EQ(BookBytes(), Book(2));
@@ -208,8 +210,8 @@ TEST_F(AddressBookTest, DeleteKeepsTheBooksModeAndALinkedBookStaysOneBook) {
   for (const mode_t mode : {0600, 0640, 0604}) {
     WriteBook(Book(3));
     ASSERT_EQ(chmod(BookPath().c_str(), mode), 0);
-    LoadAddressBook();
-    EXPECT_EQ(DeleteAddressRecord(PickerSlots, 2), DeleteResult::kDeleted);
+    LoadAddressBook(listed);
+    EXPECT_EQ(DeleteAddressRecord(listed, 2), DeleteResult::kDeleted);
     struct stat st {};
     ASSERT_EQ(stat(BookPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode);
@@ -223,9 +225,9 @@ TEST_F(AddressBookTest, DeleteKeepsTheBooksModeAndALinkedBookStaysOneBook) {
   ASSERT_EQ(chmod(target.c_str(), 0640), 0);
   ASSERT_EQ(symlink(target.c_str(), BookPath().c_str()), 0);
   AppendAddressRecord("Eve", "1");
-  LoadAddressBook();
-  ASSERT_EQ(PickerSlots.recordCount, 3);
-  EXPECT_EQ(DeleteAddressRecord(PickerSlots, 1), DeleteResult::kDeleted);
+  LoadAddressBook(listed);
+  ASSERT_EQ(listed.recordCount, 3);
+  EXPECT_EQ(DeleteAddressRecord(listed, 1), DeleteResult::kDeleted);
   AppendAddressRecord("Fay", "0");
 
   struct stat st {};
@@ -242,8 +244,8 @@ TEST_F(AddressBookTest, DeleteKeepsTheBooksModeAndALinkedBookStaysOneBook) {
 // it lists as no book, Delete finds nothing, Add is refused.
 TEST_F(AddressBookTest, APipeAsTheBookNeverWaits) {
   ASSERT_EQ(mkfifo(BookPath().c_str(), 0600), 0);
-  LoadAddressBook();
-  EXPECT_EQ(PickerSlots.recordCount, 0);
+  LoadAddressBook(listed);
+  EXPECT_EQ(listed.recordCount, 0);
   AddressBookSlots seen;
   ParseAddressBookBytes(Bytes(Book(1)), seen);
   EXPECT_EQ(DeleteAddressRecord(seen, 1), DeleteResult::kNoSuchRecord);

@@ -106,13 +106,13 @@ TEST_F(CryptCoresTest, EncryptRefusalsLeaveEveryFileAsItWas) {
   WriteFile(Host("taken.VSX"), "someone else's");
   WriteFile(Host("old.VSX"), "x");
   struct Case {
-    const char* source;
+    std::optional<std::string> source;  // nothing: no file is open
     EncryptRecipient recipient;
     EncryptResult result;
   };
   const Case cases[] = {
       {"old.VSX", own, EncryptResult::kAlreadyEncrypted},
-      {"none", own, EncryptResult::kNoOpenFile},
+      {std::nullopt, own, EncryptResult::kNoOpenFile},
       {"letter.txt", {"Bob", kOwnDigits.substr(1)}, EncryptResult::kBadRecipientKey},
       {"letter.txt", {"Bob", kOwnDigits.substr(1) + " "}, EncryptResult::kBadRecipientKey},
       {"letter.txt", {"Bo\x9b", kOwnDigits}, EncryptResult::kUnwritableName},
@@ -120,7 +120,7 @@ TEST_F(CryptCoresTest, EncryptRefusalsLeaveEveryFileAsItWas) {
   };
   const auto before = Snapshot();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.source + (" to " + c.recipient.userName));
+    SCOPED_TRACE(c.source.value_or("no file") + " to " + c.recipient.userName);
     EXPECT_EQ(EncryptFile(c.source, c.recipient), c.result);
     EXPECT_EQ(Snapshot(), before);
   }
@@ -133,17 +133,17 @@ TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
   ASSERT_EQ(EncryptFile("theirs.txt", {"Bob", kOtherDigits}), EncryptResult::kDone);
   EraseFile("mine.txt");
   struct Case {
-    const char* name;
+    std::optional<std::string> name;  // nothing: no file is open
     DecryptResult result;
   };
   const Case cases[] = {
-      {"none", DecryptResult::kNoEncryptedFile},
+      {std::nullopt, DecryptResult::kNoEncryptedFile},
       {"theirs.txt", DecryptResult::kNoEncryptedFile},
       {"theirs.VSX", DecryptResult::kKeysMismatch},
   };
   auto before = Snapshot();
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.name.value_or("no file"));
     EXPECT_EQ(DecryptFile(c.name, true, AfterDecryption::kEraseEncrypted).result, c.result);
     EXPECT_EQ(Snapshot(), before);
   }

@@ -273,7 +273,7 @@ TEST_F(DecryptCommandTest, MatchRestoresTheFileUnderItsStoredExtension) {
     EXPECT_EQ(ReadFile(c.hostOutput), c.body);
     EXPECT_FALSE(Exists(c.hostFile));
     EXPECT_EQ(WorkingFile.name, c.outputName);
-    EXPECT_EQ(WorkingFile.openFlag, "yes");
+    EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
     EXPECT_EQ(script.PendingKeys(), 1u);  // the completion box leaves its key
     script.ReadKey(CurrentScreen());
     EXPECT_TRUE(MainScreenShown());

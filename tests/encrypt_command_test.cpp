@@ -102,7 +102,7 @@ TEST_F(EncryptCommandTest, WritesTheEncryptedFileBesideTheUntouchedOriginal) {
   EXPECT_EQ(written.size(), plain.size() + 3 + 3 + 4 + 138);
 
   EXPECT_EQ(WorkingFile.name, "c:\\docs\\letter.VSX");
-  EXPECT_EQ(WorkingFile.openFlag, "yes");
+  EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
   EXPECT_EQ(WorkingFile.statisticsShown, 1);
   EXPECT_TRUE(MainScreenShown());
   EXPECT_EQ(TextAt(18, 15, 18), "c:\\docs\\letter.VSX");

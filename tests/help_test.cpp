@@ -323,7 +323,7 @@ TEST_F(HelpTest, EscReturnsToTheMainScreenWithTheStateUntouched) {
   script.PushKeys({'P', 'P'});
   RunViewer();
   EXPECT_EQ(WorkingFile.name, "letter.txt");
-  EXPECT_EQ(WorkingFile.openFlag, "yes");
+  EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
   EXPECT_EQ(WorkingFile.statisticsShown, 1);
   EXPECT_TRUE(CommandWord.empty());
   EXPECT_EQ(script.PendingKeys(), 0u);

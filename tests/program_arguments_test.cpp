@@ -163,7 +163,7 @@ TEST_F(StartFileTest, FileGivenOpensAfterTheAboutBox) {
     StartWith(c.hostFile);
     EXPECT_EQ(WorkingFile.name, PathFromHost(c.hostFile));
     EXPECT_EQ(HostSpelling(WorkingFile.name), c.hostFile);
-    EXPECT_EQ(WorkingFile.openFlag, "yes");
+    EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
     EXPECT_EQ(WorkingFile.statisticsShown, 1);
     const int about = FirstFrameWith("About VSX 128");
     const int statistics = FirstFrameWith("Open File:  Statistics");
@@ -182,7 +182,7 @@ TEST_F(StartFileTest, FileThatCannotBeOpenedGivesTheNoticeThenTheMainScreen) {
     script.ClearRecords();
     StartWith(hostFile);
     EXPECT_EQ(WorkingFile.name, "none");
-    EXPECT_EQ(WorkingFile.openFlag, "");
+    EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kUnset);
     const int about = FirstFrameWith("About VSX 128");
     const int notice = FirstFrameWith("--->  FILE NOT FOUND  <---", 13);
     ASSERT_GE(about, 0);

@@ -103,7 +103,7 @@ TEST_F(PromptInputTest, OpenFileTakesOnlyAPathToAFile) {
     EXPECT_EQ(script.PendingKeys(), 0u);
     if (c.opens) {
       EXPECT_EQ(WorkingFile.name, *c.opens);
-      EXPECT_EQ(WorkingFile.openFlag, "yes");
+      EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
     } else {
       // A path that names no file leaves the earlier one open.
       EXPECT_EQ(WorkingFile.name, "before.txt");

@@ -142,12 +142,12 @@ TEST_F(ShellTest, StatisticsBoxForPlainEncryptedAndBrokenFiles) {
 TEST_F(ShellTest, StatisticsBoxOnlyWhileTheFileIsMarkedOpen) {
   WriteFile(workDir + "/a.txt", "abc");
   WorkingFile.name = "a.txt";
-  for (const char* flag : {"", "no"}) {
+  for (const OpenFlag flag : {OpenFlag::kUnset, OpenFlag::kNo}) {
     WorkingFile.openFlag = flag;
     PaintMainScreen();
-    EXPECT_EQ(TextAt(4, 14, 7), "│││││││") << flag;
+    EXPECT_EQ(TextAt(4, 14, 7), "│││││││") << static_cast<int>(flag);
   }
-  WorkingFile.openFlag = "yes";
+  WorkingFile.openFlag = OpenFlag::kYes;
   PaintMainScreen();
   EXPECT_EQ(TextAt(4, 14, 7), "╔═════ ");
   EXPECT_EQ(TextAt(61, 15, 1), "│");
@@ -156,7 +156,7 @@ TEST_F(ShellTest, StatisticsBoxOnlyWhileTheFileIsMarkedOpen) {
   for (int i = 0; i < 57; ++i) shadowRow += "│";
   EXPECT_EQ(TextAt(5, 20, 57), shadowRow);
   // The menu area's repaint leaves a statistics box that is on screen.
-  WorkingFile.openFlag = "no";
+  WorkingFile.openFlag = OpenFlag::kNo;
   PaintMenuArea();
   EXPECT_EQ(TextAt(4, 14, 7), "╔═════ ");
 }
@@ -414,7 +414,7 @@ TEST_F(ShellTest, OpenFileFindsAFileAndShowsItsStatistics) {
   script.PushLine("letter.txt");
   EXPECT_EQ(Run(OpenFileCommand), std::nullopt);
   EXPECT_EQ(WorkingFile.name, "letter.txt");
-  EXPECT_EQ(WorkingFile.openFlag, "yes");
+  EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
   EXPECT_EQ(WorkingFile.statisticsShown, 1);
   EXPECT_EQ(TextAt(18, 15, 10), "letter.txt");
   EXPECT_EQ(TextAt(18, 16, 3), "No ");
@@ -429,7 +429,7 @@ TEST_F(ShellTest, OpenFileThatIsNotFoundKeepsTheEarlierWorkingFile) {
     script.PushLine(typed);
     EXPECT_EQ(Run(OpenFileCommand), std::nullopt) << typed;
     EXPECT_EQ(WorkingFile.name, "none") << typed;
-    EXPECT_EQ(WorkingFile.openFlag, "") << typed;
+    EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kUnset) << typed;
     EXPECT_EQ(WorkingFile.statisticsShown, 0) << typed;
     ASSERT_EQ(script.Tones().size(), 2u) << typed;
     EXPECT_EQ(script.Tones()[0].hertz, 700);
@@ -445,13 +445,13 @@ TEST_F(ShellTest, CloseFileForgetsTheFileSilently) {
   OpenWorking("a.txt");
   EXPECT_EQ(Run(CloseFileCommand), std::nullopt);
   EXPECT_EQ(WorkingFile.name, "none");
-  EXPECT_EQ(WorkingFile.openFlag, "no");
+  EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kNo);
   EXPECT_EQ(WorkingFile.statisticsShown, 0);
   EXPECT_EQ(TextAt(4, 14, 3), "│││");
   // With no file open it still marks the file closed.
   ResetWorkingFile();
   EXPECT_EQ(Run(CloseFileCommand), std::nullopt);
-  EXPECT_EQ(WorkingFile.openFlag, "no");
+  EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kNo);
 }
 
 TEST_F(ShellTest, AboutBoxShadowMakesRoomForTheStatisticsBox) {

@@ -95,7 +95,7 @@ TEST_F(TypedPathTest, HomeFolderTheScreenCannotSpellStillOpens) {
   WriteFile(home + "/notes.txt", "Dear");
   const std::string name = Opened("~/notes.txt");
   EXPECT_EQ(HostSpelling(name), home + "/notes.txt");
-  EXPECT_EQ(WorkingFile.openFlag, "yes");
+  EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
   const std::string shown = PathForScreen(tempRoot) + "/" + std::string(5, '?') + "/notes.txt";
   EXPECT_EQ(TextAt(18, 15, static_cast<int>(shown.size())), shown);
 }

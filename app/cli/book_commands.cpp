@@ -114,7 +114,7 @@ int MakeNewKey(const Invocation& invocation) {
 }
 
 int ListBook(const Invocation& invocation) {
-  const AddressBookSlots& book = LoadBook();
+  const AddressBookSlots book = LoadBook();
   if (invocation.json) {
     std::string json = "[";
     for (int slot = 1; slot <= book.recordCount; ++slot) {
@@ -180,7 +180,7 @@ int AddToBook(const Invocation& invocation) {
 
 int DeleteFromBook(const Invocation& invocation) {
   const std::optional<std::string> name = ProgramText(invocation.name);
-  const AddressBookSlots& book = LoadBook();
+  const AddressBookSlots book = LoadBook();
   const std::vector<int> slots = name ? SlotsNamed(book, *name) : std::vector<int>{};
   int slot = 0;
   if (invocation.slot) {

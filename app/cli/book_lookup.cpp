@@ -2,9 +2,10 @@
 
 namespace vsx {
 
-const AddressBookSlots& LoadBook() {
-  LoadAddressBook();
-  return PickerSlots;
+AddressBookSlots LoadBook() {
+  AddressBookSlots book;
+  LoadAddressBook(book);
+  return book;
 }
 
 std::vector<int> SlotsNamed(const AddressBookSlots& book, std::string_view cp437Name) {

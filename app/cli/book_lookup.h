@@ -11,7 +11,7 @@
 namespace vsx {
 
 // The book as the record picker loads it (its first 200 records).
-const AddressBookSlots& LoadBook();
+AddressBookSlots LoadBook();
 
 // The slots (1-based) whose record has the user name `cp437Name`, compared
 // as the loader keeps names: their first 20 characters.

@@ -31,4 +31,9 @@ inline constexpr int kExitNameInBook = 16;
 // or key that the program does not store (`key new`, `book add`).
 inline constexpr int kExitBadCommandLine = 64;
 
+// The full-screen program found no terminal it can draw on (TERM unset or
+// unknown, too small a window, no terminal at all). It shares its number
+// with run-time error 2, as it always has.
+inline constexpr int kExitNoTerminal = 2;
+
 }  // namespace vsx

@@ -104,7 +104,7 @@ FileOutcome Refused(const std::string& shown, int code, const std::string& why) 
 // same key, since those all name the same person.
 std::optional<EncryptRecipient> FindRecipient(const std::string& given, int& code) {
   const std::optional<std::string> name = ProgramText(given);
-  const AddressBookSlots& book = LoadBook();
+  const AddressBookSlots book = LoadBook();
   const std::vector<int> slots = name ? SlotsNamed(book, *name) : std::vector<int>{};
   code = kExitBadRecipient;
   if (slots.empty()) {
@@ -131,7 +131,7 @@ FileOutcome EncryptOne(const std::string& shown, const std::string& path,
     case EncryptResult::kAlreadyEncrypted:
       return Refused(shown, kExitNotEncrypted, "already encrypted (its extension is .VSX)");
     case EncryptResult::kNoOpenFile:
-      break;  // "none" never reaches the core: ProgramPath makes it ./none
+      break;  // every FILE argument names a file
     case EncryptResult::kBadRecipientKey:
       return Refused(shown, kExitBadRecipient,
                      "the recipient's key in the address book is not 64 digits 0 and 1");

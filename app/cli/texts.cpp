@@ -14,9 +14,6 @@ std::optional<std::string> ProgramText(std::string_view utf8) {
 }
 
 std::string ProgramPath(std::string_view hostPath) {
-  // "none" is the working file's "no file"; the file of that name is
-  // ./none.
-  if (hostPath == "none") return "./none";
   // A host name is taken as it stands, whatever its bytes, so that a '\' or
   // a leading "c:" in it are parts of the name and not a DOS path.
   return PathFromHost(hostPath);

@@ -43,7 +43,6 @@ std::optional<KeyBits> OwnPublicKey() {
 }
 
 std::optional<EncryptedSource> OpenEncryptedFile(std::string_view encryptedName) {
-  if (encryptedName == "none") return std::nullopt;
   EncryptedSource source{std::string(encryptedName), InputFile::Open(encryptedName), {}, 0};
   const HeaderResult result = ReadEncryptedHeader(
       [&source] {
@@ -126,11 +125,12 @@ void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output
   }
 }
 
-DecryptOutcome DecryptFile(std::string_view encryptedName, bool mayReplace, AfterDecryption after,
-                           const BodyProgress& progress) {
+DecryptOutcome DecryptFile(std::optional<std::string_view> encryptedName, bool mayReplace,
+                           AfterDecryption after, const BodyProgress& progress) {
   const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
   if (!ownPublicKey) return {DecryptResult::kNoPrivateKey, {}};
-  std::optional<EncryptedSource> source = OpenEncryptedFile(encryptedName);
+  if (!encryptedName) return {DecryptResult::kNoEncryptedFile, {}};
+  std::optional<EncryptedSource> source = OpenEncryptedFile(*encryptedName);
   if (!source) return {DecryptResult::kNoEncryptedFile, {}};
   if (!KeysMatch(*source, *ownPublicKey)) return {DecryptResult::kKeysMismatch, {}};
   const std::string name = DecryptedNameFor(*source);

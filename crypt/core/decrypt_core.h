@@ -39,7 +39,7 @@ namespace vsx {
 enum class DecryptResult {
   kDone,
   kNoPrivateKey,     // there is no private key file
-  kNoEncryptedFile,  // the name is "none", or the file does not begin like an encrypted file
+  kNoEncryptedFile,  // no name, or the file does not begin like an encrypted file
   kKeysMismatch,     // the file was encrypted to another key
   kNameInUse,        // the output's name is taken and may not be replaced
   kNameUnfit,        // the output's name cannot be given on this file system
@@ -60,8 +60,7 @@ struct EncryptedSource {
   std::int64_t fileSize = 0;
 };
 
-// Opens `encryptedName` and reads its header, or nothing when the name is
-// "none" (the working file's "no file"; nothing is opened) or the file does
+// Opens `encryptedName` and reads its header, or nothing when the file does
 // not begin like an encrypted file, a stored extension that is no file
 // name's extension included (one holding a separator or a control byte).
 // A file that cannot be opened is a run-time error.
@@ -128,9 +127,10 @@ struct DecryptOutcome {
   std::string outputName;  // for kDone; for kNameInUse and kNameUnfit the name refused
 };
 
-// All the steps for `encryptedName`. The output takes the first name, or
-// replaces a file there when `mayReplace` and `MayReplace` allow it.
-DecryptOutcome DecryptFile(std::string_view encryptedName, bool mayReplace, AfterDecryption after,
-                           const BodyProgress& progress = {});
+// All the steps for `encryptedName` (no name: no file is open). The output
+// takes the first name, or replaces a file there when `mayReplace` and
+// `MayReplace` allow it.
+DecryptOutcome DecryptFile(std::optional<std::string_view> encryptedName, bool mayReplace,
+                           AfterDecryption after, const BodyProgress& progress = {});
 
 }  // namespace vsx

@@ -11,10 +11,10 @@
 
 namespace vsx {
 
-EncryptResult CheckSourceName(std::string_view sourceName) {
-  const std::string extension = SplitPath(sourceName).extension;
+EncryptResult CheckSourceName(std::optional<std::string_view> sourceName) {
+  const std::string extension = SplitPath(sourceName.value_or("")).extension;
   if (extension == ".VSX" || extension == ".vsx") return EncryptResult::kAlreadyEncrypted;
-  if (sourceName == "none") return EncryptResult::kNoOpenFile;
+  if (!sourceName) return EncryptResult::kNoOpenFile;
   return EncryptResult::kDone;
 }
 
@@ -120,12 +120,12 @@ void FinishEncryption(Encryption& run) {
   run.out.Commit(NameRule::kNew);
 }
 
-EncryptResult EncryptFile(std::string_view sourceName, const EncryptRecipient& recipient,
-                          const BodyProgress& progress) {
+EncryptResult EncryptFile(std::optional<std::string_view> sourceName,
+                          const EncryptRecipient& recipient, const BodyProgress& progress) {
   if (const EncryptResult refusal = CheckSourceName(sourceName); refusal != EncryptResult::kDone) {
     return refusal;
   }
-  const EncryptNames names = EncryptNamesFor(sourceName);
+  const EncryptNames names = EncryptNamesFor(*sourceName);
   const SenderData sender = ReadSenderData();
   if (const EncryptResult refusal = CheckEncryption(names, recipient, sender);
       refusal != EncryptResult::kDone) {

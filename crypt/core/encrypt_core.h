@@ -35,7 +35,7 @@ namespace vsx {
 enum class EncryptResult {
   kDone,
   kAlreadyEncrypted,     // the source's extension is exactly .VSX or .vsx
-  kNoOpenFile,           // the source name is "none", the working file's "no file"
+  kNoOpenFile,           // no source: no file is open
   kBadRecipientKey,      // the recipient's key is not 64 digits 0 and 1
   kUnwritableName,       // a user name holds the byte the name shift makes the separator
   kUnwritableExtension,  // the source's extension holds the separator
@@ -57,8 +57,9 @@ struct EncryptNames {
   std::string encrypted;  // directory + base name + ".VSX"
 };
 
-// The refusals that need only the name: already encrypted, then no file.
-EncryptResult CheckSourceName(std::string_view sourceName);
+// The refusals that need only the name: already encrypted, then no file
+// (no name at all, as when the menus have no file open).
+EncryptResult CheckSourceName(std::optional<std::string_view> sourceName);
 
 EncryptNames EncryptNamesFor(std::string_view sourceName);
 
@@ -105,7 +106,7 @@ void FinishEncryption(Encryption& run);
 // All the steps for `sourceName`: kDone when `EncryptNamesFor(sourceName)
 // .encrypted` holds the encrypted file. A missing personal data file is a
 // run-time error (2) before any check but the name's.
-EncryptResult EncryptFile(std::string_view sourceName, const EncryptRecipient& recipient,
-                          const BodyProgress& progress = {});
+EncryptResult EncryptFile(std::optional<std::string_view> sourceName,
+                          const EncryptRecipient& recipient, const BodyProgress& progress = {});
 
 }  // namespace vsx

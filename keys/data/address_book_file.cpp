@@ -27,7 +27,7 @@ std::string SlotName(const AddressBookSlots& slots, int slot) {
 }
 
 std::string SlotKey(const AddressBookSlots& slots, int slot) {
-  if (slot < 1 || slot > kBookSlots) return std::string(kSlotKeyLength, ' ');
+  if (slot < 1 || slot > kBookSlots) return std::string(kKeyCells, ' ');
   const auto& key = slots.keys[static_cast<std::size_t>(slot - 1)];
   return std::string(key.begin(), key.end());
 }
@@ -36,13 +36,13 @@ void ParseAddressBookBytes(std::span<const std::uint8_t> bytes, AddressBookSlots
   ParseAddressBook(BytesReader{bytes}, slots);
 }
 
-void LoadAddressBook() {
+void LoadAddressBook(AddressBookSlots& slots) {
   if (!FileExists(kAddressBookPath)) {
-    ClearSlots(PickerSlots);
+    ClearSlots(slots);
     return;
   }
   InputFile file = InputFile::Open(kAddressBookPath);
-  ParseAddressBook([&file] { return file.ReadByte(); }, PickerSlots);
+  ParseAddressBook([&file] { return file.ReadByte(); }, slots);
 }
 
 void AppendAddressRecord(std::string_view name, std::string_view key) {

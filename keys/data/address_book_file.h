@@ -10,8 +10,9 @@
 #include <string>
 #include <string_view>
 
+#include "keys/bits/key_bits.h"
+#include "keys/data/book_slots.h"
 #include "keys/data/text_lines.h"
-#include "state/picker_slots.h"
 
 namespace vsx {
 
@@ -23,7 +24,7 @@ inline constexpr std::string_view kAddressBookPath = "c:\\vsx10\\records.dat";
 // passed over.
 template <typename NextByte>
 void ReadListedRecord(LineSource<NextByte>& source, std::string& name,
-                      std::array<char, kSlotKeyLength>& key) {
+                      std::array<char, kKeyCells>& key) {
   name = source.ReadLine(kSlotNameLength);
   key.fill(' ');
   std::size_t filled = 0;
@@ -54,7 +55,7 @@ void ParseAddressBook(NextByte next, AddressBookSlots& slots) {
 // the records that were listed alike it is (1 for the first of them).
 struct ListedRecord {
   std::string name;
-  std::array<char, kSlotKeyLength> key{};
+  std::array<char, kKeyCells> key{};
   int alike = 1;
 };
 
@@ -69,7 +70,7 @@ template <typename NextByte>
 int FindListedRecord(NextByte next, const ListedRecord& record) {
   LineSource<NextByte> source(next);
   std::string name;
-  std::array<char, kSlotKeyLength> key;
+  std::array<char, kKeyCells> key;
   int alike = 0;
   for (int number = 1; !source.AtEnd(); ++number) {
     ReadListedRecord(source, name, key);
@@ -111,9 +112,9 @@ bool CopyBookWithout(NextByte next, int number, Write&& write) {
   return matched;
 }
 
-// Loads the book into `PickerSlots`. A book that does not exist yet is an
-// empty book.
-void LoadAddressBook();
+// Loads the book into `slots`. A book that does not exist yet is an empty
+// book.
+void LoadAddressBook(AddressBookSlots& slots);
 
 // The two commands that write the book, with no screen: Add a record and
 // Delete a record call these, and so does the command line. A failed file

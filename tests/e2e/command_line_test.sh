@@ -163,6 +163,7 @@ info, not a .VSX|alice|||info plain.VSX|11|refused
 info, one of several not a .VSX|alice|||info plain.VSX from-bob.VSX|11|out 'for you$' && err 'plain.VSX: not a .VSX' && unchanged
 encrypt|alice|||encrypt --to Bob letter.txt|0|out '^letter.txt -> letter.VSX$' && same letter.txt "$LETTER" && vsx "\$W/.." info letter.VSX | grep -q 'to "Bob", from "Alice", extension ".txt", 300000 bytes, not for you'
 encrypt a file named like a subcommand|alice|||encrypt --to Bob ./key|0|has key.VSX
+encrypt a file named none, the menus' word for no file|alice|printf x >none||encrypt --to Bob none|0|out '^none -> none.VSX$' && has none.VSX
 encrypt, several files, one missing|alice|||encrypt --to Bob letter.txt missing.txt notes|2|has letter.VSX && has notes.VSX && lines 2 && err '^vsx128: missing.txt: Runtime error 2: '
 encrypt, host names CP437 cannot spell|alice|for f in $host_names; do printf %s "\$f" >"\$f.txt"; done||encrypt --to Alice 日本.txt a\\b.txt c:z.txt @odd-txt|0|lines 4 && out '^日本.txt -> 日本.VSX$' && out '^c:z.txt -> c:z.VSX$' && has 'a\\b.VSX' && has "\$(cat $T/odd-vsx)" && lacks ../data/vsx128/c/z.VSX
 encrypt, several files, one too large for the file-size limit|alice|head -c 3000000 /dev/urandom >big.txt && echo 1024 >../limit||encrypt --to Bob letter.txt big.txt notes|101|[ "\$(added)" = "letter.VSX notes.VSX " ] && lines 2 && err '^vsx128: big.txt: Runtime error 101: '

@@ -8,7 +8,6 @@ namespace vsx {
 void ResetProgramState() {
   CommandWord.clear();
   ResetWorkingFile();
-  ClearSlots(PickerSlots);
   UseUnnamedFiles(true);
   UseRandomSource({});
 }

@@ -5,13 +5,12 @@
 
 #include "state/command_word.h"
 #include "state/main_screen_hooks.h"
-#include "state/picker_slots.h"
 #include "state/working_file.h"
 
 namespace vsx {
 
-// No pending command word, the working file as at start-up, empty picker
-// slots, and the DOS layer's switches at their defaults. The installed main
+// No pending command word, the working file as at start-up, and the DOS
+// layer's switches at their defaults. The installed main
 // screen stays, as the shell installed it.
 void ResetProgramState();
 

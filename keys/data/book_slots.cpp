@@ -1,8 +1,6 @@
-#include "state/picker_slots.h"
+#include "keys/data/book_slots.h"
 
 namespace vsx {
-
-AddressBookSlots PickerSlots;
 
 void ClearSlots(AddressBookSlots& slots) {
   for (std::string& name : slots.names) name.assign(kSlotNameLength, ' ');

@@ -147,9 +147,10 @@ TEST_F(AddRecordTest, TheTwoHundredFirstRecordIsRefusedAsTheLoaderCountsThem) {
 
   WriteBook(book);
   EXPECT_EQ(AddAddressRecord("Ann", kKeyA).outcome, AddOutcome::kAdded);
-  LoadAddressBook();
-  EXPECT_EQ(PickerSlots.recordCount, kBookRecordLimit);
-  EXPECT_EQ(PickerSlots.names[kBookRecordLimit - 1], "Ann");
+  AddressBookSlots listed;
+  LoadAddressBook(listed);
+  EXPECT_EQ(listed.recordCount, kBookRecordLimit);
+  EXPECT_EQ(listed.names[kBookRecordLimit - 1], "Ann");
   EXPECT_EQ(AddAddressRecord("Bo", kKeyA).outcome, AddOutcome::kBookFull);
 }
 

@@ -26,7 +26,7 @@ BookSurvey SurveyBook(std::string_view name, std::string_view digits) {
   InputFile book = InputFile::Open(kAddressBookPath);
   LineSource source([&book] { return book.ReadByte(); });
   std::string listedName;
-  std::array<char, kSlotKeyLength> listedKey;
+  std::array<char, kKeyCells> listedKey;
   while (!source.AtEnd()) {
     ReadListedRecord(source, listedName, listedKey);
     ++survey.records;

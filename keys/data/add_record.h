@@ -7,13 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "keys/data/book_slots.h"
 #include "keys/data/record_rules.h"
 
 namespace vsx {
 
 // The most records a book holds: the picker's slots. A record beyond them
 // could be neither chosen nor deleted.
-inline constexpr int kBookRecordLimit = 200;
+inline constexpr int kBookRecordLimit = kBookSlots;
 
 enum class AddOutcome {
   kAdded,

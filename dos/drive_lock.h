@@ -1,41 +1,56 @@
-// One advisory lock for drive C:, so that two programs on the same drive
-// (two terminals, or the menus and the command line) never interleave
-// their changes to the files in c:\vsx10 and the private key file.
+// One advisory lock for a file that several programs change (the address
+// book, the key pair), so that two programs never interleave their changes
+// to it: two terminals, the menus and the command line, or two drives whose
+// books are links to one file.
 //
-// The lock is `flock` on the folder c:\vsx10 itself: there is no lock file
-// to create or leave behind, and any program that locks the same folder
-// the same way waits for this one. flock belongs to an open file
-// description, so every `DriveLock` opens the folder anew: two threads of
-// one process, each with its own `DriveLock`, exclude each other as two
-// processes do. A thread must not take a second `DriveLock` while it holds
-// one; it would wait for itself.
+// The lock is taken on what every writer shares: `flock` on the real folder
+// that holds the file's target, links followed, so that no lock file is
+// made or left, and a rename of a new file over the old one inside it keeps
+// the lock. flock belongs to an open file description, so every `DriveLock`
+// opens the folder anew: two threads of one process, each with its own
+// `DriveLock`, exclude each other as two processes do. A thread must not
+// take a second `DriveLock` while it holds one; it would wait for itself.
 #pragma once
+
+#include <string>
+#include <string_view>
+
+#include "dos/run_time_error.h"
 
 namespace vsx {
 
-inline constexpr char kDriveLockFolder[] = "c:\\vsx10";
+// Thrown where no lock can be had: the file is then not changed at all.
+// As a run-time error it is "access denied" on the file; the command line
+// tells it apart with an exit code of its own.
+struct LockRefused : RunTimeError {
+  std::string path;    // the DOS path of the file (CP437)
+  std::string reason;  // why, for a message: "the file system refuses locks (...)"
+};
 
 // Held from construction to destruction; waits, without a limit, while
 // another holder has it. Each holder's step is short (a read of the book
 // and its rewrite, or two renames), so the wait is too.
 //
-// Where the folder cannot be opened (it is missing) nothing is locked: the
-// work that follows fails on its own with the error that says why. Where
-// the file system cannot lock, the work goes on unguarded rather than not
-// at all.
+// Where `flock` is refused as unsupported (ENOLCK, EINVAL, EOPNOTSUPP, as on
+// a file system without a working lock manager), the open-file-description
+// lock of `fcntl` on the target file itself is taken instead, again once
+// the path still names the file locked. Where neither can be had, or the
+// target is missing then, `LockRefused` is thrown. Where the folder itself
+// is missing nothing is locked: the work that follows cannot write and
+// fails on its own with the error that says why.
 class DriveLock {
  public:
-  DriveLock();
+  // `dosPath`: the file the holder will change.
+  explicit DriveLock(std::string_view dosPath);
   ~DriveLock();
   DriveLock(const DriveLock&) = delete;
   DriveLock& operator=(const DriveLock&) = delete;
 
-  // Whether the lock is held (false in the two cases above).
-  bool Held() const { return held_; }
+  // Whether the lock is held (false only where the folder is missing).
+  bool Held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
-  bool held_ = false;
 };
 
 }  // namespace vsx

@@ -94,6 +94,10 @@ void FailFileOperation(int hostErrno, std::string_view dosPath, FileAction actio
 }
 
 void FailWithCode(int dosCode, std::string_view dosPath) {
+  throw RunTimeErrorFor(dosCode, dosPath);
+}
+
+RunTimeError RunTimeErrorFor(int dosCode, std::string_view dosPath) {
   std::string line = "Runtime error " + std::to_string(dosCode) + ": ";
   line += ErrorText(dosCode);
   line += ": ";
@@ -107,7 +111,7 @@ void FailWithCode(int dosCode, std::string_view dosPath) {
       AppendUtf8(line, b);
     }
   }
-  throw RunTimeError{dosCode, std::move(line)};
+  return RunTimeError{dosCode, std::move(line)};
 }
 
 }  // namespace vsx

@@ -34,5 +34,7 @@ int DosErrorNumber(int hostErrno, FileAction action);
 // Throws the run-time error for `hostErrno` on `dosPath` (CP437).
 [[noreturn]] void FailFileOperation(int hostErrno, std::string_view dosPath, FileAction action);
 [[noreturn]] void FailWithCode(int dosCode, std::string_view dosPath);
+// The error that `FailWithCode` throws.
+RunTimeError RunTimeErrorFor(int dosCode, std::string_view dosPath);
 
 }  // namespace vsx

@@ -10,6 +10,8 @@
 #include "app/cli/exit_codes.h"
 #include "app/cli/output.h"
 #include "app/cli/subcommands.h"
+#include "dos/cp437/cp437.h"
+#include "dos/drive_lock.h"
 #include "dos/drive_setup.h"
 #include "dos/run_time_error.h"
 
@@ -64,6 +66,11 @@ int RunCommandLine(std::span<const std::string_view> args) {
   }
   try {
     return Dispatch(*invocation);
+  } catch (const LockRefused& refusal) {
+    PrintMessage(
+        Cp437ToUtf8(refusal.path),
+        "cannot be locked against other programs, so it was not changed: " + refusal.reason);
+    return kExitNoLock;
   } catch (const RunTimeError& failure) {
     // No terminal was taken, so there is none to give back: the line is
     // all there is to do.

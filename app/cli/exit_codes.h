@@ -27,6 +27,10 @@ inline constexpr int kExitBookFull = 15;
 // `book add`: the user name is in the book with another key, and
 // --same-name was not given.
 inline constexpr int kExitNameInBook = 16;
+// The address book or the key pair could not be locked against other
+// programs (the file system refuses both kinds of lock), so it was not
+// changed.
+inline constexpr int kExitNoLock = 17;
 // Unknown subcommand or option, a missing or extra argument, or a user name
 // or key that the program does not store (`key new`, `book add`).
 inline constexpr int kExitBadCommandLine = 64;

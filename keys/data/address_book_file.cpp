@@ -50,14 +50,16 @@ void AppendAddressRecord(std::string_view name, std::string_view key) {
   record += "\r\n";
   record += key;
   record += "\r\n";
-  const DriveLock lock;
+  const DriveLock lock(kAddressBookPath);
   AppendToFile(kAddressBookPath, record);
 }
 
 DeleteResult DeleteAddressRecord(const AddressBookSlots& seen, int slot) {
   const std::optional<ListedRecord> record = ListedRecordAt(seen, slot);
   if (!record) return DeleteResult::kNoSuchRecord;
-  const DriveLock lock;
+  // A missing book has nothing to take out, and no lock is needed to say so.
+  if (!FileExists(kAddressBookPath)) return DeleteResult::kNoSuchRecord;
+  const DriveLock lock(kAddressBookPath);
   if (!FileExists(kAddressBookPath)) return DeleteResult::kNoSuchRecord;
   CheckReplaceable(kAddressBookPath, Links::kFollow);
   InputFile book = InputFile::Open(kAddressBookPath);

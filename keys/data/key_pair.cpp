@@ -40,7 +40,7 @@ KeyBits MakeNewKeyPair(std::string_view userName, const BeforeKeyDigit& beforeDi
   personalData.Stage();
   privateKey.Stage();
   // Another program's pair goes in whole before or after this one.
-  const DriveLock lock;
+  const DriveLock lock(kPersonalDataPath);
   CheckPairTargets();
   privateKey.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);
   personalData.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);

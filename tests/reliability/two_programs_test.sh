@@ -141,6 +141,86 @@ else
   fi
 fi
 
+# --- many programs at once, with and without a working lock ------------------
+
+# A book of records R01..RNN; NN deletes of them and NN adds of A01..ANN run
+# at once, each under strace with the given injections into flock and fcntl
+# (or a delay of each sync, which widens the races). With a lock to be had,
+# every command ends with exit 0 and the book holds exactly the added records; where neither lock
+# can be had, every command is refused with exit 17 and the book stays as
+# it was. Linked: every other program works on a second drive whose book,
+# like the first drive's, is a link to one shared file.
+# name | count | injections | linked | every exit | records after
+MANY_CASES=$(
+  cat <<'EOF'
+20 adds and 20 deletes at once, flock refused with ENOLCK: the fcntl lock serves|20|-e inject=flock:error=ENOLCK|no|0|added
+20 adds and 20 deletes at once, flock refused with EINVAL: the fcntl lock serves|20|-e inject=flock:error=EINVAL|no|0|added
+20 adds and 20 deletes at once, flock and fcntl refused with ENOLCK: all refused|20|-e inject=flock:error=ENOLCK -e inject=fcntl:error=ENOLCK|no|17|start
+20 adds and 20 deletes at once, flock and fcntl refused with EINVAL: all refused|20|-e inject=flock:error=EINVAL -e inject=fcntl:error=EINVAL|no|17|start
+one book linked from two drives, 30 adds and 30 deletes at once, each sync slowed|30|-e inject=fsync:delay_enter=20000|yes|0|added
+one book linked from two drives, flock refused with ENOLCK|30|-e inject=flock:error=ENOLCK|yes|0|added
+EOF
+)
+
+while IFS='|' read -r name count injections linked want_rc want_records; do
+  w=$(rel_new_world std)
+  case_dir=${w%/*}
+  book=$w/c/vsx10/records.dat
+  : >"$book"
+  for ((i = 1; i <= count; i++)); do printf 'R%02d\r\n%s\r\n' "$i" "$REL_DAVE_KEY" >>"$book"; done
+  drives=("$w/c")
+  if [ "$linked" = yes ]; then
+    mkdir -p "$case_dir/shared" "$case_dir/d2/vsx10"
+    mv "$book" "$case_dir/shared/records.dat"
+    ln -s "$case_dir/shared/records.dat" "$book"
+    ln -s "$case_dir/shared/records.dat" "$case_dir/d2/vsx10/records.dat"
+    drives+=("$case_dir/d2")
+    book=$case_dir/shared/records.dat
+  fi
+  start_records=$(records "$book" | sort)
+  prefix=()
+  [ "$injections" = none ] || read -r -a prefix <<<"strace -f -o /dev/null $injections"
+  pids=()
+  for ((i = 1; i <= count; i++)); do
+    for op in add delete; do
+      if [ "$op" = add ]; then
+        drive=${drives[$((i % ${#drives[@]}))]}
+        args=(book add "$(printf 'A%02d' "$i")" "$REL_DAVE_KEY")
+      else
+        drive=${drives[$(((i + 1) % ${#drives[@]}))]}
+        args=(book delete "$(printf 'R%02d' "$i")")
+      fi
+      (cd "$w/work" && "${prefix[@]}" "$TOOL" --drive "$drive" --cli "${args[@]}" \
+        >"$case_dir/out.$op.$i" 2>"$case_dir/err.$op.$i"; echo $? >"$case_dir/rc.$op.$i") &
+      pids+=($!)
+    done
+  done
+  wait "${pids[@]}"
+  bad=$(cd "$case_dir" && for f in rc.*; do [ "$(cat "$f")" = "$want_rc" ] || echo "${f#rc.}"; done)
+  if [ "$want_records" = added ]; then
+    expected=$(for ((i = 1; i <= count; i++)); do printf 'A%02d %s\n' "$i" "$REL_DAVE_KEY"; done)
+  else
+    expected=$start_records
+  fi
+  got=$(records "$book" | sort)
+  if [ -n "$bad" ]; then
+    first=$(head -n1 <<<"$bad")
+    rel_fail "$name" "$(wc -l <<<"$bad") commands did not end with exit $want_rc; $first: $(cat "$case_dir/rc.$first")" \
+      "$case_dir/err.$first"
+  elif [ "$got" != "$expected" ]; then
+    rel_fail "$name" "the book holds $(grep -c . <<<"$got") records: \
+$(comm -13 <(echo "$expected") <(echo "$got") | grep -c .) unwanted, \
+$(comm -23 <(echo "$expected") <(echo "$got") | grep -c .) missing"
+  elif [ "$want_rc" = 17 ] && ! grep -q 'cannot be locked' "$case_dir/err.add.1"; then
+    rel_fail "$name" "the refusal does not say why" "$case_dir/err.add.1"
+  elif { [ "$linked" = yes ] && ! [ -L "$w/c/vsx10/records.dat" ]; } ||
+    [ -n "$(find "$case_dir" -name '.vsx-*')" ]; then
+    rel_fail "$name" "a link was replaced or a work file was left"
+  else
+    rel_pass "$name"
+  fi
+done <<<"$MANY_CASES"
+
 # --- a file that changes while it is read -----------------------------------------
 
 # A is held at its third read of the file; meanwhile the file is cut to a

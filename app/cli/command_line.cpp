@@ -10,7 +10,7 @@
 #include "app/cli/exit_codes.h"
 #include "app/cli/output.h"
 #include "app/cli/subcommands.h"
-#include "dos/cp437/cp437.h"
+#include "cp437/cp437.h"
 #include "dos/drive_lock.h"
 #include "dos/drive_setup.h"
 #include "dos/run_time_error.h"

@@ -53,7 +53,7 @@ AddRecordResult AddAddressRecord(std::string_view name, std::string_view keyText
     result.outcome = AddOutcome::kBadKey;
     return result;
   }
-  const DriveLock lock;
+  const DriveLock lock(kAddressBookPath);
   const BookSurvey survey = SurveyBook(name, key.digits);
   result.sameName = survey.sameName;
   if (survey.sameKeyToo) {

@@ -1,10 +1,15 @@
 #include "app/cli/output.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 namespace vsx {
@@ -17,29 +22,85 @@ constexpr auto kQuietTime = std::chrono::seconds(1);
 // Redrawn at most this often, so that many threads cost the terminal little.
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
+// Wider than any terminal's line the progress line is drawn on.
+constexpr std::size_t kWidestLine = 512;
+
 struct Progress {
   bool active = false;
   bool toTerminal = false;
+  bool resultsToTerminal = false;  // standard output shows on a terminal too
+  std::size_t columns = 0;         // the terminal's width, 0 when it says none
   std::int64_t total = 0;
   std::int64_t done = 0;
   Clock::time_point start{};
   Clock::time_point lastDrawn{};
-  std::size_t shownLength = 0;  // characters of the line on the terminal now
 };
 
 std::mutex outputLock;
 Progress progress;
 
-// Called with the lock held. Blanks over the line work on any terminal, a
-// dumb one included.
+// Characters of the progress line on the terminal now. Read by the signal
+// handlers as well, so kept apart from the lock.
+std::atomic<std::size_t> shownLength = 0;
+// Set by SIGWINCH: the width is read again before the next line.
+std::atomic<bool> resized = false;
+
+struct sigaction previousInterrupt, previousTerminate, previousResize;
+
+// Blanks over the line work on any terminal, a dumb one included. Only
+// write(2), which a signal handler may call.
+void WriteBlanking(std::size_t length) {
+  static const auto blanks = [] {
+    std::array<char, kWidestLine> spaces;
+    spaces.fill(' ');
+    return spaces;
+  }();
+  if (write(STDERR_FILENO, "\r", 1) < 0) return;
+  if (write(STDERR_FILENO, blanks.data(), std::min(length, blanks.size())) < 0) return;
+  if (write(STDERR_FILENO, "\r", 1) < 0) return;
+}
+
+// Called with the lock held.
 void ClearProgressLine() {
-  if (progress.shownLength == 0) return;
-  std::string blank = "\r";
-  blank.append(progress.shownLength, ' ');
-  blank += "\r";
-  std::fputs(blank.c_str(), stderr);
+  const std::size_t length = shownLength.exchange(0);
+  if (length == 0) return;
   std::fflush(stderr);
-  progress.shownLength = 0;
+  WriteBlanking(length);
+}
+
+// Ctrl+C or a kill: the line goes, then the signal does what it did
+// before, ending the program as it would have.
+void ClearAndResignal(int signal) {
+  WriteBlanking(shownLength.exchange(0));
+  sigaction(signal, signal == SIGINT ? &previousInterrupt : &previousTerminate, nullptr);
+  raise(signal);
+}
+
+void NoteResize(int) {
+  resized = true;
+}
+
+std::size_t TerminalColumns() {
+  struct winsize size {};
+  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) return 0;
+  return size.ws_col;
+}
+
+void InstallHandlers() {
+  struct sigaction action {};
+  sigemptyset(&action.sa_mask);
+  action.sa_handler = ClearAndResignal;
+  sigaction(SIGINT, &action, &previousInterrupt);
+  sigaction(SIGTERM, &action, &previousTerminate);
+  action.sa_handler = NoteResize;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &action, &previousResize);
+}
+
+void RestoreHandlers() {
+  sigaction(SIGINT, &previousInterrupt, nullptr);
+  sigaction(SIGTERM, &previousTerminate, nullptr);
+  sigaction(SIGWINCH, &previousResize, nullptr);
 }
 
 std::string Amount(std::int64_t bytes) {
@@ -62,6 +123,7 @@ std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds) 
 
 void PrintResult(std::string_view line) {
   const std::lock_guard lock(outputLock);
+  if (progress.resultsToTerminal) ClearProgressLine();
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -86,8 +148,11 @@ void StartProgress(std::int64_t totalBytes) {
   progress = Progress{};
   progress.active = true;
   progress.toTerminal = isatty(STDERR_FILENO) == 1;
+  progress.resultsToTerminal = progress.toTerminal && isatty(STDOUT_FILENO) == 1;
+  progress.columns = progress.toTerminal ? TerminalColumns() : 0;
   progress.total = totalBytes;
   progress.start = Clock::now();
+  if (progress.toTerminal) InstallHandlers();
 }
 
 void AddProgress(std::int64_t bytes) {
@@ -98,19 +163,30 @@ void AddProgress(std::int64_t bytes) {
   const Clock::time_point now = Clock::now();
   if (now - progress.start < kQuietTime || now - progress.lastDrawn < kRedrawInterval) return;
   progress.lastDrawn = now;
+  if (resized.exchange(false)) progress.columns = TerminalColumns();
   const double seconds = std::chrono::duration<double>(now - progress.start).count();
-  const std::string line = ProgressLine(progress.done, progress.total, seconds);
-  const std::size_t previous = progress.shownLength;
+  std::string line = ProgressLine(progress.done, progress.total, seconds);
+  // One column short of the width: a line that reaches the last column
+  // makes some terminals wrap, and every redraw would add a line.
+  const std::size_t fits =
+      std::min(progress.columns > 0 ? progress.columns - 1 : kWidestLine, kWidestLine - 1);
+  if (line.size() > fits) line.resize(fits);
+  // After a narrowing, what was drawn wider is blanked only as far as the
+  // line now reaches.
+  const std::size_t previous = std::min(shownLength.load(), fits);
   std::string shown = "\r" + line;
   if (line.size() < previous) shown.append(previous - line.size(), ' ');
+  // Counted before it is written, so that a signal that comes during the
+  // write blanks it all.
+  shownLength = std::max(line.size(), previous);
   std::fputs(shown.c_str(), stderr);
   std::fflush(stderr);
-  progress.shownLength = std::max(line.size(), previous);
 }
 
 void EndProgress() {
   const std::lock_guard lock(outputLock);
   ClearProgressLine();
+  if (progress.toTerminal) RestoreHandlers();
   progress.active = false;
 }
 

@@ -3,7 +3,9 @@
 # pseudo-terminal whose every byte is recorded. Work slowed past a second
 # (each write of the program held back by strace) shows the line, with
 # percent, bytes and rate, and clears it at the end, leaving standard output
-# its one result line; quick work shows nothing.
+# its one result line; quick work shows nothing. The line is cleared before
+# a result line on the same terminal, fits a narrow terminal and follows
+# its width after SIGWINCH, and is cleared by SIGINT and SIGTERM.
 #
 # Usage: command_line_progress_test.sh PATH_TO_VSX128
 set -u
@@ -28,15 +30,25 @@ head -c $((8 << 20)) /dev/urandom >big.bin
 head -c 1000 /dev/urandom >small.bin
 
 # on_terminal OUT TTY COMMAND...: runs COMMAND with standard error on a
-# pseudo-terminal; its output goes to OUT, what the terminal got to TTY.
+# pseudo-terminal of $COLUMNS columns (80 unless set); its output goes to
+# OUT, or to the terminal as well when OUT is "tty", and what the terminal
+# got to TTY. $THEN acts once the first progress line shows: "resize N"
+# narrows the terminal to N columns, marks the record "<resized>" and sends
+# SIGWINCH; "INT" or "TERM" sends that signal. They go to the process whose
+# number COMMAND wrote to $T/pid. Ends with COMMAND's exit code, or 128 and
+# the signal that ended it.
 on_terminal() {
-  python3 - "$@" <<'EOF'
-import os, subprocess, sys
-out, tty, command = sys.argv[1], sys.argv[2], sys.argv[3:]
+  python3 - "$T/pid" "$@" <<'EOF'
+import fcntl, os, signal, struct, subprocess, sys, termios
+pidfile, out, tty, command = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 master, slave = os.openpty()
-with open(out, "wb") as stdout:
-    child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=stdout, stderr=slave)
+def set_columns(columns):
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", 25, columns, 0, 0))
+set_columns(int(os.environ.get("COLUMNS", "80")))
+stdout = slave if out == "tty" else open(out, "wb")
+child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=stdout, stderr=slave)
 os.close(slave)
+then = os.environ.get("THEN", "").split()
 got = b""
 while True:
     try:
@@ -46,9 +58,38 @@ while True:
     if not chunk:
         break
     got += chunk
+    if then and b"%  " in got:
+        target = int(open(pidfile).read())
+        if then[0] == "resize":
+            set_columns(int(then[1]))
+            got += b"<resized>"
+            os.kill(target, signal.SIGWINCH)
+        else:
+            os.kill(target, getattr(signal, "SIG" + then[0]))
+        then = []
 open(tty, "wb").write(got)
-sys.exit(child.wait())
+code = child.wait()
+sys.exit(128 - code if code < 0 else code)
 EOF
+}
+
+# slow_encrypt OUT: encrypts big.bin, each write of the program held back,
+# for about a second in all (the body's blocks and the result).
+slow_encrypt() {
+  rm -f big.VSX "$T/pid"
+  on_terminal "$1" "$T/tty" strace -f -o /dev/null -e trace=write \
+    -e inject=write:delay_exit=300000 sh -c 'echo $$ >"$0/pid" && exec "$1" encrypt --to Me big.bin' \
+    "$T" "$program"
+}
+
+# The pieces of what the terminal got between carriage returns and line
+# ends, one a line, from the marker on when one is given; the marker
+# itself is left out.
+pieces() {
+  local text
+  text=$(cat "$T/tty")
+  [ -z "${1:-}" ] || text=${text#*"$1"}
+  tr '\r' '\n' <<<"${text//<resized>/}"
 }
 
 FAILED=0
@@ -58,9 +99,7 @@ fail() {
   FAILED=$((FAILED + 1))
 }
 
-# Ten writes of about a second in all: the body's blocks and the result.
-on_terminal "$T/out" "$T/tty" strace -f -o /dev/null -e trace=write \
-  -e inject=write:delay_exit=300000 "$program" encrypt --to Me big.bin
+slow_encrypt "$T/out"
 rc=$?
 tty=$(tr -d '\n' <"$T/tty")
 last=${tty##*$'\r'vsx128: }
@@ -74,7 +113,44 @@ else
   echo "PASS slow encrypt shows the progress line and clears it"
 fi
 
-rm big.VSX
+# Standard output on the same terminal: the result line starts a line of
+# its own, after the progress line was blanked.
+slow_encrypt tty
+rc=$?
+if [ "$rc" != 0 ] || ! grep -q $'\r *\rbig.bin -> big.VSX\r$' "$T/tty" ||
+  [ "$(pieces | grep -c 'big.bin -> big.VSX')" != 1 ] || pieces | grep -q 'MiB/s.*big.bin'; then
+  fail "result on the progress line's terminal: exit code $rc"
+else
+  echo "PASS the result line comes after the progress line is cleared"
+fi
+
+# A narrow terminal: the line is cut one column short of its width, and
+# follows the width when it changes.
+COLUMNS=40 THEN='resize 30' slow_encrypt "$T/out"
+rc=$?
+widest=$(pieces | awk '{ if (length > w) w = length } END { print w + 0 }')
+last_line=$(pieces '<resized>' | grep '%' | tail -n 1)
+if [ "$rc" != 0 ] || [ "$widest" -gt 39 ] || [ "$widest" -lt 39 ] || [ "${#last_line}" != 29 ]; then
+  fail "narrow terminal: exit code $rc, widest piece $widest, last line '$last_line'"
+else
+  echo "PASS the progress line fits 40 columns, then 30 after SIGWINCH"
+fi
+
+# Ctrl+C and a kill: the line is blanked before the program ends by the
+# signal, and nothing is left of the .VSX it was making.
+for signal in INT TERM; do
+  THEN=$signal slow_encrypt "$T/out"
+  rc=$?
+  tty=$(tr -d '\n' <"$T/tty")
+  if [ "$rc" != $((128 + $(kill -l "$signal"))) ] || ! [[ $tty =~ %.*$'\r'\ +$'\r'$ ]] ||
+    [ "$(ls -A)" != "$(printf 'big.bin\nsmall.bin')" ]; then
+    fail "SIG$signal: exit code $rc, or the line stayed, or a file was left: $(ls -A | tr '\n' ' ')"
+  else
+    echo "PASS SIG$signal clears the progress line and leaves no file"
+  fi
+done
+
+rm -f big.VSX
 on_terminal "$T/out" "$T/tty" "$program" encrypt --to Me small.bin
 rc=$?
 if [ "$rc" != 0 ] || [ -s "$T/tty" ] || [ "$(cat "$T/out")" != "small.bin -> small.VSX" ]; then

@@ -5,12 +5,18 @@
 # file of a program those of every library below the ones it links, and
 # the program's own. Fails, naming the file, on any other include of a
 # project header, on a source that belongs to no library or program, on
-# any link in a CMakeLists.txt that differs from the table, and on links
-# that run in a circle.
+# any link in a CMakeLists.txt that differs from the table, on links that
+# run in a circle, and on a link that breaks one of the rules that never
+# bend, listed apart from the table so that one edit cannot change both.
+# Given a build folder, it also reads the built libraries and programs:
+# each may use only the functions and data that it or what it links
+# defines, so that a function declared by hand and called across a layer
+# fails too.
 #
-#   check_layers.sh [ROOT]
+#   check_layers.sh [ROOT [BUILD]]
 set -euo pipefail
 root=${1:-.}
+build=${2:+$(cd "$2" && pwd)}
 cd "$root"
 
 # library            folder         the libraries it links
@@ -46,6 +52,19 @@ file_readers_fuzz        fuzz/file_readers_fuzz.cpp      vsx_crypt_format vsx_do
 key_decoder_fuzz         fuzz/key_decoder_fuzz.cpp       vsx_console
 personal_data_fuzz       fuzz/personal_data_fuzz.cpp     vsx_keys_data
 private_key_file_fuzz    fuzz/private_key_file_fuzz.cpp  vsx_keys_data
+'
+
+# Rules that no change to the table may break: the libraries of a folder,
+# or of any folder below it, never reach the library named, by any chain
+# of links.
+#
+# folder        library it never reaches   why
+never='
+crypt/core      vsx_console  a core runs the same for the screens and the command line
+crypt/format    vsx_console  the file format is bytes in, bytes out
+keys/data       vsx_console  the key files and the book are read and written without a screen
+dos             vsx_console  the DOS layer serves the console-free cores
+app/cli         vsx_console  the command line runs without the full-screen console
 '
 
 declare -A folder_of library_in links_of files_of
@@ -107,60 +126,104 @@ for library in "${!folder_of[@]}"; do
   [[ "$below" == *" $library "* ]] && fail "$library links itself through the libraries it links"
 done
 
-# The project headers a file includes, as "line:header": every quoted
-# include, and a bracketed one that names a file of the tree, so that
-# neither form gets past the table.
-project_includes() {
-  local line header
-  grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]' "$1" |
-    sed 's/^\([0-9]*\):[^"<]*\(["<]\)\([^">]*\)[">].*/\1:\2\3/' |
-    while IFS=: read -r line header; do
-      case $header in
-        '"'*) echo "$line:${header#\"}" ;;
-        '<'*) [ -f "${header#<}" ] && echo "$line:${header#<}" ;;
-      esac
-    done || true
+# The folder of a path into $dir, as dirname prints it, without a process
+# per path.
+folder() {
+  case $1 in
+    */*) dir=${1%/*} ;;
+    *) dir=. ;;
+  esac
 }
 
-while read -r file; do
-  unit=${unit_of[$file]:-${library_in[$(dirname "$file")]:-}}
+# The project headers the given files include, as "file:line:header" with
+# the header after its opening quote or bracket: every quoted include, and
+# a bracketed one that names a file of the tree (the caller asks which), so
+# that neither form gets past the table.
+includes_of() {
+  awk '/^[[:space:]]*#[[:space:]]*include[[:space:]]*["<]/ {
+    rest = substr($0, match($0, /["<]/))
+    end = match(substr(rest, 2), /[">]/)
+    if (end) print FILENAME ":" FNR ":" substr(rest, 1, end)
+  }' "$@"
+}
+
+mapfile -t sources < <(find . \( -path ./.git -o -path './build*' \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print |
+  sed 's#^\./##' | sort)
+declare -A source_unit
+for file in "${sources[@]}"; do
+  folder "$file"
+  unit=${unit_of[$file]:-${library_in[$dir]:-}}
   if [ -z "$unit" ]; then
     fail "$file belongs to no library or program in the table"
-    continue
+  else
+    source_unit[$file]=$unit
   fi
-  while IFS=: read -r line header; do
-    target=${library_in[$(dirname "$header")]:-}
-    if [ -z "$target" ]; then
-      [ "${unit_of[$header]:-}" = "$unit" ] && continue
-      fail "$file:$line includes \"$header\", which is no library's header"
-    elif [[ "${allowed_of[$unit]}" != *" $target "* ]]; then
-      fail "$file:$line includes \"$header\" of $target, which $unit does not link"
-    fi
-  done < <(project_includes "$file")
-done < <(find . \( -path ./.git -o -path './build*' \) -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print |
-  sed 's#^\./##' | sort)
+done
+while IFS=: read -r file line header; do
+  unit=${source_unit[$file]:-}
+  [ -n "$unit" ] || continue
+  case $header in
+    '"'*) header=${header#\"} ;;
+    *)
+      header=${header#<}
+      [ -f "$header" ] || continue
+      ;;
+  esac
+  folder "$header"
+  target=${library_in[$dir]:-}
+  if [ -z "$target" ]; then
+    [ "${unit_of[$header]:-}" = "$unit" ] && continue
+    fail "$file:$line includes \"$header\", which is no library's header"
+  elif [[ "${allowed_of[$unit]}" != *" $target "* ]]; then
+    fail "$file:$line includes \"$header\" of $target, which $unit does not link"
+  fi
+done < <(includes_of "${sources[@]}")
 
-# The links the CMakeLists.txt files make, as "target folder-or-- links...".
+# The links the CMakeLists.txt files make, as "target folder-or-- links...",
+# comments left out.
 cmake_links() {
-  local f text
-  for f in $(find . -name CMakeLists.txt -not -path './build*' | sort); do
-    text=$(sed 's/#.*//' "$f" | tr '\n' ' ')
-    grep -o 'vsx_library([^)]*)' <<<"$text" | sed 's/vsx_library(\([^)]*\))/\1/' |
-      while read -r name folder rest; do
-        echo "$name $folder $(grep -o 'LINKS.*' <<<"$rest" | sed 's/^LINKS//' || true)"
-      done || true
-    grep -o 'vsx_fuzz_target([^)]*)' <<<"$text" | sed 's/vsx_fuzz_target(\([^)]*\))/\1/' |
-      while read -r name links; do echo "$name - $links"; done || true
-    grep -o 'target_link_libraries([^)]*)' <<<"$text" |
-      sed 's/target_link_libraries(\([^)]*\))/\1/; s/\b\(PUBLIC\|PRIVATE\|INTERFACE\)\b//g' |
-      while read -r name links; do
-        [[ "$name" == \$* ]] || echo "$name - $links"
-      done || true
-  done
+  find . -name CMakeLists.txt -not -path './build*' -print0 | sort -z | xargs -0 awk '
+    { sub(/#.*/, ""); text[FILENAME] = text[FILENAME] " " $0 }
+    END {
+      for (file in text) {
+        t = text[file]
+        while (match(t, /(vsx_library|vsx_fuzz_target|target_link_libraries)\([^)]*\)/)) {
+          call = substr(t, RSTART, RLENGTH - 1)
+          t = substr(t, RSTART + RLENGTH)
+          kind = substr(call, 1, index(call, "(") - 1)
+          n = split(substr(call, index(call, "(") + 1), word)
+          if (kind == "vsx_library") {
+            line = word[1] " " word[2]
+            for (i = 3; i <= n && word[i] != "LINKS"; i++) {}
+            for (i++; i <= n; i++) line = line " " word[i]
+          } else if (kind == "vsx_fuzz_target") {
+            line = word[1] " -"
+            for (i = 2; i <= n; i++) line = line " " word[i]
+          } else {
+            if (substr(word[1], 1, 1) == "$") continue
+            line = word[1] " -"
+            for (i = 2; i <= n; i++)
+              if (word[i] !~ /^(PUBLIC|PRIVATE|INTERFACE)$/) line = line " " word[i]
+          }
+          print line
+        }
+      }
+    }'
 }
 
-# Only the project's own libraries count; GoogleTest and the like do not.
-own_sorted() { tr ' ' '\n' | { grep '^vsx_' || true; } | sort -u | tr '\n' ' '; }
+# The project's own libraries among the given words, sorted, each followed
+# by a space; GoogleTest and the like do not count.
+own_sorted() {
+  local word
+  for word in "$@"; do [[ $word == vsx_* ]] && echo "$word"; done | sort -u | tr '\n' ' '
+}
+
+# Whether two lists name the same libraries of the project.
+same_libraries() {
+  local word
+  for word in $1; do [[ $word != vsx_* || " $2 " == *" $word "* ]] || return 1; done
+  for word in $2; do [[ $word != vsx_* || " $1 " == *" $word "* ]] || return 1; done
+}
 
 declare -A linked
 while read -r name folder links; do
@@ -179,13 +242,78 @@ for name in "${!links_of[@]}"; do
     fail "the table lists $name, which no CMakeLists.txt makes"
     continue
   fi
-  want=$(own_sorted <<<"${links_of[$name]}")
-  have=$(own_sorted <<<"${linked[$name]}")
-  [ "$want" = "$have" ] || fail "$name links [$have] in CMake, the table says [$want]"
+  # shellcheck disable=SC2086
+  same_libraries "${links_of[$name]}" "${linked[$name]}" ||
+    fail "$name links [$(own_sorted ${linked[$name]})] in CMake, the table says [$(own_sorted ${links_of[$name]})]"
 done
+
+# The rules that never bend, held to the links the table and CMake agree on.
+while read -r where library why; do
+  [ -n "$where" ] || continue
+  for name in "${!folder_of[@]}"; do
+    [[ ${folder_of[$name]} == "$where" || ${folder_of[$name]} == "$where"/* ]] || continue
+    # shellcheck disable=SC2086
+    below=" $(closure ${links_of[$name]}) "
+    [[ "$below" == *" $library "* ]] &&
+      fail "$name reaches $library, which nothing in $where may: $why"
+  done
+done <<<"$never"
+
+# With a build folder, what each built library and program leaves to the
+# linker must come from itself or from what it links, wherever a library
+# or program of the table defines it: a function declared by hand and
+# called across a layer would otherwise link, as the programs link every
+# layer. Names that none of them defines (the C++ run-time, the system)
+# are not asked about.
+if [ -n "$build" ]; then
+  # Each library and program, then the ones its symbols may come from.
+  reach=$(for name in "${!links_of[@]}"; do
+    # shellcheck disable=SC2086
+    echo "$name $(closure ${links_of[$name]})"
+  done)
+  for name in "${!folder_of[@]}"; do
+    [ -n "$(find "$build" -name "lib$name.a" -print -quit)" ] || fail "$build holds no built $name"
+  done
+  # A library is its archive, a program the objects CMake compiles for it.
+  mapfile -t objects < <(find "$build" -type f \( -name 'libvsx_*.a' -o -path '*/CMakeFiles/*.dir/*.o' \) | sort)
+  while read -r name symbol owners; do
+    fail "$name uses $(c++filt "$symbol") of $owners, which $name does not link"
+  done < <("${NM:-nm}" -A -P -g "${objects[@]}" 2>/dev/null | awk '
+    FNR == NR { reach[$1] = $0; next }
+    {
+      at = index($0, ": ")
+      path = substr($0, 1, at - 1)
+      split(substr($0, at + 2), field)
+      sub(/\[[^]]*\]$/, "", path)
+      n = split(path, part, "/")
+      unit = ""
+      if (part[n] ~ /^lib.*\.a$/) unit = substr(part[n], 4, length(part[n]) - 5)
+      for (i = n - 1; unit == "" && i > 1; i--)
+        if (part[i - 1] == "CMakeFiles" && part[i] ~ /\.dir$/) unit = substr(part[i], 1, length(part[i]) - 4)
+      if (!(unit in reach)) next
+      if (field[2] == "U") uses[unit, field[1]] = 1
+      else if (field[2] != "w" && field[2] != "v" && !((unit, field[1]) in defines)) {
+        defines[unit, field[1]] = 1
+        owners[field[1]] = owners[field[1]] " " unit
+      }
+    }
+    END {
+      for (key in uses) {
+        split(key, k, SUBSEP)
+        if (!(k[2] in owners)) continue
+        n = split(reach[k[1]], from)
+        for (i = 1; i <= n && !((from[i], k[2]) in defines); i++) {}
+        if (i > n) print k[1], k[2], owners[k[2]]
+      }
+    }' <(echo "$reach") - | sort)
+fi
 
 if [ "$failures" -gt 0 ]; then
   echo "check_layers: $failures fault(s)" >&2
   exit 1
 fi
-echo "check_layers: every include and link keeps to the table"
+if [ -n "$build" ]; then
+  echo "check_layers: every include, link and use of a symbol keeps to the table"
+else
+  echo "check_layers: every include and link keeps to the table"
+fi

@@ -1,26 +1,38 @@
 #!/usr/bin/env bash
-# The layer check passes on the tree as it is and fails, naming the fault,
-# on a copy with one layer broken at a time.
+# The layer check passes on the tree and the build as they are and fails,
+# naming the fault, on a copy with one layer broken at a time.
 #
-#   check_layers_test.sh ROOT
+#   check_layers_test.sh ROOT BUILD
 set -euo pipefail
 root=$(cd "$1" && pwd)
+build=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # The copy's own check, so that a case can change its table too.
 check="$work/tree/tests/tools/check_layers.sh"
 
+# One copy of the tree, and for each case a tree of hard links to it: a
+# case edits with sed -i, which writes a new file, so the copy stays whole.
+mkdir "$work/pristine"
+(cd "$root" && tar -cf - --exclude=./.git --exclude='./build*' --exclude=./fuzz/corpus \
+  --exclude=./tests/fixtures .) | tar -xf - -C "$work/pristine"
 fresh_copy() {
   rm -rf "$work/tree"
-  mkdir "$work/tree"
-  (cd "$root" && tar -cf - --exclude=./.git --exclude='./build*' --exclude=./fuzz/corpus \
-    --exclude=./tests/fixtures .) | tar -xf - -C "$work/tree"
+  cp -al "$work/pristine" "$work/tree"
+}
+
+# The built libraries, in the same folders.
+copy_libraries() {
+  rm -rf "$work/build"
+  mkdir "$work/build"
+  (cd "$build" && find . -type f -name 'libvsx_*.a' -print0 | tar -cf - --null -T -) | tar -xf - -C "$work/build"
 }
 
 failed=0
-# expect_fault NAME MESSAGE: the check fails on the copy and says MESSAGE.
+# expect_fault NAME MESSAGE [BUILD]: the check fails on the copy, and on
+# BUILD where given, and says MESSAGE.
 expect_fault() {
-  if bash "$check" "$work/tree" >"$work/out" 2>&1; then
+  if bash "$check" "$work/tree" ${3:+"$3"} >"$work/out" 2>&1; then
     echo "FAIL $1: the check passed"
     failed=1
   elif ! grep -qF -- "$2" "$work/out"; then
@@ -33,8 +45,8 @@ expect_fault() {
 }
 
 fresh_copy
-if ! bash "$check" "$work/tree" >"$work/out" 2>&1; then
-  echo "FAIL the unchanged tree does not pass:"
+if ! bash "$check" "$work/tree" "$build" >"$work/out" 2>&1; then
+  echo "FAIL the unchanged tree and build do not pass:"
   cat "$work/out"
   exit 1
 fi
@@ -93,5 +105,31 @@ mkdir "$work/tree/extra"
 echo 'int Extra();' >"$work/tree/extra/extra.h"
 expect_fault "a folder the table does not know" \
   'extra/extra.h belongs to no library or program in the table'
+
+fresh_copy
+sed -i 's/^\(vsx_cli  .*\)$/\1 vsx_console/' "$work/tree/tests/tools/check_layers.sh"
+sed -i 's/^vsx_library(vsx_cli app\/cli LINKS/vsx_library(vsx_cli app\/cli LINKS vsx_console/' "$work/tree/app/cli/CMakeLists.txt"
+expect_fault "the command line links the console in the table and in CMake" \
+  'vsx_cli reaches vsx_console, which nothing in app/cli may'
+
+fresh_copy
+sed -i 's/^\(vsx_crypt_core  .*\)$/\1 vsx_keys/' "$work/tree/tests/tools/check_layers.sh"
+sed -i 's/^vsx_library(vsx_crypt_core crypt\/core LINKS/vsx_library(vsx_crypt_core crypt\/core LINKS vsx_keys/' \
+  "$work/tree/crypt/CMakeLists.txt"
+expect_fault "a core reaches the console through the key screens, in both places" \
+  'vsx_crypt_core reaches vsx_console, which nothing in crypt/core may'
+
+# A function declared by hand and called across a layer: an object that
+# calls a function of the console, added to the format library's archive.
+fresh_copy
+copy_libraries
+console_library=$(find "$work/build" -name libvsx_console.a -print -quit)
+format_library=$(find "$work/build" -name libvsx_crypt_format.a -print -quit)
+symbol=$("${NM:-nm}" -g -P --defined-only "$console_library" | awk '$2 == "T" && !found { print $1; found = 1 }')
+printf 'void Console() __asm__("%s");\nvoid CallsTheConsole() { Console(); }\n' "$symbol" >"$work/planted.cpp"
+"${CXX:-c++}" -c "$work/planted.cpp" -o "$work/planted.cpp.o"
+ar rc "$format_library" "$work/planted.cpp.o"
+expect_fault "format code calls the console without an include" \
+  "vsx_crypt_format uses $(c++filt "$symbol") of vsx_console, which vsx_crypt_format does not link" "$work/build"
 
 exit $failed

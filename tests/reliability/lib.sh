@@ -82,6 +82,9 @@ rel_command_args() {
     encrypt-cli) echo '--cli|encrypt|--to|Alice|letter.txt' ;;
     decrypt-cli) echo '--cli|decrypt|letter.VSX' ;;
     decrypt-force-cli) echo '--cli|decrypt|--force|letter.VSX' ;;
+    # Several files at once, from the worlds with b.txt and c.txt.
+    encrypt-many-cli) echo '--cli|encrypt|--to|Alice|letter.txt|b.txt|c.txt' ;;
+    decrypt-many-cli) echo '--cli|decrypt|letter.VSX|b.VSX|c.VSX' ;;
     *) echo "unknown command $1" >&2; return 1 ;;
   esac
 }

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Power cuts at every step of each command that writes. A clean run of the
+# command is traced (every call that makes, writes, syncs, names or removes
+# a file); tests/tools/power_cut.py replays the trace on a model of the
+# world and, after each call, builds every state a power cut there could
+# leave: data and names count only as far as an fsync of the file or of
+# its folder made them durable, and each later change is kept or lost. At
+# every state: the source or a complete .VSX or both, the .VSX or the
+# complete decrypted file or both, the book as before or after and never
+# torn, the key pair old or new and never split, and no other file but as
+# before or as after.
+#
+# Usage: power_cut_test.sh PATH_TO_VSX_SCRIPTED
+TOOL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+source "$(dirname "$0")/lib.sh"
+REPLAY="$(cd "$(dirname "$0")/../tools" && pwd)/power_cut.py"
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
+if ! rel_have strace || ! strace -o /dev/null -f -y -xx true 2>/dev/null || ! rel_have python3; then
+  cannot_run power_cut_test "strace that can trace, or python3, is not available"
+  exit $?
+fi
+
+# Files of a few writes each (the program writes a MiB at a time), so that
+# a cut can come between them.
+rel_make_worlds 2500000 || { echo "FAIL: the start worlds could not be made"; exit 1; }
+add_others() {
+  head -c 300000 /dev/urandom >"$1/work/b.txt"
+  head -c 1 /dev/urandom >"$1/work/c.txt"
+}
+rel_derive_changed many std add_others
+encrypt_many() {
+  (cd "$1/work" && "$TOOL" --drive "$1/c" --cli encrypt --to Alice letter.txt b.txt c.txt \
+    >/dev/null && rm letter.txt b.txt c.txt)
+}
+rel_derive_changed many-enc many encrypt_many
+
+BOOK=(--changes c/vsx10/records.dat)
+ENCRYPT=(--either work/letter.txt:work/letter.VSX --changes work/letter.VSX)
+DECRYPT=(--either work/letter.VSX:work/letter.txt --changes work/letter.VSX --changes work/letter.txt)
+
+# cut_everywhere START COMMAND RULE...: traces COMMAND from START and checks
+# every cut of it against the rules.
+cut_everywhere() {
+  local start=$1 command=$2
+  shift 2
+  local w log
+  w=$(rel_new_world "$start")
+  log=${w%/*}/trace
+  rel_run "$w" "$command" strace -f -qq -y -xx -s 67108864 -o "$log" \
+    -e trace="$(python3 "$REPLAY" --traced)" -e signal=none
+  if [ "$REL_RC" -ne 0 ]; then
+    rel_fail "$command from $start" "the traced run ended with exit $REL_RC" "$w/../err"
+    return
+  fi
+  local verdict
+  verdict=$(python3 "$REPLAY" --start "$REL_TMP/start-$start" --world "$w" --cwd "$w/work" \
+    --trace "$log" "$@" 2>&1)
+  if [ $? -eq 0 ]; then
+    rel_pass "$command from $start: $verdict"
+  else
+    rel_fail "$command from $start" "$(head -n1 <<<"$verdict")" <(tail -n +2 <<<"$verdict")
+  fi
+  rm -rf "${w%/*}"
+}
+
+cut_everywhere std encrypt "${ENCRYPT[@]}"
+cut_everywhere std encrypt-cli "${ENCRYPT[@]}"
+cut_everywhere enc decrypt "${DECRYPT[@]}"
+cut_everywhere enc decrypt-cli "${DECRYPT[@]}"
+cut_everywhere std add "${BOOK[@]}"
+cut_everywhere nobook add "${BOOK[@]}"
+cut_everywhere std add-cli "${BOOK[@]}"
+cut_everywhere std delete "${BOOK[@]}"
+cut_everywhere std delete-cli "${BOOK[@]}"
+cut_everywhere std newkey --changes c/vsx10/pdata.dat --changes c/vsx.dat
+cut_everywhere nokeys newkey --changes c/vsx10/pdata.dat --changes c/vsx.dat
+cut_everywhere std newkey-cli --changes c/vsx10/pdata.dat --changes c/vsx.dat
+many=()
+for f in letter b c; do many+=(--either "work/$f.txt:work/$f.VSX" --changes "work/$f.VSX"); done
+cut_everywhere many encrypt-many-cli "${many[@]}"
+many=()
+for f in letter b c; do
+  many+=(--either "work/$f.VSX:work/$f.txt" --changes "work/$f.VSX" --changes "work/$f.txt")
+done
+cut_everywhere many-enc decrypt-many-cli "${many[@]}"
+
+rel_summary

@@ -1,0 +1,561 @@
+#!/usr/bin/env python3
+"""Every state a power cut could leave, from an strace log of one command.
+
+The log (strace -f -y -xx -s BIG, the calls of TRACED below) is replayed on a
+model of the world folder, which starts as --start holds it. After each call
+that changes a file or a name, a cut is tried: a file's data counts as
+written only as far as its last fsync made it durable, a folder's names only
+as far as the last fsync of that folder; each file's later writes are all
+kept or all lost, and each later change of a name in a folder is kept or
+lost on its own, in every combination (a seeded sample of them where they
+are too many). Each state's files are then held against the rules:
+
+  a cut after the command's last call leaves the world as after it;
+  every file outside the program's work names is as before or as after the
+  run (absent counts where it was absent);
+  --either A:B   A as before, or B as after, or both;
+  --together A,B,...   all as before, or all as after.
+
+The replay's end must be the world the run really left, so that the model
+is known to follow the calls; each --changes path must differ between
+before and after, so that the command really did its work.
+"""
+
+import argparse
+import hashlib
+import itertools
+import os
+import random
+import re
+import sys
+
+TRACED = ("openat,open,creat,write,pwrite64,writev,pwritev,pwritev2,ftruncate,truncate,"
+          "fallocate,fsync,fdatasync,sync,syncfs,linkat,link,renameat,renameat2,rename,"
+          "unlinkat,unlink,mkdir,mkdirat,rmdir,close,dup,dup2,dup3,fcntl,lseek,chdir,fchdir,"
+          "copy_file_range,sendfile,splice")
+
+# Hidden names that the program gives files before their own name.
+WORK_NAME = re.compile(r"^\.vsx-[a-z0-9]+$")
+# All combinations up to this many open choices; a sample above.
+FULL_CHOICES = 12
+SAMPLED_STATES = 2048
+
+
+class Unsupported(Exception):
+    pass
+
+
+def unhex(text):
+    """The bytes of a string as strace -xx prints it: all \\x escapes, but for
+    what the kernel adds to a path (" (deleted)")."""
+    if len(text) % 4 == 0 and text.count("\\x") * 4 == len(text):
+        return bytes.fromhex(text.replace("\\x", ""))
+    return re.sub(r"\\x([0-9a-f]{2})", lambda m: chr(int(m.group(1), 16)),
+                  text).encode("latin-1")
+
+
+def split_args(text):
+    """Top-level arguments of a call; strings and paths are all \\x escapes."""
+    args, depth, current, quoted = [], 0, [], False
+    for ch in text:
+        if quoted:
+            current.append(ch)
+            quoted = ch != '"'
+            continue
+        if ch == '"':
+            quoted = True
+        elif ch in "[{(<":
+            depth += 1
+        elif ch in "]})>":
+            depth -= 1
+        elif ch == "," and depth == 0:
+            args.append("".join(current).strip())
+            current = []
+            continue
+        current.append(ch)
+    if current:
+        args.append("".join(current).strip())
+    return args
+
+
+def annotation(arg):
+    """The path strace -y adds to a descriptor: 3</x/y> -> (3, '/x/y')."""
+    m = re.match(r'^(-?\d+|AT_FDCWD)(?:<(.*)>)?(?:\(deleted\))?$', arg)
+    if not m:
+        return None, None
+    path = m.group(2)
+    if path is not None:
+        path = unhex(path).decode("latin-1")
+    return m.group(1), path
+
+
+def string_arg(arg):
+    if arg.endswith("..."):
+        raise Unsupported("a string cut short by strace: raise -s")
+    m = re.match(r'^"(.*)"$', arg)
+    if not m:
+        raise Unsupported("not a string: " + arg)
+    return unhex(m.group(1))
+
+
+CALL = re.compile(
+    r"^(\d+)\s+([a-z0-9_]+)\((.*)\)\s+=\s+(-?\d+|\?)(?:<(.*?)>)?(?:\(deleted\))?(?:\s.*)?$")
+
+
+def calls(log):
+    """(name, args, result, result path) of each finished call, in the order
+    they finished; a call split by another thread's is joined again."""
+    pending = {}
+    for raw in log:
+        line = raw.rstrip("\n")
+        m = re.match(r"^(\d+)\s+(.*)$", line)
+        if not m:
+            continue
+        pid, rest = m.groups()
+        if rest.endswith(" <unfinished ...>"):
+            pending[pid] = rest[: -len(" <unfinished ...>")]
+            # A descriptor is free, and may be another thread's next open,
+            # from the moment its close starts, which strace may print
+            # after that open.
+            if pending[pid].startswith("close("):
+                yield "close", split_args(pending[pid][len("close("):]), 0, None
+            continue
+        r = re.match(r"^<\.\.\. [a-z0-9_]+ resumed>(.*)$", rest)
+        if r:
+            rest = pending.pop(pid, "") + r.group(1)
+        m = CALL.match(pid + " " + rest)
+        if not m:
+            continue
+        _, name, args, result, result_path = m.groups()
+        if result == "?" or name == "close" and r:
+            continue
+        if result_path is not None:
+            result_path = unhex(result_path).decode("latin-1")
+        yield name, split_args(args), int(result), result_path
+
+
+class Inode:
+    def __init__(self, data=b""):
+        self.base = bytes(data)
+        self.now = bytearray(data)
+        self.ops = []  # (step, offset, bytes) writes; (step, length, None) truncations
+        self.syncs = [0]
+
+
+class Folder:
+    def __init__(self, entries):
+        self.base = dict(entries)
+        self.now = dict(entries)
+        self.ops = []  # (step, kind, name, other)
+        self.syncs = [0]
+
+
+def synced_at(syncs, step):
+    return max(s for s in syncs if s <= step)
+
+
+class World:
+    def __init__(self, start, root):
+        self.root = os.path.realpath(root)
+        self.inodes = []
+        self.folders = {}
+        for here, dirs, files in os.walk(start):
+            rel = os.path.relpath(here, start)
+            rel = "" if rel == "." else rel
+            entries = {}
+            for f in files:
+                full = os.path.join(here, f)
+                if os.path.islink(full) or not os.path.isfile(full):
+                    raise Unsupported("only plain files in the start world: " + full)
+                with open(full, "rb") as fh:
+                    entries[f] = self.new_inode(fh.read())
+            for d in dirs:
+                entries[d] = "dir"
+            self.folders[rel] = Folder(entries)
+        self.fds = {}  # fd -> [kind, what, offset, append]
+        self.step = 0
+        self.cwd = None
+
+    def new_inode(self, data=b""):
+        self.inodes.append(Inode(data))
+        return len(self.inodes) - 1
+
+    def rel(self, path):
+        """The world-relative path of an absolute one, or None outside it."""
+        path = os.path.normpath(path)
+        if path == self.root:
+            return ""
+        if not path.startswith(self.root + "/"):
+            return None
+        return path[len(self.root) + 1:]
+
+    def place(self, rel):
+        folder, name = os.path.split(rel)
+        if folder not in self.folders:
+            raise Unsupported("a folder the start world did not have: " + rel)
+        return self.folders[folder], name
+
+    def resolve(self, dirarg, patharg):
+        """Absolute path of a name given relative to a descriptor or the cwd."""
+        path = string_arg(patharg).decode("latin-1")
+        if path.startswith("/"):
+            return path
+        fd, base = annotation(dirarg) if dirarg is not None else ("AT_FDCWD", None)
+        if fd == "AT_FDCWD" and base is None:
+            base = self.cwd
+        if base is None:
+            raise Unsupported("a relative path without its folder: " + patharg)
+        return os.path.join(base, path)
+
+    def inode_of_fd(self, fdarg):
+        fd, _ = annotation(fdarg)
+        entry = self.fds.get(fd)
+        return entry if entry and entry[0] == "file" else None
+
+    # Changes, each one step.
+    def data_op(self, ino, offset, data):
+        self.step += 1
+        inode = self.inodes[ino]
+        if data is None:
+            del inode.now[offset:]
+            inode.now.extend(b"\0" * (offset - len(inode.now)))
+        else:
+            if offset > len(inode.now):
+                inode.now.extend(b"\0" * (offset - len(inode.now)))
+            inode.now[offset:offset + len(data)] = data
+        inode.ops.append((self.step, offset, data))
+
+    def name_op(self, folder, kind, name, other):
+        self.step += 1
+        folder.ops.append((self.step, kind, name, other))
+        apply_name_op(folder.now, kind, name, other)
+
+    def sync(self, things):
+        """A sync is a step of its own: what came before it is durable."""
+        self.step += 1
+        for thing in things:
+            thing.syncs.append(self.step)
+
+    def apply(self, name, args, result, result_path):
+        if result < 0:
+            return
+        if name in ("chdir", "fchdir"):
+            raise Unsupported("the program changed folder: " + name)
+        if name in ("open", "openat", "creat"):
+            self.open(name, args, result, result_path)
+        elif name == "close":
+            self.fds.pop(annotation(args[0])[0], None)
+        elif name in ("dup", "dup2", "dup3") or (name == "fcntl" and "F_DUPFD" in args[1]):
+            old = self.fds.get(annotation(args[0])[0])
+            if old:
+                self.fds[str(result)] = old
+        elif name == "fcntl":
+            pass  # flags and locks: no change of a file
+        elif name == "lseek":
+            entry = self.inode_of_fd(args[0])
+            if entry:
+                entry[2] = result
+        elif name in ("write", "pwrite64"):
+            entry = self.inode_of_fd(args[0])
+            if entry:
+                data = string_arg(args[1])[:result]
+                if name == "pwrite64":
+                    self.data_op(entry[1], int(args[3]), data)
+                else:
+                    offset = len(self.inodes[entry[1]].now) if entry[3] else entry[2]
+                    self.data_op(entry[1], offset, data)
+                    entry[2] = offset + len(data)
+        elif name == "ftruncate":
+            entry = self.inode_of_fd(args[0])
+            if entry:
+                self.data_op(entry[1], int(args[1]), None)
+        elif name in ("fsync", "fdatasync"):
+            fd, _ = annotation(args[0])
+            entry = self.fds.get(fd)
+            if entry and entry[0] == "file":
+                self.sync([self.inodes[entry[1]]])
+            elif entry and entry[0] == "dir":
+                self.sync([self.folders[entry[1]]])
+        elif name in ("sync", "syncfs"):
+            self.sync(list(self.inodes) + list(self.folders.values()))
+        elif name in ("linkat", "link"):
+            self.link(name, args)
+        elif name in ("renameat", "renameat2", "rename"):
+            self.rename(name, args)
+        elif name in ("unlinkat", "unlink"):
+            target = self.resolve(*(args[:2] if name == "unlinkat" else (None, args[0])))
+            rel = self.rel(target)
+            if rel is not None:
+                if name == "unlinkat" and "AT_REMOVEDIR" in args[2]:
+                    raise Unsupported("a folder removed: " + rel)
+                folder, leaf = self.place(rel)
+                self.name_op(folder, "unlink", leaf, None)
+        else:
+            self.unmodelled(name, args)
+
+    def unmodelled(self, name, args):
+        for arg in args:
+            _, path = annotation(arg)
+            if path is not None and self.rel(path) is not None:
+                raise Unsupported("a call the model does not know, on the world: " + name)
+        if name in ("truncate", "mkdir", "mkdirat", "rmdir"):
+            raise Unsupported("a call the model does not know: " + name)
+
+    def open(self, name, args, result, result_path):
+        flags = args[2] if name == "openat" else args[1] if name == "open" else "O_CREAT"
+        rel = self.rel(result_path) if result_path else None
+        if "O_TMPFILE" in flags:
+            if self.rel(self.resolve(*(args[:2] if name == "openat" else (None, args[0])))) is None:
+                return
+            self.fds[str(result)] = ["file", self.new_inode(), 0, False]
+            return
+        if rel is None:
+            return
+        if "O_DIRECTORY" in flags or rel in self.folders:
+            self.fds[str(result)] = ["dir", rel, 0, False]
+            return
+        folder, leaf = self.place(rel)
+        ino = folder.now.get(leaf)
+        if ino is None:
+            if "O_CREAT" not in flags:
+                raise Unsupported("opened a file the model does not have: " + rel)
+            ino = self.new_inode()
+            self.name_op(folder, "link", leaf, ino)
+        elif "O_TRUNC" in flags and ("O_WRONLY" in flags or "O_RDWR" in flags):
+            self.data_op(ino, 0, None)
+        self.fds[str(result)] = ["file", ino, 0, "O_APPEND" in flags]
+
+    def link(self, name, args):
+        if name == "linkat":
+            olddir, oldpath, newdir, newpath, flags = args
+        else:
+            olddir, oldpath, newdir, newpath, flags = None, args[0], None, args[1], ""
+        target = self.rel(self.resolve(newdir, newpath))
+        if target is None:
+            return
+        source = string_arg(oldpath).decode("latin-1")
+        m = re.match(r"^/proc/self/fd/(\d+)$", source)
+        if m:
+            entry = self.fds.get(m.group(1))
+        elif source == "" and "AT_EMPTY_PATH" in flags:
+            entry = self.inode_of_fd(olddir)
+        else:
+            rel = self.rel(self.resolve(olddir, oldpath))
+            folder, leaf = self.place(rel)
+            entry = ["file", folder.now[leaf]]
+        if not entry or entry[0] != "file":
+            raise Unsupported("a link of something the model does not have: " + source)
+        folder, leaf = self.place(target)
+        self.name_op(folder, "link", leaf, entry[1])
+
+    def rename(self, name, args):
+        if name == "rename":
+            old, new = self.resolve(None, args[0]), self.resolve(None, args[1])
+        else:
+            old, new = self.resolve(args[0], args[1]), self.resolve(args[2], args[3])
+        old, new = self.rel(old), self.rel(new)
+        if old is None and new is None:
+            return
+        if old is None or new is None or os.path.dirname(old) != os.path.dirname(new):
+            raise Unsupported("a rename between folders: %s -> %s" % (old, new))
+        folder, leaf = self.place(old)
+        self.name_op(folder, "rename", leaf, os.path.basename(new))
+
+
+def apply_name_op(entries, kind, name, other):
+    """One change of a folder's names; a change whose file is not there (an
+    earlier change it needs was lost) leaves the names as they are."""
+    if kind == "link":
+        entries.setdefault(name, other)
+    elif kind == "unlink":
+        entries.pop(name, None)
+    elif kind == "rename" and name in entries:
+        entries[other] = entries.pop(name)
+
+
+class Checker:
+    def __init__(self, world, either, together):
+        self.world = world
+        self.either = either
+        self.together = together
+        self.hashes = {}
+
+    def content(self, ino, upto):
+        """Hash of the file's bytes with its changes up to step `upto`."""
+        key = (ino, upto)
+        if key not in self.hashes:
+            inode = self.world.inodes[ino]
+            data = bytearray(inode.base)
+            for step, offset, chunk in inode.ops:
+                if step > upto:
+                    break
+                if chunk is None:
+                    del data[offset:]
+                    data.extend(b"\0" * (offset - len(data)))
+                else:
+                    if offset > len(data):
+                        data.extend(b"\0" * (offset - len(data)))
+                    data[offset:offset + len(chunk)] = chunk
+            self.hashes[key] = hashlib.sha256(data).hexdigest()
+        return self.hashes[key]
+
+    def view(self, step, kept_names, kept_data):
+        """Every file's content after a cut at `step`: names as each folder's
+        last sync made them plus the later changes in `kept_names`, data as
+        each file's last sync made it, or all of it for files in
+        `kept_data`."""
+        files = {}
+        for rel, folder in self.world.folders.items():
+            durable = synced_at(folder.syncs, step)
+            entries = dict(folder.base)
+            for op in folder.ops:
+                if op[0] <= durable or (op[0] <= step and op[0] in kept_names):
+                    apply_name_op(entries, *op[1:])
+            for leaf, ino in entries.items():
+                if ino == "dir" or WORK_NAME.match(leaf):
+                    continue
+                upto = step if ino in kept_data else synced_at(self.world.inodes[ino].syncs, step)
+                files[os.path.join(rel, leaf)] = self.content(ino, upto)
+        return files
+
+    def pending(self, step):
+        names = [op[0] for folder in self.world.folders.values() for op in folder.ops
+                 if synced_at(folder.syncs, step) < op[0] <= step]
+        # Only files that have a name by then can show.
+        named = {ino for folder in self.world.folders.values() for ino in folder.base.values()}
+        named |= {op[3] for folder in self.world.folders.values() for op in folder.ops
+                  if op[1] == "link" and op[0] <= step}
+        data = [ino for ino in named if ino != "dir" and any(
+            synced_at(self.world.inodes[ino].syncs, step) < op[0] <= step
+            for op in self.world.inodes[ino].ops)]
+        return names, data
+
+    def faults(self, files, before, after):
+        def state(path):
+            now = files.get(path)
+            return ("before" if now == before.get(path) else
+                    "after" if now == after.get(path) else "torn")
+        found = []
+        for path in sorted(set(files) | set(before) | set(after)):
+            if state(path) == "torn":
+                found.append("%s is neither as before nor as after (%s)" % (
+                    path, "present" if path in files else "absent"))
+        for a, b in self.either:
+            if state(a) != "before" and state(b) != "after":
+                found.append("%s is not as before and %s not as after" % (a, b))
+        for group in self.together:
+            states = {state(p) for p in group}
+            if len(states) > 1:
+                found.append("split: " + ", ".join("%s %s" % (p, state(p)) for p in group))
+        return found
+
+
+def choices(names, data, rng):
+    """(kept names, kept data) for each cut at one point: all combinations,
+    or the all-kept, all-lost, each single choice and a seeded sample."""
+    every = [("n", x) for x in names] + [("d", x) for x in data]
+    if len(every) <= FULL_CHOICES:
+        subsets = itertools.product((False, True), repeat=len(every))
+    else:
+        picks = [[True] * len(every), [False] * len(every)]
+        for i in range(len(every)):
+            for value in (False, True):
+                pick = [not value] * len(every)
+                pick[i] = value
+                picks.append(pick)
+        picks += [[rng.random() < 0.5 for _ in every] for _ in range(SAMPLED_STATES)]
+        subsets = picks
+    for subset in subsets:
+        kept = [x for x, keep in zip(every, subset) if keep]
+        yield {x for k, x in kept if k == "n"}, {x for k, x in kept if k == "d"}
+
+
+def disk_files(root):
+    files = {}
+    for here, _, names in os.walk(root):
+        for f in names:
+            full = os.path.join(here, f)
+            with open(full, "rb") as fh:
+                files[os.path.relpath(full, root)] = hashlib.sha256(fh.read()).hexdigest()
+    return files
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--traced", action="store_true", help="print the calls to trace")
+    parser.add_argument("--start")
+    parser.add_argument("--world")
+    parser.add_argument("--cwd")
+    parser.add_argument("--trace")
+    parser.add_argument("--either", action="append", default=[])
+    parser.add_argument("--together", action="append", default=[])
+    parser.add_argument("--changes", action="append", default=[])
+    parser.add_argument("--seed", type=int, default=1)
+    opts = parser.parse_args()
+    if opts.traced:
+        print(TRACED)
+        return 0
+
+    world = World(opts.start, opts.world)
+    world.cwd = os.path.realpath(opts.cwd)
+    points = [0]
+    try:
+        with open(opts.trace, encoding="latin-1") as log:
+            for call in calls(log):
+                world.apply(*call)
+                if world.step != points[-1]:
+                    points.append(world.step)
+    except Unsupported as why:
+        print("FAIL the replay cannot model this run: %s" % why)
+        return 1
+
+    checker = Checker(world, [tuple(e.split(":", 1)) for e in opts.either],
+                      [t.split(",") for t in opts.together])
+    everything = ({op[0] for f in world.folders.values() for op in f.ops},
+                  set(range(len(world.inodes))))
+    before = checker.view(0, set(), set())
+    after = checker.view(world.step, *everything)
+    real = {p: h for p, h in disk_files(opts.world).items()
+            if not WORK_NAME.match(os.path.basename(p))}
+    if after != real:
+        print("FAIL the replay's end is not the world the run left:")
+        for p in sorted(set(after) | set(real)):
+            if after.get(p) != real.get(p):
+                print("    %s: replay %s, disk %s" % (p, after.get(p), real.get(p)))
+        return 1
+    unchanged = [p for p in opts.changes if before.get(p) == after.get(p)]
+    if unchanged:
+        print("FAIL the run did not change %s" % ", ".join(unchanged))
+        return 1
+
+    rng = random.Random(opts.seed)
+    tried = 0
+    distinct = set()
+    failures = []
+    for step in sorted(set(points)):
+        names, data = checker.pending(step)
+        for kept_names, kept_data in choices(names, data, rng):
+            files = checker.view(step, kept_names, kept_data)
+            tried += 1
+            key = (step == world.step, tuple(sorted(files.items())))
+            if key in distinct:
+                continue
+            distinct.add(key)
+            found = checker.faults(files, before, after)
+            # Once the command has ended, all it did is durable.
+            if step == world.step and files != after:
+                found.append("the command has ended, yet the world is not as after it")
+            for fault in found:
+                failures.append("cut after step %d of %d, keeping %d of %d later name changes "
+                                "and %d of %d files' unsynced data: %s" % (
+                                    step, world.step, len(kept_names), len(names),
+                                    len(kept_data), len(data), fault))
+    print("%d points, %d crash states (%d distinct), %d faults" % (
+        len(set(points)), tried, len(distinct), len(failures)))
+    for f in failures[:10]:
+        print("    " + f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

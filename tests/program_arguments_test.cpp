@@ -102,10 +102,10 @@ TEST(ProgramArgumentsTest, UsageTextCoversModesCommandsFilesEnvironmentExitCodes
   const std::string usage = UsageText();
   for (const char* part :
        {"Usage: vsx128 [FILE]", "vsx128 COMMAND", "--help | -h | --version",
-        "vsx128 encrypt --to NAME FILE...", "c:\\vsx10\\pdata.dat", "c:\\vsx.dat",
+        "vsx128 encrypt --to NAME [--slot N] FILE...", "c:\\vsx10\\pdata.dat", "c:\\vsx.dat",
         "c:\\vsx10\\records.dat", "XDG_DATA_HOME", "HOME", "TERM",
-        "Exit codes: 1 the full-screen program's normal end", "64 a bad command line",
-        "anyone with a .VSX file can restore it", "age or GnuPG"}) {
+        "Exit codes: 1 the full-screen program's normal end", "15 a full address book",
+        "64 a bad command line", "anyone with a .VSX file can restore it", "age or GnuPG"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   std::size_t start = 0;

@@ -54,7 +54,7 @@ constexpr Form kForms[] = {
     {"book", "add", Subcommand::kBookAdd, 2, kOptionSameName},
     {"book", "delete", Subcommand::kBookDelete, 1, kOptionSlot},
     {"info", "", Subcommand::kInfo, kManyFiles, kOptionJson},
-    {"encrypt", "", Subcommand::kEncrypt, kManyFiles, kOptionTo},
+    {"encrypt", "", Subcommand::kEncrypt, kManyFiles, kOptionTo | kOptionSlot},
     {"decrypt", "", Subcommand::kDecrypt, kManyFiles, kOptionKeep | kOptionForce},
 };
 
@@ -200,7 +200,9 @@ const std::string_view kCommandLineSynopsis =
     "  vsx128 book add -                   the same, NAME and KEY read as two lines\n"
     "  vsx128 book delete NAME [--slot N]  delete the record of that user name\n"
     "  vsx128 info FILE.VSX... [--json]    who a .VSX is to and from, and if for you\n"
-    "  vsx128 encrypt --to NAME FILE...    write FILE.VSX beside each FILE\n"
+    "  vsx128 encrypt --to NAME [--slot N] FILE...\n"
+    "                                      write FILE.VSX beside each FILE; --slot\n"
+    "                                      picks one of several records of NAME\n"
     "  vsx128 decrypt FILE.VSX... [--keep] [--force]\n"
     "                                      restore each file; --keep keeps the .VSX,\n"
     "                                      --force replaces a file of the output name\n";

@@ -17,7 +17,7 @@ enum class Subcommand {
   kBookAdd,     // book add NAME KEY | book add NAME - | book add - [--same-name]
   kBookDelete,  // book delete NAME [--slot N]
   kInfo,        // info FILE.VSX... [--json]
-  kEncrypt,     // encrypt --to NAME FILE...
+  kEncrypt,     // encrypt --to NAME [--slot N] FILE...
   kDecrypt,     // decrypt FILE.VSX... [--keep] [--force]
   kHelp,        // any of them with --help
 };
@@ -29,7 +29,7 @@ struct Invocation {
   std::string key;               // book add
   bool recordFromInput = false;  // book add -: both lines come from standard input
   bool keyFromInput = false;     // book add NAME -: the key comes from standard input
-  std::optional<int> slot;       // book delete --slot N
+  std::optional<int> slot;       // book delete, encrypt: --slot N
   std::vector<std::string> files;
   bool json = false;
   bool yes = false;

@@ -179,29 +179,9 @@ int AddToBook(const Invocation& invocation) {
 }
 
 int DeleteFromBook(const Invocation& invocation) {
-  const std::optional<std::string> name = ProgramText(invocation.name);
   const AddressBookSlots book = LoadBook();
-  const std::vector<int> slots = name ? SlotsNamed(book, *name) : std::vector<int>{};
-  int slot = 0;
-  if (invocation.slot) {
-    for (const int s : slots) {
-      if (s == *invocation.slot) slot = s;
-    }
-    if (slot == 0) {
-      PrintMessage(invocation.name, "slot " + std::to_string(*invocation.slot) +
-                                        " holds no record of this user name");
-      return kExitBadRecipient;
-    }
-  } else if (slots.empty()) {
-    PrintMessage(invocation.name, "no record has this user name");
-    return kExitBadRecipient;
-  } else if (slots.size() > 1) {
-    PrintMessage(invocation.name, "several records have this user name, in slots " +
-                                      SlotList(slots) + "; choose one with --slot N");
-    return kExitBadRecipient;
-  } else {
-    slot = slots.front();
-  }
+  const int slot = ChooseSlot(book, invocation.name, invocation.slot, SameKeyRecords::kSeveral);
+  if (slot == 0) return kExitBadRecipient;
   if (DeleteAddressRecord(book, slot) == DeleteResult::kNoSuchRecord) {
     // Another program took it out or changed it since the book was read.
     PrintMessage(invocation.name, "the record of slot " + std::to_string(slot) +

@@ -1,5 +1,12 @@
 #include "app/cli/book_lookup.h"
 
+#include <algorithm>
+
+#include "app/cli/nearest_word.h"
+#include "app/cli/output.h"
+#include "app/cli/texts.h"
+#include "cp437/cp437.h"
+
 namespace vsx {
 
 AddressBookSlots LoadBook() {
@@ -24,6 +31,62 @@ std::string SlotList(const std::vector<int>& slots) {
     list += std::to_string(slot);
   }
   return list;
+}
+
+namespace {
+
+std::string Lowered(std::string_view text) {
+  std::string lowered(text);
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
+}
+
+}  // namespace
+
+std::string NameHint(const AddressBookSlots& book, std::string_view cp437Name) {
+  std::vector<std::string_view> names;
+  for (int slot = 1; slot <= book.recordCount; ++slot) {
+    names.push_back(book.names[static_cast<std::size_t>(slot - 1)]);
+  }
+  std::optional<std::string_view> meant;
+  const auto sameButCase = std::find_if(names.begin(), names.end(), [&](std::string_view name) {
+    return Lowered(name) == Lowered(cp437Name);
+  });
+  if (sameButCase != names.end()) {
+    meant = *sameButCase;
+  } else {
+    meant = NearestWord(cp437Name, names);
+  }
+  if (!meant) return {};
+  return "; did you mean '" + Cp437ToUtf8(*meant) + "'?";
+}
+
+int ChooseSlot(const AddressBookSlots& book, const std::string& given, std::optional<int> slot,
+               SameKeyRecords sameKey) {
+  const std::optional<std::string> name = ProgramText(given);
+  const std::vector<int> slots = name ? SlotsNamed(book, *name) : std::vector<int>{};
+  if (slots.empty()) {
+    PrintMessage(given, "no record of the address book has this user name" +
+                            (name ? NameHint(book, *name) : std::string()));
+    return 0;
+  }
+  if (slot) {
+    if (std::find(slots.begin(), slots.end(), *slot) != slots.end()) return *slot;
+    PrintMessage(given, "slot " + std::to_string(*slot) +
+                            " holds no record of this user name; its records are in slots " +
+                            SlotList(slots));
+    return 0;
+  }
+  const bool oneKey = std::all_of(slots.begin(), slots.end(), [&](int s) {
+    return SlotKey(book, s) == SlotKey(book, slots.front());
+  });
+  if (slots.size() == 1 || (oneKey && sameKey == SameKeyRecords::kOne)) return slots.front();
+  PrintMessage(given, "several records have this user name" +
+                          std::string(oneKey ? "" : " with different keys") + ", in slots " +
+                          SlotList(slots) + "; choose one with --slot N");
+  return 0;
 }
 
 }  // namespace vsx

@@ -100,26 +100,13 @@ FileOutcome Refused(const std::string& shown, int code, const std::string& why) 
   return {code, {}};
 }
 
-// The record that `--to NAME` names: one slot, or several that hold the
-// same key, since those all name the same person.
-std::optional<EncryptRecipient> FindRecipient(const std::string& given, int& code) {
-  const std::optional<std::string> name = ProgramText(given);
+// The record that `--to NAME` (and `--slot N`) names: one slot, or several
+// that hold the same key, since those all name the same person.
+std::optional<EncryptRecipient> FindRecipient(const Invocation& invocation) {
   const AddressBookSlots book = LoadBook();
-  const std::vector<int> slots = name ? SlotsNamed(book, *name) : std::vector<int>{};
-  code = kExitBadRecipient;
-  if (slots.empty()) {
-    PrintMessage(given, "no record of the address book has this user name");
-    return std::nullopt;
-  }
-  for (const int slot : slots) {
-    if (SlotKey(book, slot) != SlotKey(book, slots.front())) {
-      PrintMessage(given, "several records have this user name with different keys, in slots " +
-                              SlotList(slots) + "; delete the ones not meant");
-      return std::nullopt;
-    }
-  }
-  code = kExitOk;
-  return EncryptRecipient{SlotName(book, slots.front()), SlotKey(book, slots.front())};
+  const int slot = ChooseSlot(book, invocation.name, invocation.slot, SameKeyRecords::kOne);
+  if (slot == 0) return std::nullopt;
+  return EncryptRecipient{SlotName(book, slot), SlotKey(book, slot)};
 }
 
 FileOutcome EncryptOne(const std::string& shown, const std::string& path,
@@ -184,9 +171,8 @@ int EncryptFiles(const Invocation& invocation) {
     PrintMessage("", "you have no key pair yet, so no sender; make one with: vsx128 key new NAME");
     return kExitNoPersonalKey;
   }
-  int code = kExitOk;
-  const std::optional<EncryptRecipient> recipient = FindRecipient(invocation.name, code);
-  if (!recipient) return code;
+  const std::optional<EncryptRecipient> recipient = FindRecipient(invocation);
+  if (!recipient) return kExitBadRecipient;
   return RunWithProgress(
       invocation.files, kEncryptThreads,
       [&](const std::string& shown, const std::string& path) {

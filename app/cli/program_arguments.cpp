@@ -45,7 +45,9 @@ constexpr std::string_view kUsageEnd =
     "\n"
     "Exit codes: 1 the full-screen program's normal end; 0 a command done, --help\n"
     "or --version; 2 to 5, 100, 101 a failed file operation (its run-time error);\n"
-    "10 to 14 a command refused; 64 a bad command line. See vsx128(1).\n";
+    "10 to 14 a command refused; 15 a full address book (200 records); 16 a user\n"
+    "name already in the book with another key; 64 a bad command line, user name\n"
+    "or key. See vsx128(1).\n";
 
 ProgramArguments Bad(std::string problem) {
   return {ProgramAction::kBad, {}, std::move(problem)};

@@ -60,7 +60,7 @@ std::string NameRefusalText(const NameRefusal& refusal) {
   }
   return "the user name holds " + CharacterCode(refusal.byte) + " at position " +
          std::to_string(refusal.position) +
-         (IsControlByte(refusal.byte) ? ", which would break the line it is stored on"
+         (IsControlByte(refusal.byte) ? ", and no user name may hold one"
                                       : ", which a .VSX header cannot carry");
 }
 

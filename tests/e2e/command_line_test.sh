@@ -170,6 +170,14 @@ encrypt, several files, one too large for the file-size limit|alice|head -c 3000
 encrypt, files of one base name: the first given makes the .VSX|alice|cp letter.txt report.txt && printf dat >report.dat && printf md >report.md||encrypt --to Bob report.txt ./report.dat report.md|13|[ "\$(added)" = "report.VSX " ] && vsx "\$W/.." info report.VSX | grep -q 'extension ".txt", 300000 bytes' && lines 1 && err '^vsx128: ./report.dat: ./report.VSX is already there' && err '^vsx128: report.md: report.VSX is already there'
 encrypt, no such recipient|alice|||encrypt --to Carol letter.txt|12|refused
 encrypt, several recipients of the name|alice|||encrypt --to Twin letter.txt|12|refused && err 'slots 3, 4'
+encrypt --slot picks one of several records of a name|alice|vsx "\$W/.." book add Bob $twin1 --same-name >/dev/null||encrypt --to Bob --slot 2 letter.txt|0|vsx "$bob" info "\$W/letter.VSX" | grep -q 'for you\$'
+encrypt --slot, the other record of the name|alice|vsx "\$W/.." book add Bob $twin1 --same-name >/dev/null||encrypt --to Bob --slot 6 letter.txt|0|vsx "$bob" info "\$W/letter.VSX" | grep -q 'not for you\$'
+encrypt, several records of a name with other keys|alice|vsx "\$W/.." book add Bob $twin1 --same-name >/dev/null||encrypt --to Bob letter.txt|12|[ ! -e letter.VSX ] && err 'slots 2, 6; choose one with --slot N'
+encrypt --slot of another name's record|alice|||encrypt --to Twin --slot 5 letter.txt|12|refused && err 'slot 5 holds no record of this user name; its records are in slots 3, 4'
+encrypt, a name in another case gets a hint|alice|||encrypt --to bob letter.txt|12|refused && err "did you mean 'Bob'\\?"
+encrypt, a name one letter off gets a hint|alice|||encrypt --to Alcie letter.txt|12|refused && err "did you mean 'Alice'\\?"
+encrypt, a name far from every record gets none|alice|||encrypt --to Zed letter.txt|12|refused && ! err 'did you mean'
+book delete, a name in another case gets a hint|alice|||book delete TWIN|12|refused && err "did you mean 'Twin'\\?"
 encrypt, recipient key not 64 digits|alice|||encrypt --to Shorty letter.txt|12|refused
 encrypt, already encrypted|alice|||encrypt --to Bob from-bob.VSX|11|refused
 encrypt, name in use|alice|printf x >letter.VSX||encrypt --to Bob letter.txt|13|refused

@@ -16,7 +16,7 @@ build: configure
 
 # The program's normal end is exit code 1; only other codes fail the target.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target vsx128
+	@cmake --build $(BUILD) -j $(JOBS) --target vsx128 vsx128_docs
 	@$(BUILD)/app/vsx128; code=$$?; [ $$code -eq 1 ] || exit $$code
 
 # The tests need GoogleTest; the program alone does not.
@@ -25,14 +25,16 @@ test: configure
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The program and its manual page under $(PREFIX), below $(DESTDIR) when it
-# is set; uninstall removes what the last install listed in its manifest.
+# The program, stripped, its manual page, copyright and changelog under
+# $(PREFIX), below $(DESTDIR) when it is set. uninstall takes away what the
+# last install put in place, where it put it, as $(BUILD)/install_record.txt
+# lists it; it keeps a file that a system package owns or that has changed.
 install: configure
-	cmake --build $(BUILD) -j $(JOBS) --target vsx128
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --build $(BUILD) -j $(JOBS) --target vsx128 vsx128_docs
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
-uninstall: configure
-	DESTDIR="$(DESTDIR)" cmake --build $(BUILD) --target uninstall
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DRECORD=$(BUILD)/install_record.txt -P cmake/uninstall.cmake
 
 # A .deb of the same files, built without the tests.
 package:

@@ -1,14 +1,76 @@
-# Removes the files the last install put in place, as its manifest lists
-# them, below $DESTDIR when it is set. Folders stay: they may hold others.
-#   DESTDIR=... cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
-if(NOT EXISTS "${MANIFEST}")
-  message(FATAL_ERROR "nothing to uninstall: ${MANIFEST} is missing (make install writes it)")
+# Takes away what the last install put in place, where it put it, as its
+# record lists it (cmake/install_record.cmake writes it):
+# - each file below the DESTDIR of that install, whatever DESTDIR is now;
+#   a DESTDIR given now that differs is refused, as it names another place;
+# - a file stays when a package of the system owns it (dpkg -S), or when
+#   it is no longer the file installed (another install or an edit);
+# - the folders the install made, once they are empty.
+#   DESTDIR=... cmake -DRECORD=build/install_record.txt -P cmake/uninstall.cmake
+if(NOT EXISTS "${RECORD}")
+  message(FATAL_ERROR "nothing to uninstall: ${RECORD} is missing (make install writes it)")
 endif()
-file(STRINGS "${MANIFEST}" installed)
-foreach(listed IN LISTS installed)
-  set(file "$ENV{DESTDIR}${listed}")
-  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
-    message(STATUS "Removing ${file}")
-    file(REMOVE "${file}")
+file(STRINGS "${RECORD}" lines)
+set(destdir "")
+set(files "")
+set(folders "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^destdir (.*)$")
+    set(destdir "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^file ([0-9a-f]+) (.+)$")
+    list(APPEND files "${CMAKE_MATCH_1}:${CMAKE_MATCH_2}")
+  elseif(line MATCHES "^folder (.+)$")
+    list(APPEND folders "${CMAKE_MATCH_1}")
   endif()
 endforeach()
+
+set(given "$ENV{DESTDIR}")
+if(NOT given STREQUAL "")
+  get_filename_component(given "${given}" ABSOLUTE)
+  if(NOT given STREQUAL destdir)
+    message(FATAL_ERROR "the last install was made with DESTDIR=${destdir}, not ${given}: "
+                        "run make uninstall without DESTDIR to take it away")
+  endif()
+endif()
+
+find_program(DPKG_QUERY dpkg-query)
+set(kept 0)
+foreach(entry IN LISTS files)
+  string(REGEX REPLACE "^([0-9a-f]+):(.+)$" "\\1" sum "${entry}")
+  string(REGEX REPLACE "^([0-9a-f]+):(.+)$" "\\2" path "${entry}")
+  set(file "${destdir}${path}")
+  if(NOT EXISTS "${file}" AND NOT IS_SYMLINK "${file}")
+    continue()
+  endif()
+  if(DPKG_QUERY)
+    execute_process(COMMAND ${DPKG_QUERY} -S "${file}" OUTPUT_VARIABLE owner
+                    ERROR_QUIET RESULT_VARIABLE unowned)
+    if(NOT unowned)
+      string(REGEX REPLACE ":.*" "" owner "${owner}")
+      message(STATUS "Keeping ${file}: it belongs to the package ${owner}")
+      math(EXPR kept "${kept} + 1")
+      continue()
+    endif()
+  endif()
+  file(SHA256 "${file}" now)
+  if(NOT now STREQUAL sum)
+    message(STATUS "Keeping ${file}: it is not the file that was installed")
+    math(EXPR kept "${kept} + 1")
+    continue()
+  endif()
+  message(STATUS "Removing ${file}")
+  file(REMOVE "${file}")
+endforeach()
+
+# The deepest first, each only when nothing is left in it.
+list(SORT folders ORDER DESCENDING)
+foreach(folder IN LISTS folders)
+  file(GLOB left "${folder}/*" "${folder}/.*")
+  if(IS_DIRECTORY "${folder}" AND left STREQUAL "")
+    message(STATUS "Removing ${folder}/")
+    file(REMOVE_RECURSE "${folder}")
+  endif()
+endforeach()
+file(REMOVE "${RECORD}")
+if(kept GREATER 0)
+  message(STATUS "${kept} file(s) kept")
+endif()

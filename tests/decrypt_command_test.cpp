@@ -123,7 +123,7 @@ TEST_F(DecryptCommandTest, WithoutPrivateKeyTheBoxShowsOverTheMainScreen) {
       "║ You must create a new public key from the file║",
       "║ menu.  Your old key will be erased.  Any files║",
       "║ sent to you under your old key will not be    ║",
-      "║ accessable under your new key.                ║",
+      "║ accessible under your new key.                ║",
       "╟───────────────────────────────────────────────╢",
       "║                 PRESS ANY KEY                 ║",
       "╚═══════════════════════════════════════════════╝",

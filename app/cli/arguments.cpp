@@ -17,6 +17,7 @@ enum Option : unsigned {
   kOptionSlot = 16,
   kOptionTo = 32,
   kOptionSameName = 64,
+  kOptionNames = 128,
 };
 
 struct OptionWord {
@@ -33,6 +34,7 @@ constexpr OptionWord kOptions[] = {
     {"--slot", kOptionSlot, true},
     {"--to", kOptionTo, true},
     {"--same-name", kOptionSameName, false},
+    {"--names", kOptionNames, false},
 };
 
 constexpr int kManyFiles = -1;
@@ -50,7 +52,7 @@ struct Form {
 constexpr Form kForms[] = {
     {"key", "", Subcommand::kKey, 0, 0},
     {"key", "new", Subcommand::kKeyNew, 1, kOptionYes},
-    {"book", "", Subcommand::kBook, 0, kOptionJson},
+    {"book", "", Subcommand::kBook, 0, kOptionJson | kOptionNames},
     {"book", "add", Subcommand::kBookAdd, 2, kOptionSameName},
     {"book", "delete", Subcommand::kBookDelete, 1, kOptionSlot},
     {"info", "", Subcommand::kInfo, kManyFiles, kOptionJson},
@@ -191,7 +193,7 @@ const Form* FindForm(std::string_view word, std::string_view subword) {
 const std::string_view kCommandLineSynopsis =
     "  vsx128 key                          print your user name and public key\n"
     "  vsx128 key new NAME [--yes]         make a new key pair for NAME\n"
-    "  vsx128 book [--json]                list the address book\n"
+    "  vsx128 book [--json | --names]      list the address book, or its user names\n"
     "  vsx128 book add NAME KEY [--same-name]\n"
     "                                      add a record (NAME: 1 to 20 characters;\n"
     "                                      KEY: 64 digits 0 and 1); --same-name adds\n"
@@ -335,7 +337,12 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
       return std::nullopt;
     }
   }
+  if ((split.options & kOptionJson) != 0 && (split.options & kOptionNames) != 0) {
+    error = "--json and --names do not go together";
+    return std::nullopt;
+  }
   invocation.json = (split.options & kOptionJson) != 0;
+  invocation.names = (split.options & kOptionNames) != 0;
   invocation.yes = (split.options & kOptionYes) != 0;
   invocation.keep = (split.options & kOptionKeep) != 0;
   invocation.force = (split.options & kOptionForce) != 0;

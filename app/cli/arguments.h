@@ -13,7 +13,7 @@ namespace vsx {
 enum class Subcommand {
   kKey,         // key
   kKeyNew,      // key new NAME [--yes]
-  kBook,        // book [--json]
+  kBook,        // book [--json | --names]
   kBookAdd,     // book add NAME KEY | book add NAME - | book add - [--same-name]
   kBookDelete,  // book delete NAME [--slot N]
   kInfo,        // info FILE.VSX... [--json]
@@ -32,6 +32,7 @@ struct Invocation {
   std::optional<int> slot;       // book delete, encrypt: --slot N
   std::vector<std::string> files;
   bool json = false;
+  bool names = false;  // book --names: each user name once, for scripts
   bool yes = false;
   bool keep = false;
   bool force = false;

@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/cli/book_lookup.h"
@@ -115,6 +117,18 @@ int MakeNewKey(const Invocation& invocation) {
 
 int ListBook(const Invocation& invocation) {
   const AddressBookSlots book = LoadBook();
+  if (invocation.names) {
+    // What a shell's completion offers: each user name once, in the book's
+    // order, nothing else.
+    std::vector<std::string> shown;
+    for (int slot = 1; slot <= book.recordCount; ++slot) {
+      std::string name = Cp437ToUtf8(SlotName(book, slot));
+      if (std::find(shown.begin(), shown.end(), name) != shown.end()) continue;
+      PrintResult(name);
+      shown.push_back(std::move(name));
+    }
+    return kExitOk;
+  }
   if (invocation.json) {
     std::string json = "[";
     for (int slot = 1; slot <= book.recordCount; ++slot) {

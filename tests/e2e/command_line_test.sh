@@ -132,6 +132,8 @@ key new without a pair needs no --yes|nokeys|||key new Zoe|0|lines 2 && has ../d
 book lists slot, name and key|alice|||book|0|lines 5 && out '^  2  Bob {19}$bob_key$' && out '^  5  Shorty {16}0101$' && unchanged
 book --json|alice|||book --json|0|json && out '"slot": 3, "name": "Twin"' && unchanged
 book of no book|nokeys|||book --json|0|out '^\[\]$'
+book --names, each user name once in the book's order|alice|||book --names|0|[ "\$(tr '\n' , <"\$C/out")" = Alice,Bob,Twin,Shorty, ] && unchanged
+book --names with --json|alice|||book --names --json|64|refused
 book add|alice|||book add Dave $bob_key|0|out '^added Dave$' && book "Shorty"\$'\r\n0101\r\nDave\r\n'"$bob_key"\$'\r\n'
 book add, key pasted with blanks and line breaks|alice|||book add Dave @spaced-key|0|book "Dave"\$'\r\n'"$bob_key"\$'\r\n'
 book add -, name and key from standard input|alice||record-input|book add -|0|book "Dave"\$'\r\n'"$bob_key"\$'\r\n'

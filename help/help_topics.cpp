@@ -10,9 +10,9 @@ constexpr HelpLine kEncryption[] = {
     {5, "Encryption is the method of manipulating something until"},
     {6, "it can no longer be read in the form that it had before."},
     {8, "Encryption is used mainly for the transfer of data, such"},
-    {9, "as e-mail or files, so that nobody but the receiver can"},
-    {10, "read the data on its way.  VSX 128 encrypts files in"},
-    {11, "this manner."},
+    {9, "as e-mail or files, so that it cannot be read at a"},
+    {10, "glance on its way.  VSX 128 encrypts files in this"},
+    {11, "manner."},
 };
 
 constexpr HelpLine kPublicKeys[] = {
@@ -20,8 +20,8 @@ constexpr HelpLine kPublicKeys[] = {
     {6, "that gives every user two keys: a \"public key\" and a"},
     {7, "\"private key.\""},
     {9, "The public key is given freely to everybody.  The"},
-    {10, "private key is known to nobody else; the program keeps"},
-    {11, "it in a hidden file."},
+    {10, "private key is not given out; the program keeps it in"},
+    {11, "a hidden file."},
     {13, "A file is encrypted TO a person with that person's"},
     {14, "public key, and it is decrypted with the matching"},
     {15, "private key.  So you give your public key to everybody"},
@@ -79,11 +79,11 @@ constexpr HelpLine kSampleUse[] = {
     {13, "it in the ENCRYPT/DECRYPT MENU and pick the name of your"},
     {14, "associate.  VSX 128 writes an encrypted copy of the file"},
     {15, "with the extension .VSX, which you send by e-mail."},
-    {17, "Only your associate can decrypt that file, because it"},
-    {18, "was encrypted to his or her public key, and only the"},
-    {19, "matching private key decrypts it.  Anybody else who"},
-    {20, "gets hold of the file on its way sees nothing but"},
-    {21, "scrambled data."},
+    {17, "Your associate decrypts that file with VSX 128, which"},
+    {18, "checks that it was encrypted to his or her public key."},
+    {19, "Anybody else who gets hold of the file on its way sees"},
+    {20, "scrambled data, though anyone could restore it: see"},
+    {21, "Security info."},
 };
 
 // The trailing blank of the first line is part of the text.

@@ -105,7 +105,8 @@ TEST(ProgramArgumentsTest, UsageTextCoversModesCommandsFilesEnvironmentExitCodes
         "vsx128 encrypt --to NAME [--slot N] FILE...", "c:\\vsx10\\pdata.dat", "c:\\vsx.dat",
         "c:\\vsx10\\records.dat", "XDG_DATA_HOME", "HOME", "TERM",
         "Exit codes: 1 the full-screen program's normal end", "15 a full address book",
-        "64 a bad command line", "anyone with a .VSX file can restore it", "age or GnuPG"}) {
+        "64 a bad command line", "anyone with a .VSX file can restore it",
+        "keep secrets in a modern tool"}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   std::size_t start = 0;

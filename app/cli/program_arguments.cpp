@@ -24,7 +24,7 @@ constexpr std::string_view kUsageStart =
     "The screen needs 80x25; Alt+F, Alt+K, Alt+E and Alt+H open the menus, Esc on\n"
     "the main screen ends it.\n"
     "\n"
-    "Strength: anyone with a .VSX file can restore it; for secrets use age or GnuPG.\n"
+    "Strength: anyone with a .VSX file can restore it; keep secrets in a modern tool.\n"
     "\n";
 
 // Commands that run without the screen, one line each, from their own table.

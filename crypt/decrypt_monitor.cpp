@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "console/colours.h"
@@ -119,7 +120,8 @@ void DrawPane(const Pane& pane, const std::array<std::uint8_t, kRecentPairs>& by
     first = lastBlanking;
   }
   SetTextColour(pane.colour);
-  for (std::int64_t j = first; j <= to; ++j) {
+  // Counted down rather than up to `to`, which may be the largest count.
+  for (std::int64_t left = to - first, j = first; left >= 0; --left, j = to - left) {
     const int cell = static_cast<int>(j % cycle);
     PlaceCursor(pane.firstColumn + cell % pane.width, kPaneFirstRow + cell / pane.width);
     WriteChar(PaneChar(bytes[static_cast<std::size_t>(j) % kRecentPairs]));
@@ -139,6 +141,31 @@ std::string_view DataClass(std::uint8_t d) {
   return "Data:  UprAscii";
 }
 
+// The Progress pane is 16 cells wide. A count is written after its label
+// with no field width while the two fit, as every file up to some hundred
+// megabytes does. A longer count first takes the label's blanks, then is
+// shown in whole units of 1024 with a unit letter; either form fills the
+// whole pane, so that it covers whatever form came before it.
+constexpr std::size_t kProgressCells = 16;
+
+void WriteProgressCount(int row, std::string_view label, std::int64_t count) {
+  std::string digits = std::to_string(count);
+  if (label.size() + digits.size() <= kProgressCells) {
+    WriteAt(kProgressColumn, row, label);
+    Write(digits);
+    return;
+  }
+  const std::string_view bare = label.substr(0, label.find_last_not_of(' ') + 1);
+  const std::size_t room = kProgressCells - bare.size();
+  constexpr std::string_view kUnits = "KMGTPE";
+  for (std::size_t unit = 0; digits.size() > room && unit < kUnits.size(); ++unit) {
+    digits = std::to_string(count >> (10 * (unit + 1))) + kUnits[unit];
+  }
+  WriteAt(kProgressColumn, row, bare);
+  WriteRepeated(" ", static_cast<int>(room - digits.size()));
+  Write(digits);
+}
+
 // What the last byte leaves in the Tell-Tales and Progress panes; every
 // field covers the one its predecessor wrote, as the counts only grow.
 void DrawTellTalesAndProgress(std::uint8_t d, std::int64_t done, std::int64_t size) {
@@ -151,10 +178,8 @@ void DrawTellTalesAndProgress(std::uint8_t d, std::int64_t done, std::int64_t si
   WriteAt(kProgressColumn, 9, "Done:  ");
   WriteReal(100.0 * static_cast<double>(done) / static_cast<double>(size), 3, 0);
   Write("%");
-  WriteAt(kProgressColumn, 10, "Byte:  ");
-  WriteInt(done);
-  WriteAt(kProgressColumn, 11, "Block: ");
-  WriteInt(done / 64);
+  WriteProgressCount(10, "Byte:  ", done);
+  WriteProgressCount(11, "Block: ", done / 64);
 }
 
 void FlushIfFrameDue() {

@@ -379,6 +379,36 @@ TEST_F(DecryptMonitorTest, ProgressFields) {
   }
 }
 
+// Counts of large files stay inside the 16 cells of the Progress pane, each
+// drawn over the one before on the same screen: a longer count gives up the
+// label's blanks, then takes a unit of 1024 with its letter.
+TEST_F(DecryptMonitorTest, LargeCountsStayInsideTheProgressPane) {
+  struct Case {
+    std::int64_t done;
+    std::string_view byte, block;
+  };
+  const Case cases[] = {
+      {999'999'999, "Byte:  999999999", "Block: 15624999"},  // the widest that fits as it is
+      {1LL << 30, "Byte: 1073741824", "Block: 16777216"},
+      {1LL << 32, "Byte: 4294967296", "Block: 67108864"},
+      {99'999'999'999, "Byte:99999999999", "Block:1562499999"},
+      {100'000'000'000, "Byte:  97656250K", "Block:1562500000"},
+      {INT64_MAX, "Byte:8589934591G", "Block:134217727G"},
+  };
+  StartScreen();
+  for (const int row : {10, 11}) WriteAt(80, row, "║"_cp);
+  StartBody();
+  const std::vector<std::uint8_t> one{66};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.done));
+    ShowBytes(one, one, c.done, INT64_MAX);
+    FlushMonitor();
+    EXPECT_EQ(Text(64, 10, static_cast<int>(c.byte.size())), c.byte);
+    EXPECT_EQ(Text(64, 11, static_cast<int>(c.block.size())), c.block);
+    for (const int row : {10, 11}) EXPECT_EQ(Text(80, row, 1), "║") << "row " << row;
+  }
+}
+
 TEST_F(DecryptMonitorTest, FinishedShowsAHundredPercentInTheColourInForce) {
   // An empty body: nothing but the line, in the light grey the key check
   // left.

@@ -275,7 +275,14 @@ if [ -n "$build" ]; then
     [ -n "$(find "$build" -name "lib$name.a" -print -quit)" ] || fail "$build holds no built $name"
   done
   # A library is its archive, a program the objects CMake compiles for it.
-  mapfile -t objects < <(find "$build" -type f \( -name 'libvsx_*.a' -o -path '*/CMakeFiles/*.dir/*.o' \) | sort)
+  # A library's own objects are passed over: one whose source has gone
+  # stays in the build folder, though the archive no longer holds it.
+  objects=()
+  while read -r object; do
+    dir=${object%/*}
+    dir=${dir##*/}
+    [[ $object == *.o && -n ${folder_of[${dir%.dir}]:-} ]] || objects+=("$object")
+  done < <(find "$build" -type f \( -name 'libvsx_*.a' -o -path '*/CMakeFiles/*.dir/*.o' \) | sort)
   while read -r name symbol owners; do
     fail "$name uses $(c++filt "$symbol") of $owners, which $name does not link"
   done < <("${NM:-nm}" -A -P -g "${objects[@]}" 2>/dev/null | awk '

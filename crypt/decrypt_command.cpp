@@ -2,8 +2,9 @@
 // key against the user's own, decrypts the body while the monitor runs and
 // gives the result the encrypted file's name with the stored extension.
 //
-// The screens around the steps of crypt/core/decrypt_core.h, which do the
-// file work; a file is replaced only after the user said Y.
+// The screens that the core of crypt/core/decrypt_core.h draws through its
+// hooks while it does the file work; a file is replaced only after the
+// user said Y.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -142,37 +143,20 @@ std::string AskForName(const std::string& encryptedDirectory) {
   }
 }
 
-// Asks until the name is free, or names a file (not the encrypted file
-// itself) that the user agreed to replace. A name the file system cannot
-// give goes straight to the name box.
-OutputChoice ChooseOutputName(std::string name, const std::string& encryptedDirectory,
-                              const EncryptedSource& source) {
-  for (;;) {
-    // A link that leads nowhere is a name in use too: naming the new file
-    // could not take it, and replacing it is not what the question asks.
-    const OutputName state = CheckOutputName(name);
-    if (state == OutputName::kFree) return {name, NameRule::kNew};
-    if (state == OutputName::kUnfit) {
-      name = AskForName(encryptedDirectory);
-      continue;
-    }
-    SetTextColour(kWhite);
-    SetBackground(kRed);
-    WriteRows(10, 10,
-              {"╔════ QUESTION ════════════════╗"_cp, "║    The original file name:   ║"_cp,
-               "║                              ║"_cp, "║  exists.  Overwrite (Y/N) ?  ║"_cp,
-               "╚══════════════════════════════╝"_cp});
-    const PathParts parts = SplitPath(name);
-    WriteAt(20, 12, PathForScreen(parts.baseName + parts.extension));
-    if (IsYes(TakeKey()) && MayReplace(name, source)) return {name, NameRule::kReplace};
-    name = AskForName(encryptedDirectory);
-  }
+// The overwrite question for a name that something holds.
+bool AskToOverwrite(const std::string& name) {
+  SetTextColour(kWhite);
+  SetBackground(kRed);
+  WriteRows(10, 10,
+            {"╔════ QUESTION ════════════════╗"_cp, "║    The original file name:   ║"_cp,
+             "║                              ║"_cp, "║  exists.  Overwrite (Y/N) ?  ║"_cp,
+             "╚══════════════════════════════╝"_cp});
+  const PathParts parts = SplitPath(name);
+  WriteAt(20, 12, PathForScreen(parts.baseName + parts.extension));
+  return IsYes(TakeKey());
 }
 
-// Shows the box before `erased` is closed: closing a large erased file
-// gives its blocks back, which can take a while, and the user can read the
-// news meanwhile.
-void ShowCompleted(std::optional<EncryptedSource>& erased) {
+void ShowCompleted(const std::string&) {
   SetTextColour(kWhite);
   SetBackground(kRed);
   WriteRows(20, 10,
@@ -180,39 +164,43 @@ void ShowCompleted(std::optional<EncryptedSource>& erased) {
              "╟────────────────────────────╢"_cp, "║       PRESS ANY KEY        ║"_cp,
              "╚════════════════════════════╝"_cp});
   Present();
-  erased.reset();
-  WaitForKey();
 }
 
 void RunDecrypt() {
-  const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
-  if (!ownPublicKey) {
-    ShowNoPrivateKey();
-    return;
+  const std::string encryptedDirectory = SplitPath(WorkingFile.name).directory;
+  DecryptHooks hooks;
+  hooks.keyFound = DrawDecryptScreen;
+  hooks.headerRead = ShowHeader;
+  hooks.keysChecked = [](bool keysMatch) {
+    AnimateKeyCheck(keysMatch);
+    if (keysMatch) StartBody();
+  };
+  hooks.seen = ShowBytes;
+  hooks.bodyDecoded = ShowFinished;
+  // A name the file system cannot give goes straight to the name box; a
+  // taken one is asked about first, and replaced only after a Y, never the
+  // encrypted file itself.
+  hooks.naming = {AskToOverwrite, [&encryptedDirectory] { return AskForName(encryptedDirectory); }};
+  // The box is shown before the erased file is closed.
+  hooks.finished = ShowCompleted;
+  const DecryptOutcome outcome =
+      DecryptFile(WorkingFileName(), AfterDecryption::kEraseEncrypted, hooks);
+  switch (outcome.result) {
+    case DecryptResult::kDone:
+      WorkingFile.name = outcome.outputName;
+      WaitForKey();
+      break;
+    case DecryptResult::kNoPrivateKey:
+      ShowNoPrivateKey();
+      break;
+    case DecryptResult::kNoEncryptedFile:
+      ShowNoEncryptedFile();
+      break;
+    case DecryptResult::kKeysMismatch:  // the key check showed it
+    case DecryptResult::kNameInUse:     // the user is asked until a name is settled
+    case DecryptResult::kNameUnfit:
+      break;
   }
-  DrawDecryptScreen();
-  const std::optional<std::string> encryptedName = WorkingFileName();
-  std::optional<EncryptedSource> source;
-  if (encryptedName) source = OpenEncryptedFile(*encryptedName);
-  if (!source) {
-    ShowNoEncryptedFile();
-    return;
-  }
-  ShowHeader(source->header);
-  const bool keysMatch = KeysMatch(*source, *ownPublicKey);
-  AnimateKeyCheck(keysMatch);
-  if (!keysMatch) return;
-
-  const std::string firstName = DecryptedNameFor(*source);
-  StartBody();
-  std::optional<OutputFile> output = DecryptBody(*source, firstName, {}, ShowBytes);
-  ShowFinished();
-
-  const OutputChoice choice =
-      ChooseOutputName(firstName, SplitPath(WorkingFile.name).directory, *source);
-  FinishDecryption(*source, output, choice, AfterDecryption::kEraseEncrypted);
-  WorkingFile.name = choice.name;
-  ShowCompleted(source);
 }
 
 }  // namespace

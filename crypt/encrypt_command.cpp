@@ -1,6 +1,7 @@
 // Encrypt/Decrypt > Encrypt file to...: the working file becomes NAME.VSX
-// for one associate of the address book. The screens around the steps of
-// crypt/core/encrypt_core.h, which do the file work.
+// for one associate of the address book. The screens that the core of
+// crypt/core/encrypt_core.h draws through its hooks while it does the file
+// work.
 
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +51,51 @@ void Refuse(EncryptResult refusal) {
   DrawMainScreen();
 }
 
+// The Encrypting File box, filled in as the core goes through its steps.
+EncryptHooks DrawingHooks(const EncryptRecipient& recipient) {
+  EncryptHooks hooks;
+  hooks.named = [recipientName = recipient.userName](const EncryptNames& names) {
+    DrawEncryptingBox();
+    PlaceCursor(31, 6);
+    Write(PathForScreen(names.encrypted));
+    PlaceCursor(31, 7);
+    Write(PathForScreen(names.found));
+    PlaceCursor(21, 8);
+    Write(recipientName);
+  };
+  // A missing personal data file ends the program before this, and before
+  // any file is made.
+  hooks.senderRead = [](const SenderData& sender) {
+    PlaceCursor(21, 9);
+    Write(sender.userName);
+  };
+  hooks.headerWritten = [](const EncryptedHeader& header) {
+    PlaceCursor(27, 10);
+    for (std::size_t i = 0; i < header.leadingCount; ++i) WriteInt(header.leadingBytes[i]);
+    SetTextColour(kWhite);
+    PlaceCursor(12, 12);
+    Write("Encryption Header Written.");
+    ToneOn(600);
+    Delay(40);
+    ToneOff();
+    PlaceCursor(12, 13);
+    Write("Encrypting file...");
+    for (const int hertz : {500, 600, 700}) {
+      ToneOn(hertz);
+      Delay(20);
+    }
+    ToneOff();
+    DrawProgressStart();
+    PresentIfDue();
+  };
+  // Only a byte that a frame will show is drawn.
+  hooks.progress = {FrameDue, [](std::int64_t done, std::int64_t total) {
+                      DrawProgress(done, total);
+                      PresentIfDue();
+                    }};
+  return hooks;
+}
+
 }  // namespace
 
 void EncryptFileCommand() {
@@ -67,62 +113,11 @@ void EncryptFileCommand() {
     return;
   }
 
-  const std::optional<std::string> sourceName = WorkingFileName();
-  if (const EncryptResult refusal = CheckSourceName(sourceName); refusal != EncryptResult::kDone) {
-    return Refuse(refusal);
-  }
-
-  DrawEncryptingBox();
-  const EncryptNames names = EncryptNamesFor(*sourceName);
   const EncryptRecipient recipient{PickerSlotName(slot), PickerSlotKey(slot)};
-  PlaceCursor(31, 6);
-  Write(PathForScreen(names.encrypted));
-  PlaceCursor(31, 7);
-  Write(PathForScreen(names.found));
-  PlaceCursor(21, 8);
-  Write(recipient.userName);
-
-  // A missing personal data file ends the program here, before any file
-  // is made.
-  const SenderData sender = ReadSenderData();
-  PlaceCursor(21, 9);
-  Write(sender.userName);
-
-  if (const EncryptResult refusal = CheckEncryption(names, recipient, sender);
-      refusal != EncryptResult::kDone) {
-    return Refuse(refusal);
-  }
-  std::optional<Encryption> run = OpenEncryption(names, recipient, sender);
-  if (!run) return Refuse(EncryptResult::kNameInUse);
-
-  WriteHeader(*run);
-  PlaceCursor(27, 10);
-  for (std::size_t i = 0; i < run->header.leadingCount; ++i) WriteInt(run->header.leadingBytes[i]);
-
-  SetTextColour(kWhite);
-  PlaceCursor(12, 12);
-  Write("Encryption Header Written.");
-  ToneOn(600);
-  Delay(40);
-  ToneOff();
-  PlaceCursor(12, 13);
-  Write("Encrypting file...");
-  for (const int hertz : {500, 600, 700}) {
-    ToneOn(hertz);
-    Delay(20);
-  }
-  ToneOff();
-
-  DrawProgressStart();
-  PresentIfDue();
-  // Only a byte that a frame will show is drawn.
-  EncryptBody(*run, {FrameDue, [](std::int64_t done, std::int64_t total) {
-                       DrawProgress(done, total);
-                       PresentIfDue();
-                     }});
-  // Named only now, complete and synced: "done" is never shown for a file
-  // that is not there.
-  FinishEncryption(*run);
+  const EncryptOutcome outcome = EncryptFile(WorkingFileName(), recipient, DrawingHooks(recipient));
+  // "done" is shown only for a file that is there, named complete and
+  // synced.
+  if (outcome.result != EncryptResult::kDone) return Refuse(outcome.result);
 
   SetTextColour(kWhite);
   PlaceCursor(12, 15);
@@ -130,7 +125,7 @@ void EncryptFileCommand() {
   PlaceCursor(12, 16);
   Write("            PRESS ANY KEY TO EXIT");
   TakeKey();
-  WorkingFile.name = names.encrypted;
+  WorkingFile.name = outcome.names.encrypted;
   DrawMainScreen();
 }
 

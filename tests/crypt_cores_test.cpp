@@ -59,14 +59,16 @@ class CryptCoresTest : public ProgramTest {
 TEST_F(CryptCoresTest, AFileEncryptsAndDecryptsBackWithItsProgress) {
   WriteFile(Host("letter.txt"), "abc");
   Reports reports;
-  ASSERT_EQ(EncryptFile("letter.txt", own, Every(reports)), EncryptResult::kDone);
+  ASSERT_EQ(EncryptFile("letter.txt", own, {.progress = Every(reports)}).result,
+            EncryptResult::kDone);
   EXPECT_EQ(reports, (Reports{{1, 3}, {2, 3}, {3, 3}, {3, 3}}));
   EXPECT_EQ(ReadFile(Host("letter.txt")), "abc");
   ASSERT_TRUE(Exists(Host("letter.VSX")));
 
   // The plain file is still there: without leave to replace it nothing moves.
   const auto before = Snapshot();
-  const DecryptOutcome refused = DecryptFile("letter.VSX", false, AfterDecryption::kEraseEncrypted);
+  const DecryptOutcome refused =
+      DecryptFile("letter.VSX", AfterDecryption::kEraseEncrypted, {.naming = WithoutAsking(false)});
   EXPECT_EQ(refused.result, DecryptResult::kNameInUse);
   EXPECT_EQ(refused.outputName, "letter.txt");
   EXPECT_EQ(Snapshot(), before);
@@ -74,7 +76,8 @@ TEST_F(CryptCoresTest, AFileEncryptsAndDecryptsBackWithItsProgress) {
   WriteFile(Host("letter.txt"), "old");
   reports.clear();
   const DecryptOutcome done =
-      DecryptFile("letter.VSX", true, AfterDecryption::kEraseEncrypted, LastOnly(reports));
+      DecryptFile("letter.VSX", AfterDecryption::kEraseEncrypted,
+                  {.progress = LastOnly(reports), .naming = WithoutAsking(true)});
   EXPECT_EQ(done.result, DecryptResult::kDone);
   EXPECT_EQ(done.outputName, "letter.txt");
   EXPECT_EQ(ReadFile(Host("letter.txt")), "abc");
@@ -82,17 +85,39 @@ TEST_F(CryptCoresTest, AFileEncryptsAndDecryptsBackWithItsProgress) {
   EXPECT_EQ(Listing(workDir), std::vector<std::string>{"letter.txt"});
 }
 
+// The names are those of the run itself, however the folder changes after
+// it: a source that goes while it is encrypted is read to its end from the
+// open file, and what was made is still named.
+TEST_F(CryptCoresTest, AnEncryptionReturnsTheNamesItUsed) {
+  WriteFile(Host("letter.txt"), "abc");
+  WriteFile(Host("taken.txt"), "abc");
+  WriteFile(Host("taken.VSX"), "someone else's");
+  const EncryptOutcome taken = EncryptFile("taken.txt", own);
+  EXPECT_EQ(taken.result, EncryptResult::kNameInUse);
+  EXPECT_EQ(taken.names.encrypted, "taken.VSX");
+
+  const EncryptOutcome done =
+      EncryptFile("letter.txt", own,
+                  {.headerWritten = [this](const EncryptedHeader&) { EraseFile("letter.txt"); }});
+  EXPECT_EQ(done.result, EncryptResult::kDone);
+  EXPECT_EQ(done.names.found, "letter.txt");
+  EXPECT_EQ(done.names.encrypted, "letter.VSX");
+  EXPECT_TRUE(Exists(Host("letter.VSX")));
+  EXPECT_FALSE(Exists(Host("letter.txt")));
+}
+
 TEST_F(CryptCoresTest, BodiesOfSeveralBlocksComeBackWholeAndKeptWhenAsked) {
   std::string plain(2 * kBodyBlockSize + 12345, '\0');
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 31 + i / 977);
   WriteFile(Host("big.dat"), plain);
-  ASSERT_EQ(EncryptFile("big.dat", own), EncryptResult::kDone);
+  ASSERT_EQ(EncryptFile("big.dat", own).result, EncryptResult::kDone);
   EraseFile("big.dat");
   const std::string encrypted = ReadFile(Host("big.VSX"));
 
   Reports reports;
   const DecryptOutcome done =
-      DecryptFile("big.VSX", false, AfterDecryption::kKeepEncrypted, LastOnly(reports));
+      DecryptFile("big.VSX", AfterDecryption::kKeepEncrypted,
+                  {.progress = LastOnly(reports), .naming = WithoutAsking(false)});
   EXPECT_EQ(done.result, DecryptResult::kDone);
   EXPECT_EQ(ReadFile(Host("big.dat")), plain);
   EXPECT_EQ(ReadFile(Host("big.VSX")), encrypted);
@@ -121,7 +146,7 @@ TEST_F(CryptCoresTest, EncryptRefusalsLeaveEveryFileAsItWas) {
   const auto before = Snapshot();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source.value_or("no file") + " to " + c.recipient.userName);
-    EXPECT_EQ(EncryptFile(c.source, c.recipient), c.result);
+    EXPECT_EQ(EncryptFile(c.source, c.recipient).result, c.result);
     EXPECT_EQ(Snapshot(), before);
   }
 }
@@ -129,8 +154,8 @@ TEST_F(CryptCoresTest, EncryptRefusalsLeaveEveryFileAsItWas) {
 TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
   WriteFile(Host("mine.txt"), "for me");
   WriteFile(Host("theirs.txt"), "for another");
-  ASSERT_EQ(EncryptFile("mine.txt", own), EncryptResult::kDone);
-  ASSERT_EQ(EncryptFile("theirs.txt", {"Bob", kOtherDigits}), EncryptResult::kDone);
+  ASSERT_EQ(EncryptFile("mine.txt", own).result, EncryptResult::kDone);
+  ASSERT_EQ(EncryptFile("theirs.txt", {"Bob", kOtherDigits}).result, EncryptResult::kDone);
   EraseFile("mine.txt");
   struct Case {
     std::optional<std::string> name;  // nothing: no file is open
@@ -144,13 +169,17 @@ TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
   auto before = Snapshot();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.value_or("no file"));
-    EXPECT_EQ(DecryptFile(c.name, true, AfterDecryption::kEraseEncrypted).result, c.result);
+    EXPECT_EQ(DecryptFile(c.name, AfterDecryption::kEraseEncrypted, {.naming = WithoutAsking(true)})
+                  .result,
+              c.result);
     EXPECT_EQ(Snapshot(), before);
   }
   EraseFile(kPrivateKeyPath);
   before = Snapshot();
-  EXPECT_EQ(DecryptFile("mine.VSX", true, AfterDecryption::kEraseEncrypted).result,
-            DecryptResult::kNoPrivateKey);
+  EXPECT_EQ(
+      DecryptFile("mine.VSX", AfterDecryption::kEraseEncrypted, {.naming = WithoutAsking(true)})
+          .result,
+      DecryptResult::kNoPrivateKey);
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -160,7 +189,7 @@ TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
 TEST_F(CryptCoresTest, AFileThatChangesLengthWhileReadIsRunTimeError100) {
   std::string plain(2 * kBodyBlockSize + 100, 'p');
   WriteFile(Host("big.dat"), plain);
-  ASSERT_EQ(EncryptFile("big.dat", own), EncryptResult::kDone);
+  ASSERT_EQ(EncryptFile("big.dat", own).result, EncryptResult::kDone);
   const std::string encrypted = ReadFile(Host("big.VSX"));
   ASSERT_EQ(unlink(Host("big.VSX").c_str()), 0);
   struct Case {
@@ -202,9 +231,10 @@ TEST_F(CryptCoresTest, AFileThatChangesLengthWhileReadIsRunTimeError100) {
                                 }};
     const std::optional<int> code = Run([&] {
       if (c.encrypt) {
-        EncryptFile("big.dat", own, progress);
+        EncryptFile("big.dat", own, {.progress = progress});
       } else {
-        DecryptFile("big.VSX", false, AfterDecryption::kEraseEncrypted, progress);
+        DecryptFile("big.VSX", AfterDecryption::kEraseEncrypted,
+                    {.progress = progress, .naming = WithoutAsking(false)});
       }
     });
     EXPECT_EQ(code, std::optional<int>(100)) << LastErrorLine();
@@ -234,7 +264,7 @@ TEST_F(CryptCoresTest, TheEncryptedFileIsNoWiderThanItsSource) {
     umask(c.umask);
     WriteFile(Host("letter.txt"), "abc");
     ASSERT_EQ(chmod(Host("letter.txt").c_str(), c.source), 0);
-    EXPECT_EQ(EncryptFile("letter.txt", own), EncryptResult::kDone);
+    EXPECT_EQ(EncryptFile("letter.txt", own).result, EncryptResult::kDone);
     struct stat st {};
     ASSERT_EQ(stat(Host("letter.VSX").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.encrypted);
@@ -267,12 +297,12 @@ TEST_F(CryptCoresTest, StoredExtensionsThatMakeNoFileName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encryptedName);
     WriteFile(Host("l" + c.extension), "abc");
-    ASSERT_EQ(EncryptFile("l" + c.extension, own), EncryptResult::kDone);
+    ASSERT_EQ(EncryptFile("l" + c.extension, own).result, EncryptResult::kDone);
     ASSERT_EQ(rename(Host("l.VSX").c_str(), Host(c.encryptedName).c_str()), 0);
     ASSERT_EQ(unlink(Host("l" + c.extension).c_str()), 0);
     const auto before = Snapshot();
-    const DecryptOutcome outcome =
-        DecryptFile(c.encryptedName, true, AfterDecryption::kEraseEncrypted);
+    const DecryptOutcome outcome = DecryptFile(c.encryptedName, AfterDecryption::kEraseEncrypted,
+                                               {.naming = WithoutAsking(true)});
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(Snapshot(), before);
     ASSERT_EQ(unlink(Host(c.encryptedName).c_str()), 0);

@@ -112,9 +112,11 @@ std::optional<EncryptRecipient> FindRecipient(const Invocation& invocation) {
 FileOutcome EncryptOne(const std::string& shown, const std::string& path,
                        const EncryptRecipient& recipient) {
   FileProgress progress;
-  switch (EncryptFile(path, recipient, progress.hooks)) {
+  const EncryptOutcome outcome = EncryptFile(path, recipient, {.progress = progress.hooks});
+  const std::string output = HostName(outcome.names.encrypted);
+  switch (outcome.result) {
     case EncryptResult::kDone:
-      return {kExitOk, shown + " -> " + HostName(EncryptNamesFor(path).encrypted)};
+      return {kExitOk, shown + " -> " + output};
     case EncryptResult::kAlreadyEncrypted:
       return Refused(shown, kExitNotEncrypted, "already encrypted (its extension is .VSX)");
     case EncryptResult::kNoOpenFile:
@@ -130,17 +132,16 @@ FileOutcome EncryptOne(const std::string& shown, const std::string& path,
       return Refused(shown, kExitNotEncrypted,
                      "its extension holds a character that a .VSX header cannot carry");
     case EncryptResult::kNameInUse:
-      return Refused(shown, kExitNameInUse,
-                     HostName(EncryptNamesFor(path).encrypted) + " is already there");
+      return Refused(shown, kExitNameInUse, output + " is already there");
   }
   return Refused(shown, kExitBadCommandLine, "no file given");
 }
 
 FileOutcome DecryptOne(const std::string& shown, const std::string& path, bool force, bool keep) {
   FileProgress progress;
-  const DecryptOutcome outcome = DecryptFile(
-      path, force, keep ? AfterDecryption::kKeepEncrypted : AfterDecryption::kEraseEncrypted,
-      progress.hooks);
+  const DecryptOutcome outcome =
+      DecryptFile(path, keep ? AfterDecryption::kKeepEncrypted : AfterDecryption::kEraseEncrypted,
+                  {.progress = progress.hooks, .naming = WithoutAsking(force)});
   const std::string output = HostName(outcome.outputName);
   switch (outcome.result) {
     case DecryptResult::kDone:

@@ -125,30 +125,65 @@ void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output
   }
 }
 
-DecryptOutcome DecryptFile(std::optional<std::string_view> encryptedName, bool mayReplace,
-                           AfterDecryption after, const BodyProgress& progress) {
-  const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
-  if (!ownPublicKey) return {DecryptResult::kNoPrivateKey, {}};
-  if (!encryptedName) return {DecryptResult::kNoEncryptedFile, {}};
-  std::optional<EncryptedSource> source = OpenEncryptedFile(*encryptedName);
-  if (!source) return {DecryptResult::kNoEncryptedFile, {}};
-  if (!KeysMatch(*source, *ownPublicKey)) return {DecryptResult::kKeysMismatch, {}};
-  const std::string name = DecryptedNameFor(*source);
-  // Asked before the body too, so that a refusal costs no decoding.
-  const auto choose = [&]() -> std::optional<OutputChoice> {
+OutputNaming WithoutAsking(bool mayReplace) {
+  return {[mayReplace](const std::string&) { return mayReplace; }};
+}
+
+namespace {
+
+// The output's name from `name` on: kDone with the choice, or the refusal
+// and the name refused.
+struct SettledName {
+  DecryptResult result;
+  OutputChoice choice;
+};
+
+SettledName SettleName(std::string name, const EncryptedSource& source,
+                       const OutputNaming& naming) {
+  for (;;) {
     // A link that leads nowhere is a name in use too: naming the new file
     // could not take it, and replacing it is not what was allowed.
-    if (CheckOutputName(name) == OutputName::kFree) return OutputChoice{name, NameRule::kNew};
-    if (mayReplace && MayReplace(name, *source)) return OutputChoice{name, NameRule::kReplace};
-    return std::nullopt;
-  };
-  if (CheckOutputName(name) == OutputName::kUnfit) return {DecryptResult::kNameUnfit, name};
-  if (!choose()) return {DecryptResult::kNameInUse, name};
-  std::optional<OutputFile> output = DecryptBody(*source, name, progress);
-  const std::optional<OutputChoice> choice = choose();
-  if (!choice) return {DecryptResult::kNameInUse, name};
-  FinishDecryption(*source, output, *choice, after);
-  return {DecryptResult::kDone, name};
+    const OutputName state = CheckOutputName(name);
+    if (state == OutputName::kFree) return {DecryptResult::kDone, {name, NameRule::kNew}};
+    if (state == OutputName::kTaken && naming.mayOverwrite && naming.mayOverwrite(name) &&
+        MayReplace(name, source)) {
+      return {DecryptResult::kDone, {name, NameRule::kReplace}};
+    }
+    if (!naming.askName) {
+      const DecryptResult refusal =
+          state == OutputName::kUnfit ? DecryptResult::kNameUnfit : DecryptResult::kNameInUse;
+      return {refusal, {name, NameRule::kNew}};
+    }
+    name = naming.askName();
+  }
+}
+
+}  // namespace
+
+DecryptOutcome DecryptFile(std::optional<std::string_view> encryptedName, AfterDecryption after,
+                           const DecryptHooks& hooks) {
+  const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
+  if (!ownPublicKey) return {DecryptResult::kNoPrivateKey, {}};
+  if (hooks.keyFound) hooks.keyFound();
+  std::optional<EncryptedSource> source;
+  if (encryptedName) source = OpenEncryptedFile(*encryptedName);
+  if (!source) return {DecryptResult::kNoEncryptedFile, {}};
+  if (hooks.headerRead) hooks.headerRead(source->header);
+  const bool keysMatch = KeysMatch(*source, *ownPublicKey);
+  if (hooks.keysChecked) hooks.keysChecked(keysMatch);
+  if (!keysMatch) return {DecryptResult::kKeysMismatch, {}};
+  const std::string firstName = DecryptedNameFor(*source);
+  if (!hooks.naming.askName) {
+    const SettledName early = SettleName(firstName, *source, hooks.naming);
+    if (early.result != DecryptResult::kDone) return {early.result, early.choice.name};
+  }
+  std::optional<OutputFile> output = DecryptBody(*source, firstName, hooks.progress, hooks.seen);
+  if (hooks.bodyDecoded) hooks.bodyDecoded();
+  const SettledName settled = SettleName(firstName, *source, hooks.naming);
+  if (settled.result != DecryptResult::kDone) return {settled.result, settled.choice.name};
+  FinishDecryption(*source, output, settled.choice, after);
+  if (hooks.finished) hooks.finished(settled.choice.name);
+  return {DecryptResult::kDone, settled.choice.name};
 }
 
 }  // namespace vsx

@@ -1,13 +1,11 @@
-// Decrypting one encrypted file sent to this user, with no screen. The menu
-// command and the command line run the same steps in this order, and the
-// menu command draws between them (the key check's animation, the monitor,
-// the overwrite question):
+// Decrypting one encrypted file sent to this user, with no screen.
+// `DecryptFile` runs every step, in this order, for the menu command and
+// the command line alike; the menu command draws between them through its
+// hooks (the key check's animation, the monitor, the overwrite question):
 //
 //   OwnPublicKey, OpenEncryptedFile, KeysMatch, DecryptedNameFor,
 //   DecryptBody, then, while the output's name is taken, MayReplace or
 //   another name, then FinishDecryption
-//
-// `DecryptFile` runs them all.
 //
 // What it promises: nothing is written before `DecryptBody`, and nothing is
 // named or erased before `FinishDecryption`, so a refusal, a failed file
@@ -122,15 +120,47 @@ enum class AfterDecryption { kEraseEncrypted, kKeepEncrypted };
 void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output,
                       const OutputChoice& choice, AfterDecryption after);
 
+// How the output's name is settled while it is taken or cannot be given.
+struct OutputNaming {
+  // Whether the file that holds `name` may be replaced (the user said Y,
+  // or --force); `MayReplace` must allow it too. Empty: never.
+  std::function<bool(const std::string& name)> mayOverwrite = {};
+  // Another name to try. Empty: there is none, and a name taken or unfit
+  // is refused.
+  std::function<std::string()> askName = {};
+};
+
+// The naming of a caller that asks no one: a file that holds the name is
+// replaced only when `mayReplace`, and no other name is tried.
+OutputNaming WithoutAsking(bool mayReplace);
+
+// What a caller shows between the steps. Every member may be empty.
+struct DecryptHooks {
+  // The private key was found; the encrypted file is opened next.
+  std::function<void()> keyFound = {};
+  std::function<void(const EncryptedHeader&)> headerRead = {};
+  std::function<void(bool keysMatch)> keysChecked = {};
+  BodyProgress progress = {};
+  DecryptedBlockSeen seen = {};
+  // The body is decoded; the output's name is settled next.
+  std::function<void()> bodyDecoded = {};
+  OutputNaming naming = {};
+  // The output has its name and the encrypted file is gone (or kept), but
+  // still open: closing a large erased file gives its blocks back, which
+  // can take a while, and the user can read the news meanwhile.
+  std::function<void(const std::string& outputName)> finished = {};
+};
+
 struct DecryptOutcome {
   DecryptResult result;
   std::string outputName;  // for kDone; for kNameInUse and kNameUnfit the name refused
 };
 
 // All the steps for `encryptedName` (no name: no file is open). The output
-// takes the first name, or replaces a file there when `mayReplace` and
-// `MayReplace` allow it.
-DecryptOutcome DecryptFile(std::optional<std::string_view> encryptedName, bool mayReplace,
-                           AfterDecryption after, const BodyProgress& progress = {});
+// takes the first name while it is free; otherwise `hooks.naming` settles
+// it. Where no other name can be asked for, a refusal is found before the
+// body too, so that it costs no decoding.
+DecryptOutcome DecryptFile(std::optional<std::string_view> encryptedName, AfterDecryption after,
+                           const DecryptHooks& hooks = {});
 
 }  // namespace vsx

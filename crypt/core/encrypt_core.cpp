@@ -120,23 +120,28 @@ void FinishEncryption(Encryption& run) {
   run.out.Commit(NameRule::kNew);
 }
 
-EncryptResult EncryptFile(std::optional<std::string_view> sourceName,
-                          const EncryptRecipient& recipient, const BodyProgress& progress) {
+EncryptOutcome EncryptFile(std::optional<std::string_view> sourceName,
+                           const EncryptRecipient& recipient, const EncryptHooks& hooks) {
   if (const EncryptResult refusal = CheckSourceName(sourceName); refusal != EncryptResult::kDone) {
-    return refusal;
+    return {refusal, {}};
   }
-  const EncryptNames names = EncryptNamesFor(*sourceName);
+  EncryptOutcome outcome{EncryptResult::kDone, EncryptNamesFor(*sourceName)};
+  const EncryptNames& names = outcome.names;
+  if (hooks.named) hooks.named(names);
   const SenderData sender = ReadSenderData();
-  if (const EncryptResult refusal = CheckEncryption(names, recipient, sender);
-      refusal != EncryptResult::kDone) {
-    return refusal;
-  }
+  if (hooks.senderRead) hooks.senderRead(sender);
+  outcome.result = CheckEncryption(names, recipient, sender);
+  if (outcome.result != EncryptResult::kDone) return outcome;
   std::optional<Encryption> run = OpenEncryption(names, recipient, sender);
-  if (!run) return EncryptResult::kNameInUse;
+  if (!run) {
+    outcome.result = EncryptResult::kNameInUse;
+    return outcome;
+  }
   WriteHeader(*run);
-  EncryptBody(*run, progress);
+  if (hooks.headerWritten) hooks.headerWritten(run->header);
+  EncryptBody(*run, hooks.progress);
   FinishEncryption(*run);
-  return EncryptResult::kDone;
+  return outcome;
 }
 
 }  // namespace vsx

@@ -1,12 +1,10 @@
-// Encrypting one file to one recipient, with no screen. The menu command
-// and the command line run the same steps in this order, and the menu
-// command draws between them:
+// Encrypting one file to one recipient, with no screen. `EncryptFile` runs
+// every step, in this order, for the menu command and the command line
+// alike; the menu command draws between them through its hooks:
 //
 //   CheckSourceName, EncryptNamesFor, ReadSenderData (personal_data_file.h),
 //   CheckEncryption, OpenEncryption, WriteHeader, EncryptBody,
 //   FinishEncryption
-//
-// `EncryptFile` runs them all.
 //
 // What it promises: the source is only read. No file is made before
 // `OpenEncryption`, and a refusal leaves every file as it was. The
@@ -18,6 +16,7 @@
 // several threads.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -103,10 +102,27 @@ void EncryptBody(Encryption& run, const BodyProgress& progress);
 // (nothing named) if the name was taken meanwhile.
 void FinishEncryption(Encryption& run);
 
-// All the steps for `sourceName`: kDone when `EncryptNamesFor(sourceName)
-// .encrypted` holds the encrypted file. A missing personal data file is a
+// What a caller shows between the steps. Every member may be empty.
+struct EncryptHooks {
+  // The name checks passed; the personal data file is read next.
+  std::function<void(const EncryptNames&)> named = {};
+  std::function<void(const SenderData&)> senderRead = {};
+  // The header is in the new file; the body follows.
+  std::function<void(const EncryptedHeader&)> headerWritten = {};
+  BodyProgress progress = {};
+};
+
+// What a run made: for kDone, `names.encrypted` holds the encrypted file;
+// for kNameInUse it is the name found taken. `names` is empty when a check
+// of the name alone refused.
+struct EncryptOutcome {
+  EncryptResult result;
+  EncryptNames names;
+};
+
+// All the steps for `sourceName`. A missing personal data file is a
 // run-time error (2) before any check but the name's.
-EncryptResult EncryptFile(std::optional<std::string_view> sourceName,
-                          const EncryptRecipient& recipient, const BodyProgress& progress = {});
+EncryptOutcome EncryptFile(std::optional<std::string_view> sourceName,
+                           const EncryptRecipient& recipient, const EncryptHooks& hooks = {});
 
 }  // namespace vsx

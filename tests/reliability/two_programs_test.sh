@@ -263,4 +263,30 @@ while IFS='|' read -r name start command file change; do
   fi
 done <<<"$CHANGE_CASES"
 
+
+# --- a source that goes while it is encrypted --------------------------------------
+
+# The command line's A is held at its third read of letter.txt, which is
+# removed meanwhile. The open file is still read to its end, so the
+# encryption succeeds, and its result line names the file it made.
+name="encrypt on the command line, the source is removed meanwhile"
+w=$(rel_new_world std)
+case_dir=${w%/*}
+if ! HOLD_PATH=$w/work/letter.txt hold "$w" "$case_dir/a" read "read:delay_enter=3000000:when=3" \
+  encrypt-cli -P "$w/work/letter.txt" -e trace=openat,read; then
+  rel_fail "$name" "the program was never held at a read of letter.txt" "$case_dir/a/err"
+  wait "$HELD_PID"
+else
+  rm "$w/work/letter.txt"
+  if finish "$name" "$case_dir/a"; then
+    if [ "$(cat "$case_dir/a/out")" != "letter.txt -> letter.VSX" ]; then
+      rel_fail "$name" "the result line is '$(cat "$case_dir/a/out")'"
+    elif [ "$(ls -A "$w/work")" != letter.VSX ]; then
+      rel_fail "$name" "the folder holds $(ls -A "$w/work" | xargs), wanted letter.VSX alone"
+    else
+      rel_pass "$name"
+    fi
+  fi
+fi
+
 rel_summary

@@ -21,6 +21,8 @@
 #   e2e_resize COLS ROWS         resize the terminal
 #   e2e_program_pid              the process id of COMMAND
 #   e2e_cpu_ticks                CPU clock ticks the program has used so far
+#   e2e_asleep PID               true while process PID sleeps in a wait
+#   e2e_switches PID             how often process PID has left the CPU
 #   e2e_fail MESSAGE             print the screen and MESSAGE, exit 1
 #   e2e_people PERSON...         a HOME, data and work folder for each, under
 #                                $E2E_PEOPLE/PERSON
@@ -177,6 +179,17 @@ e2e_cpu_ticks() {
   # Fields 14 and 15 of /proc/PID/stat: user and system time in clock ticks;
   # the command name in field 2 is in parentheses and may hold blanks.
   sed 's/^.*) //' "/proc/$pid/stat" | awk '{ print $12 + $13 }'
+}
+
+# True while process PID sleeps, waiting for something.
+e2e_asleep() {
+  [ "$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" = S ]
+}
+
+# How often process PID has left the CPU so far, of its own accord or not:
+# a process asleep in one wait leaves it no more.
+e2e_switches() {
+  awk '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print n }' "/proc/$1/status"
 }
 
 # --- a shell in the pane that runs the program and records the terminal ----

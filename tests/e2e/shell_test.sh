@@ -20,13 +20,19 @@ e2e_keys Escape
 e2e_wait_gone 8 21 "About VSX 128"
 e2e_wait_text 6 10 "VSX : Personal Information"
 
-# Waiting on the main screen costs no CPU: under 1% over four seconds.
+# Waiting on the main screen costs no CPU: once asleep, the program uses
+# under 1% of a second and does not wake once in it, so that no wait with a
+# time limit shorter than that hides behind a low figure.
 ticks_per_second=$(getconf CLK_TCK)
+pid=$(e2e_program_pid)
+e2e_until "the program did not fall asleep on the main screen" e2e_asleep "$pid"
 before=$(e2e_cpu_ticks)
-sleep 4
+woken=$(e2e_switches "$pid")
+sleep 1
 used=$(($(e2e_cpu_ticks) - before))
-[ $((used * 100)) -lt $((4 * ticks_per_second)) ] ||
-  e2e_fail "waiting used $used of $((4 * ticks_per_second)) clock ticks"
+[ $((used * 100)) -lt "$ticks_per_second" ] ||
+  e2e_fail "waiting used $used of $ticks_per_second clock ticks"
+[ "$(e2e_switches "$pid")" = "$woken" ] || e2e_fail "the program woke while waiting"
 
 # Alt+F and then the ring of menus to the right and back.
 e2e_keys M-f

@@ -220,6 +220,13 @@ frame_gaps() {
       last = $1; n++ }
     END { printf "%d %d\n", least == "" ? 1000 : least * 1000, n }' "$trace"
 }
+# True when the trace did not grow for a fifth of a second.
+trace_quiet() {
+  local size
+  size=$(stat -c %s "$1")
+  sleep 0.2
+  [ "$(stat -c %s "$1")" = "$size" ]
+}
 calls_between() {
   awk -v from="$1" -v to="$2" '$1 >= from && $1 < to' "$3" | wc -l
 }
@@ -227,33 +234,45 @@ if command -v strace >/dev/null; then
   trace=$E2E_DIR/trace
   e2e_shell_run "strace -o $trace -ttt -e trace=openat,read,write,poll,ppoll,select,pselect6,nanosleep,clock_nanosleep $program" -a
   e2e_wait_text 8 21 "About VSX 128"
+  tty_fd=$(grep -m1 '"/dev/tty"' "$trace" | sed 's/.*= //')
+  [ -n "$tty_fd" ] || e2e_fail "under strace: the open of /dev/tty was not traced"
   e2e_keys Escape
   e2e_wait_text 6 10 "VSX : Personal Information"
   open_menu
-  sleep 0.5
+  e2e_until "under strace: the program did not settle in the menu" trace_quiet "$trace"
   idle_from=$(date +%s.%N)
-  sleep 2
+  sleep 0.5
   idle_to=$(date +%s.%N)
   e2e_keys Escape
   e2e_wait_gone 4 1 "│ New Public Key │"
   start_encryption
   work_from=$(date +%s.%N)
-  sleep 3
+  # Thirty frames, or three seconds if fewer come.
+  deadline=$(($(date +%s%N) + 3000000000))
+  until [ "$(frame_gaps "$trace" "$tty_fd" "$work_from" 9e9 | cut -d' ' -f2)" -ge 30 ] ||
+    [ "$(date +%s%N)" -ge "$deadline" ]; do
+    sleep 0.05
+  done
   work_to=$(date +%s.%N)
+  work_seconds=$(awk -v from="$work_from" -v to="$work_to" 'BEGIN { printf "%.1f", to - from }')
   e2e_keys C-c
   e2e_until "under strace: the shell did not come back" test -s "$E2E_DIR/after"
   files_as_before "under strace"
-  tty_fd=$(grep -m1 '"/dev/tty"' "$trace" | sed 's/.*= //')
-  [ -n "$tty_fd" ] || e2e_fail "under strace: the open of /dev/tty was not traced"
   idle_calls=$(calls_between "$idle_from" "$idle_to" "$trace")
   [ "$idle_calls" -eq 0 ] ||
-    e2e_fail "under strace: $idle_calls system calls during two seconds of waiting"
+    e2e_fail "under strace: $idle_calls system calls during half a second of waiting"
+  # The call that spanned the wait (strace stamps a call when it starts)
+  # had no time limit: the program could not have woken by itself, however
+  # long the wait.
+  waited=$(awk -v to="$idle_to" '$1 < to { line = $0 } END { print line }' "$trace")
+  [[ "$waited" =~ \ (poll\(.*,\ -1\)|ppoll\(.*,\ NULL,\ ) ]] ||
+    e2e_fail "under strace: the wait was no poll without a time limit: $waited"
   read -r least frames < <(frame_gaps "$trace" "$tty_fd" "$work_from" "$work_to")
   # A frame is due 33 ms after the last one ended; strace's own delays may
   # take a little off what it sees.
   [ "$least" -ge 25 ] || e2e_fail "under strace: two frames $least ms apart during an encryption"
-  [ "$frames" -ge 10 ] || e2e_fail "under strace: only $frames frames in three seconds of an encryption"
-  echo "ok under strace: no calls while waiting; $frames frames in 3 s of an encryption, $least ms apart or more"
+  [ "$frames" -ge 10 ] || e2e_fail "under strace: only $frames frames in $work_seconds seconds of an encryption"
+  echo "ok under strace: no calls while waiting; $frames frames in $work_seconds s of an encryption, $least ms apart or more"
 else
   echo "skip frames and waits: strace is not installed"
 fi

@@ -2,7 +2,15 @@
 # it is about to fill do not exist yet, so that an uninstall may take away
 # the ones the install made once they are empty, and no other.
 #   VSX_INSTALL_FOLDERS  the install's folders, relative to the prefix
-# Sets VSX_DESTDIR (DESTDIR made absolute, or empty) and VSX_MADE_FOLDERS.
+# Sets VSX_DESTDIR (DESTDIR made absolute, or empty), VSX_MADE_FOLDERS and
+# VSX_ZSH_COMPLETION_DIR: zsh reads a system's own completions from
+# vendor-completions under /usr and a local one's from site-functions.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(VSX_ZSH_COMPLETION_DIR share/zsh/vendor-completions)
+else()
+  set(VSX_ZSH_COMPLETION_DIR share/zsh/site-functions)
+endif()
+list(APPEND VSX_INSTALL_FOLDERS ${VSX_ZSH_COMPLETION_DIR})
 set(VSX_DESTDIR "$ENV{DESTDIR}")
 if(NOT VSX_DESTDIR STREQUAL "")
   get_filename_component(VSX_DESTDIR "${VSX_DESTDIR}" ABSOLUTE)

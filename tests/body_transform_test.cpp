@@ -31,12 +31,17 @@ TEST(KeySumTest, SumsTheNumbersOfTheCellsHoldingOne) {
   EXPECT_EQ(KeySum(KeyWithCells({60, 61, 62, 63, 64})), (60 + 61 + 62 + 63 + 64) % 256);
 }
 
-// With key sum 0 each body byte is the plain byte plus s * (((i - 1) mod c) + 1).
+// With key sum 0 each body byte is the plain byte plus the phase addend,
+// 13, 26, ..., 208 and again: literal here, so that a changed step or cycle
+// (which would make every .VSX written before unreadable) fails even though
+// encoding and decoding change together.
 TEST(BodyTransformTest, ZeroKeyAddsOnlyThePhaseAddend) {
+  constexpr std::uint8_t kAddends[] = {13,  26,  39,  52,  65,  78,  91,  104,
+                                       117, 130, 143, 156, 169, 182, 195, 208};
   BodyTransform transform(KeyBits{});
   EXPECT_EQ(transform.Phase(), 0);
-  for (std::size_t i = 1; i <= 3 * kPhaseCycle + 1; ++i) {
-    const auto addend = static_cast<std::uint8_t>(kPhaseStep * ((i - 1) % kPhaseCycle + 1));
+  for (std::size_t i = 1; i <= 3 * 16 + 1; ++i) {
+    const std::uint8_t addend = kAddends[(i - 1) % 16];
     EXPECT_EQ(transform.Encode(200), static_cast<std::uint8_t>(200 + addend)) << "byte " << i;
     EXPECT_EQ(transform.Phase(), addend) << "byte " << i;
   }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -241,7 +242,7 @@ TEST_F(CryptCoresTest, AFileThatChangesLengthWhileReadIsRunTimeError100) {
     EXPECT_TRUE(once);
     // Only the file read is left, as the other program made it.
     EXPECT_EQ(Listing(workDir), std::vector<std::string>{c.encrypt ? "big.dat" : "big.VSX"});
-    std::system(("rm -f '" + changed + "'").c_str());
+    std::filesystem::remove(changed);
   }
 }
 

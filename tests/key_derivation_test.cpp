@@ -35,12 +35,17 @@ TEST(ShiftByteTest, TwiceGivesBackEveryByteAndOnly155BecomesTheSeparator) {
   }
 }
 
+// The table's entries, one for each cell in turn: literal here, so that a
+// changed entry (which would make every key file written before unreadable)
+// fails even though derivation and its undoing change together.
+constexpr std::uint8_t kAddends[8] = {5, 0, 9, 2, 7, 0, 3, 6};
+
 TEST(KeyDerivationTest, AllZerosAndAllOnesGiveTheTableEntries) {
   const PrivateKeyCells fromZeros = DerivePrivateKey(Filled(0));
   const PrivateKeyCells fromOnes = DerivePrivateKey(Filled(1));
   for (std::size_t i = 0; i < 64; ++i) {
-    EXPECT_EQ(fromZeros[i], KeyAddendTable[i % 8] + 1) << "cell " << i + 1;
-    EXPECT_EQ(fromOnes[i], KeyAddendTable[i % 8]) << "cell " << i + 1;
+    EXPECT_EQ(fromZeros[i], kAddends[i % 8] + 1) << "cell " << i + 1;
+    EXPECT_EQ(fromOnes[i], kAddends[i % 8]) << "cell " << i + 1;
   }
 }
 
@@ -51,19 +56,16 @@ TEST(KeyDerivationTest, CellsAreComplementedInReverseOrder) {
   const PrivateKeyCells cells = DerivePrivateKey(key);
   for (std::size_t i = 0; i < 64; ++i) {
     const bool fromAOne = i == 63 || i == 53;
-    EXPECT_EQ(cells[i], KeyAddendTable[i % 8] + (fromAOne ? 0 : 1)) << "cell " << i + 1;
+    EXPECT_EQ(cells[i], kAddends[i % 8] + (fromAOne ? 0 : 1)) << "cell " << i + 1;
   }
 }
 
-TEST(KeyDerivationTest, ACellOfValueZeroIsStoredAsTheShiftConstantAndReadsBackAsBitOne) {
+TEST(KeyDerivationTest, ACellOfValueZeroIsStoredAs128AndReadsBackAsBitOne) {
   const std::string bytes = PrivateKeyFileBytes(DerivePrivateKey(Filled(1)));
-  int zeroCells = 0;
+  // All ones: each cell is its entry, stored shifted by 128.
   for (std::size_t i = 0; i < 64; ++i) {
-    if (KeyAddendTable[i % 8] != 0) continue;
-    ++zeroCells;
-    EXPECT_EQ(static_cast<std::uint8_t>(bytes[44 + i]), kShiftConstant) << "cell " << i + 1;
+    EXPECT_EQ(static_cast<std::uint8_t>(bytes[44 + i]), 128 + kAddends[i % 8]) << "cell " << i + 1;
   }
-  EXPECT_GT(zeroCells, 0);
   EXPECT_EQ(ThroughTheFile(Filled(1)), Filled(1));
 }
 

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,23 +154,35 @@ TEST_F(NewPublicKeyTest, OnePauseBeforeEachDigitWithinItsBound) {
   EXPECT_EQ(ReadPersonalDataLines()[0], "");
 }
 
-TEST_F(NewPublicKeyTest, FixedDigitsGiveTheirPairAndPauses) {
-  // Digit i is the i-th bit of this pattern; each pause is its bound, the
-  // longest the draw allows.
-  const std::string digits = "1100101011110000000000000000000111111111111111111111111111111101";
-  std::size_t next = 0;
-  UseRandomSource([&](int bound) {
-    if (bound == 2) return digits.at(next++) - '0';
-    return bound - 1;
-  });
-  Generate("Fixed");
-  EXPECT_EQ(next, 64u);
-  EXPECT_EQ(ReadFile(PersonalData()),
-            "Fixed\r\n" + digits.substr(0, 32) + "\r\n" + digits.substr(32) + "\r\n");
-  EXPECT_EQ(ReadFile(PrivateKey()), PrivateKeyFileBytes(DerivePrivateKey(testing::KeyOf(digits))));
-  std::vector<int> pauses;
-  for (int i = 1; i <= 64; ++i) pauses.push_back(40 + 3 * i);
-  EXPECT_EQ(script.Delays(), pauses);
+// The pair that fixed digits give, byte for byte, against the golden files
+// worked out apart from the program (tests/fixtures/golden).
+TEST_F(NewPublicKeyTest, FixedDigitsGiveTheGoldenPairAndTheirPauses) {
+  for (const char* person : {"ann", "bob"}) {
+    SCOPED_TRACE(person);
+    const std::string folder = std::string("golden/") + person + "/";
+    const std::string personalData = ReadFile(testing::FixturePath(folder + "pdata.dat"));
+    const std::string privateKey = ReadFile(testing::FixturePath(folder + "vsx.dat"));
+    const std::size_t nameEnd = personalData.find("\r\n");
+    ASSERT_NE(nameEnd, std::string::npos);
+    const std::string name = personalData.substr(0, nameEnd);
+    const std::string digits =
+        personalData.substr(nameEnd + 2, 32) + personalData.substr(nameEnd + 36, 32);
+    // Digit i is the i-th golden digit; each pause is its bound, the longest
+    // the draw allows.
+    std::size_t next = 0;
+    UseRandomSource([&](int bound) {
+      if (bound == 2) return digits.at(next++) - '0';
+      return bound - 1;
+    });
+    script.ClearRecords();
+    Generate(name);
+    EXPECT_EQ(next, 64u);
+    EXPECT_EQ(ReadFile(PersonalData()), personalData);
+    EXPECT_EQ(ReadFile(PrivateKey()), privateKey);
+    std::vector<int> pauses;
+    for (int i = 1; i <= 64; ++i) pauses.push_back(40 + 3 * i);
+    EXPECT_EQ(script.Delays(), pauses);
+  }
 }
 
 TEST_F(NewPublicKeyTest, EachRunMakesAnotherKey) {
@@ -217,7 +230,7 @@ TEST_F(NewPublicKeyTest, ATargetThatCannotBeReplacedLeavesTheOldPairWhole) {
     EXPECT_EQ(ReadFile(kept), keptBytes);
     EXPECT_EQ(Listing(driveC), (std::vector<std::string>{"vsx.dat", "vsx10"}));
     EXPECT_EQ(Listing(driveC + "/vsx10"), std::vector<std::string>{"pdata.dat"});
-    std::system(("rm -rf '" + c.target + "'").c_str());
+    std::filesystem::remove_all(c.target);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "console/terminal_backend.h"
 #include "dos/drive_setup.h"
 #include "dos/run_time_error.h"
+#include "keys/data/key_pair.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int RunOnTerminal(const std::string& startFile) {
   std::string farewell;
   std::string errorLine;
   try {
-    vsx::PrepareDrive();
+    vsx::PrepareDrive(vsx::FinishCutKeyPairSwitch);
     vsx::RunProgramOn(startFile);
   } catch (const vsx::ProgramStop& stop) {
     code = stop.code;

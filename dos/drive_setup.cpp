@@ -63,7 +63,7 @@ std::string HomeFolder() {
   return "/";
 }
 
-void PrepareDrive() {
+void PrepareDrive(const std::function<void()>& beforeSweep) {
   // A relative XDG_DATA_HOME is no base folder, as the base-directory rules
   // have it; it would put drive C: under whatever the current folder is.
   const std::string dataHome = EnvironmentValue("XDG_DATA_HOME");
@@ -71,6 +71,7 @@ void PrepareDrive() {
   SetDriveRoot(base + "/vsx128/c");
   MakeDriveFolder(DriveRoot(), "c:\\");
   MakeDriveFolder(DriveRoot() + "/vsx10", "c:\\vsx10");
+  if (beforeSweep) beforeSweep();
   RemoveLeftoverWorkFiles();
 }
 

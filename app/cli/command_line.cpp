@@ -14,6 +14,7 @@
 #include "dos/drive_lock.h"
 #include "dos/drive_setup.h"
 #include "dos/run_time_error.h"
+#include "keys/data/key_pair.h"
 
 namespace vsx {
 namespace {
@@ -82,7 +83,7 @@ int RunCommandLine(std::span<const std::string_view> args) {
 int CommandLineMain(std::span<const std::string_view> args) {
   OpenClosedStandardStreams();
   try {
-    PrepareDrive();
+    PrepareDrive(FinishCutKeyPairSwitch);
   } catch (const RunTimeError& failure) {
     PrintMessage("", failure.line);
     return failure.code;

@@ -3,9 +3,10 @@
 // the private key file.
 //
 // What it promises: both files are made complete under fresh names and
-// synced before either replaces its old file, the private key first; the
-// folders are synced only after both renames, so that nothing but the
-// second rename itself can come between them. Right before the renames,
+// synced, and so are those names, before either replaces its old file, the
+// private key first; the folders are synced again only after both renames,
+// so that nothing but the second rename itself can come between them, and
+// a stop there is finished by the next start (`FinishCutKeyPairSwitch`). Right before the renames,
 // under the drive lock (so that two programs never mix their pairs), both
 // targets are checked: a read-only personal data file, a folder or another
 // non-file at either name, or a folder that takes no names, is run-time
@@ -29,5 +30,14 @@ using BeforeKeyDigit = std::function<void(int digitNumber)>;
 // Writes the new pair for `userName` (stored as given) and returns its
 // public key.
 KeyBits MakeNewKeyPair(std::string_view userName, const BeforeKeyDigit& beforeDigit = {});
+
+// At start-up, before the work files are swept: a pair whose switch a
+// power cut or a kill stopped between its two renames has one new file in
+// place and the other still under its synced work name beside its target.
+// Where the two files in place do not belong together and such a work file
+// completes the one in place, it takes its name, so that the pair is whole
+// and new. Anything else is left as it is: nothing is ever derived anew or
+// removed here.
+void FinishCutKeyPairSwitch();
 
 }  // namespace vsx

@@ -58,10 +58,10 @@ kill_at_random() {
 
 kill_at_random std encrypt "before golden"
 kill_at_random enc decrypt "before golden kept"
-kill_at_random std newkey "before golden split"
-kill_at_random nokeys newkey "before golden split"
+kill_at_random std newkey "before golden"
+kill_at_random nokeys newkey "before golden"
 kill_at_random std encrypt-cli "before golden"
 kill_at_random enc decrypt-cli "before golden kept"
-kill_at_random std newkey-cli "before golden split"
+kill_at_random std newkey-cli "before golden"
 
 rel_summary

@@ -73,9 +73,13 @@ cut_everywhere nobook add "${BOOK[@]}"
 cut_everywhere std add-cli "${BOOK[@]}"
 cut_everywhere std delete "${BOOK[@]}"
 cut_everywhere std delete-cli "${BOOK[@]}"
-cut_everywhere std newkey --changes c/vsx10/pdata.dat --changes c/vsx.dat
-cut_everywhere nokeys newkey --changes c/vsx10/pdata.dat --changes c/vsx.dat
-cut_everywhere std newkey-cli --changes c/vsx10/pdata.dat --changes c/vsx.dat
+# The pair as the next start leaves it, which finishes a switch cut between
+# its two renames.
+PAIR=(--together c/vsx10/pdata.dat,c/vsx.dat --changes c/vsx10/pdata.dat --changes c/vsx.dat
+  --after-start "$TOOL --drive {}/c --start-only")
+cut_everywhere std newkey "${PAIR[@]}"
+cut_everywhere nokeys newkey "${PAIR[@]}"
+cut_everywhere std newkey-cli "${PAIR[@]}"
 many=()
 for f in letter b c; do many+=(--either "work/$f.txt:work/$f.VSX" --changes "work/$f.VSX"); done
 cut_everywhere many encrypt-many-cli "${many[@]}"

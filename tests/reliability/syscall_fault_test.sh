@@ -110,7 +110,7 @@ fault_every_step() {
       -e inject="$name:signal=KILL:when=$index"
     rel_restart "$w"
     rel_check "$command from $start, SIGKILL at $where" "$w" "$start" "$command" \
-      "before golden kept split" 137
+      "before golden kept" 137
   done <"$log"
 }
 

@@ -14,7 +14,10 @@ are too many). Each state's files are then held against the rules:
   every file outside the program's work names is as before or as after the
   run (absent counts where it was absent);
   --either A:B   A as before, or B as after, or both;
-  --together A,B,...   all as before, or all as after.
+  --together A,B,...   all as before, or all as after;
+
+with --after-start, as they are once the program has started on the state,
+as it starts after a power cut.
 
 The replay's end must be the world the run really left, so that the model
 is known to follow the calls; each --changes path must differ between
@@ -27,7 +30,10 @@ import itertools
 import os
 import random
 import re
+import shlex
+import subprocess
 import sys
+import tempfile
 
 TRACED = ("openat,open,creat,write,pwrite64,writev,pwritev,pwritev2,ftruncate,truncate,"
           "fallocate,fsync,fdatasync,sync,syncfs,linkat,link,renameat,renameat2,rename,"
@@ -381,23 +387,38 @@ class Checker:
         self.hashes = {}
 
     def content(self, ino, upto):
-        """Hash of the file's bytes with its changes up to step `upto`."""
-        key = (ino, upto)
-        if key not in self.hashes:
-            inode = self.world.inodes[ino]
-            data = bytearray(inode.base)
-            for step, offset, chunk in inode.ops:
-                if step > upto:
-                    break
-                if chunk is None:
-                    del data[offset:]
+        """The file's bytes with its changes up to step `upto`."""
+        inode = self.world.inodes[ino]
+        data = bytearray(inode.base)
+        for step, offset, chunk in inode.ops:
+            if step > upto:
+                break
+            if chunk is None:
+                del data[offset:]
+                data.extend(b"\0" * (offset - len(data)))
+            else:
+                if offset > len(data):
                     data.extend(b"\0" * (offset - len(data)))
-                else:
-                    if offset > len(data):
-                        data.extend(b"\0" * (offset - len(data)))
-                    data[offset:offset + len(chunk)] = chunk
-            self.hashes[key] = hashlib.sha256(data).hexdigest()
-        return self.hashes[key]
+                data[offset:offset + len(chunk)] = chunk
+        return data
+
+    def hashed(self, files):
+        """The files outside the work names, each as the hash of its bytes."""
+        result = {}
+        for path, key in files.items():
+            if WORK_NAME.match(os.path.basename(path)):
+                continue
+            if key not in self.hashes:
+                self.hashes[key] = hashlib.sha256(self.content(*key)).hexdigest()
+            result[path] = self.hashes[key]
+        return result
+
+    def materialize(self, files, folder):
+        for rel in self.world.folders:
+            os.makedirs(os.path.join(folder, rel), exist_ok=True)
+        for path, key in files.items():
+            with open(os.path.join(folder, path), "wb") as fh:
+                fh.write(self.content(*key))
 
     def view(self, step, kept_names, kept_data):
         """Every file's content after a cut at `step`: names as each folder's
@@ -412,10 +433,10 @@ class Checker:
                 if op[0] <= durable or (op[0] <= step and op[0] in kept_names):
                     apply_name_op(entries, *op[1:])
             for leaf, ino in entries.items():
-                if ino == "dir" or WORK_NAME.match(leaf):
+                if ino == "dir":
                     continue
                 upto = step if ino in kept_data else synced_at(self.world.inodes[ino].syncs, step)
-                files[os.path.join(rel, leaf)] = self.content(ino, upto)
+                files[os.path.join(rel, leaf)] = (ino, upto)
         return files
 
     def pending(self, step):
@@ -480,6 +501,16 @@ def disk_files(root):
     return files
 
 
+def after_start(checker, state, command):
+    """The files of `state` once the program has started on it."""
+    with tempfile.TemporaryDirectory() as folder:
+        checker.materialize(state, folder)
+        subprocess.run([arg.replace("{}", folder) for arg in shlex.split(command)], check=True,
+                       stdout=subprocess.DEVNULL)
+        return {p: h for p, h in disk_files(folder).items()
+                if not WORK_NAME.match(os.path.basename(p))}
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--traced", action="store_true", help="print the calls to trace")
@@ -491,6 +522,7 @@ def main():
     parser.add_argument("--together", action="append", default=[])
     parser.add_argument("--changes", action="append", default=[])
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--after-start", help="the start to run on each state, {} its folder")
     opts = parser.parse_args()
     if opts.traced:
         print(TRACED)
@@ -513,8 +545,8 @@ def main():
                       [t.split(",") for t in opts.together])
     everything = ({op[0] for f in world.folders.values() for op in f.ops},
                   set(range(len(world.inodes))))
-    before = checker.view(0, set(), set())
-    after = checker.view(world.step, *everything)
+    before = checker.hashed(checker.view(0, set(), set()))
+    after = checker.hashed(checker.view(world.step, *everything))
     real = {p: h for p, h in disk_files(opts.world).items()
             if not WORK_NAME.match(os.path.basename(p))}
     if after != real:
@@ -535,12 +567,16 @@ def main():
     for step in sorted(set(points)):
         names, data = checker.pending(step)
         for kept_names, kept_data in choices(names, data, rng):
-            files = checker.view(step, kept_names, kept_data)
+            state = checker.view(step, kept_names, kept_data)
             tried += 1
-            key = (step == world.step, tuple(sorted(files.items())))
+            key = (step == world.step, tuple(sorted(state.items())))
             if key in distinct:
                 continue
             distinct.add(key)
+            if opts.after_start:
+                files = after_start(checker, state, opts.after_start)
+            else:
+                files = checker.hashed(state)
             found = checker.faults(files, before, after)
             # Once the command has ended, all it did is durable.
             if step == world.step and files != after:

@@ -52,6 +52,7 @@
 #include "dos/file_operations.h"
 #include "dos/run_time_error.h"
 #include "keys/data/key_derivation.h"
+#include "keys/data/key_pair.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
 #include "state/main_screen_hooks.h"
@@ -194,6 +195,7 @@ int main(int argc, char** argv) {
   // As the program itself does: a size limit is a write error.
   std::signal(SIGXFSZ, SIG_IGN);
   vsx::SetDriveRoot(drive);
+  vsx::FinishCutKeyPairSwitch();
   vsx::RemoveLeftoverWorkFiles();
   if (startOnly) return 0;
   if (commandLine) return vsx::RunCommandLine(cliArgs);

@@ -57,7 +57,9 @@ std::string MistypedCommandHint(std::string_view command, std::string_view word)
 std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> args,
                                            std::string& error);
 
-// The subcommands' synopsis, one line each with what it does, for --help.
+// The subcommands' synopsis, one line each with what it does, for --help:
+// the one list of the command forms, which the README and the manual page
+// repeat (tests/tools/check_command_help.sh holds them to it).
 extern const std::string_view kCommandLineSynopsis;
 
 }  // namespace vsx

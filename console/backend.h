@@ -32,6 +32,10 @@ class ConsoleBackend {
   // The shortest time between two frames of long work; 0 makes every frame
   // due (tests that check each step of a progress display).
   virtual int FrameIntervalMilliseconds() { return 33; }
+  // While on, the terminal marks pasted text, which then arrives as typed
+  // keys without its line breaks (see key_decoder.h). The console turns it
+  // on while it reads a typed line.
+  virtual void SetBracketedPaste(bool on) { static_cast<void>(on); }
 };
 
 // Installs `backend` (not owned) and returns the previous one. A null back

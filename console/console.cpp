@@ -148,7 +148,21 @@ void WriteFullRow(int row, std::string_view cp437) {
   WriteRepeated(" ", kScreenColumns - static_cast<int>(cp437.size()));
 }
 
+namespace {
+
+// Bracketed paste on for the life of one typed line, off again however the
+// read ends.
+struct PasteWhileReading {
+  PasteWhileReading() { CurrentConsoleBackend().SetBracketedPaste(true); }
+  ~PasteWhileReading() { CurrentConsoleBackend().SetBracketedPaste(false); }
+  PasteWhileReading(const PasteWhileReading&) = delete;
+  PasteWhileReading& operator=(const PasteWhileReading&) = delete;
+};
+
+}  // namespace
+
 void ReadLine(std::string& dest, std::size_t maxLength, LineCompleter complete) {
+  const PasteWhileReading paste;
   std::string typed;
   for (;;) {
     const int key = ReadKey();

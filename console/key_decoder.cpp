@@ -28,6 +28,10 @@ constexpr std::array<int, 26> kAltLetterScan = {
     49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44,  // N-Z
 };
 
+// ESC [ 200 ~ and ESC [ 201 ~ around pasted text.
+constexpr int kPasteStart = 200;
+constexpr int kPasteEnd = 201;
+
 // Longer first parameters than any key uses mark a sequence as unknown
 // rather than letting the number grow without bound.
 constexpr int kParamLimit = 1000;
@@ -108,6 +112,12 @@ std::optional<int> LetterKey(char final) {
 void FinishCsi(KeyDecoder& d, char final, std::vector<int>& keys) {
   d.state = State::kGround;
   if (d.unknown) return;
+  if (final == '~' && (d.firstParam == kPasteStart || d.firstParam == kPasteEnd)) {
+    d.inPaste = d.firstParam == kPasteStart;
+    return;
+  }
+  // Pasted text holds no keys of its own.
+  if (d.inPaste) return;
   std::optional<int> scan;
   if (final == '~') {
     scan = TildeKey(d.firstParam);
@@ -121,7 +131,7 @@ void FinishCsi(KeyDecoder& d, char final, std::vector<int>& keys) {
 
 void FinishSs3(KeyDecoder& d, char final, std::vector<int>& keys) {
   d.state = State::kGround;
-  if (d.unknown) return;
+  if (d.unknown || d.inPaste) return;
   if (const auto scan = LetterKey(final)) Extended(keys, *scan);
 }
 
@@ -156,6 +166,8 @@ void FinishUtf8(KeyDecoder& d, std::vector<int>& keys) {
 void Ground(KeyDecoder& d, unsigned char b, std::vector<int>& keys) {
   if (b == 0x1B) {
     d.state = State::kEscape;
+  } else if (d.inPaste && (b < 0x20 || b == 0x7F)) {
+    // A pasted line break, tab or other control byte is dropped.
   } else if (b == '\r' || b == '\n') {
     keys.push_back(kKeyEnter);
   } else if (b == 0x7F || b == 0x08) {
@@ -191,6 +203,8 @@ void Feed(KeyDecoder& d, unsigned char b, std::vector<int>& keys) {
     case State::kEscape:
       if (c == '[') {
         StartSequence(d, State::kCsi);
+      } else if (d.inPaste) {
+        Abort(d, b, keys);  // a pasted Esc is dropped; what follows is text
       } else if (c == 'O') {
         StartSequence(d, State::kSs3);
       } else if (b == 0x1B) {
@@ -246,7 +260,9 @@ void Feed(KeyDecoder& d, unsigned char b, std::vector<int>& keys) {
 
 // What a pending sequence means once no more bytes follow in time.
 void Settle(KeyDecoder& d, std::vector<int>& keys) {
-  if (d.state == State::kEscape) {
+  if (d.inPaste) {
+    // nothing pasted is a key
+  } else if (d.state == State::kEscape) {
     keys.push_back(kKeyEsc);
   } else if (d.state == State::kSs3 && !d.anyParam) {
     Extended(keys, kAltLetterScan['O' - 'A']);  // Alt+Shift+O sends ESC O
@@ -260,6 +276,9 @@ void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::int64_t millis
                 std::vector<int>& keys) {
   if (decoder.state != State::kGround && millisecondsSinceLastByte >= kEscTimeoutMilliseconds) {
     Settle(decoder, keys);
+  }
+  if (decoder.inPaste && millisecondsSinceLastByte >= kPasteTimeoutMilliseconds) {
+    decoder.inPaste = false;
   }
   for (const char c : bytes) Feed(decoder, static_cast<unsigned char>(c), keys);
 }

@@ -4,6 +4,12 @@
 // key codes come out. A sequence cut between two feeds is kept until the rest
 // arrives; a lone Esc is told from the start of a sequence only by time, so a
 // pending Esc is settled once `kEscTimeoutMilliseconds` pass without a byte.
+//
+// Text the terminal marks as pasted (ESC [ 200 ~ ... ESC [ 201 ~, which it
+// sends while the console reads a line) is taken as typed, but without
+// its line breaks and other control bytes: a key copied as two lines of
+// 32 digits lands whole in one line, and no pasted byte acts as Enter,
+// Esc, Tab or another key.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +19,9 @@
 namespace vsx {
 
 inline constexpr int kEscTimeoutMilliseconds = 25;
+// A paste whose end marker never came ends once this long passes without a
+// byte, so that the next Enter typed is Enter again.
+inline constexpr int kPasteTimeoutMilliseconds = 500;
 
 struct KeyDecoder {
   enum class State : std::uint8_t {
@@ -35,6 +44,8 @@ struct KeyDecoder {
   char utf8[4] = {};
   std::uint8_t utf8Length = 0;
   std::uint8_t utf8Needed = 0;
+  // Between the terminal's paste markers.
+  bool inPaste = false;
 };
 
 // Decodes `bytes`, which arrived `millisecondsSinceLastByte` after the bytes

@@ -1,6 +1,7 @@
 #include "console/scripted_backend.h"
 
 #include "console/console.h"
+#include "console/key_decoder.h"
 
 namespace vsx {
 namespace {
@@ -8,6 +9,9 @@ namespace {
 // Long animations present many frames; the newest ones are what tests ask
 // about, so the oldest half goes once this many are kept.
 constexpr std::size_t kFrameLimit = 4096;
+
+// Stands in the key queue for a paste; no key code is negative.
+constexpr int kPasteMark = -1;
 
 }  // namespace
 
@@ -31,6 +35,26 @@ void ScriptedBackend::PushText(std::string_view cp437) {
 void ScriptedBackend::PushLine(std::string_view cp437) {
   PushText(cp437);
   keys_.push_back(kKeyEnter);
+}
+
+void ScriptedBackend::PushPaste(std::string_view utf8) {
+  keys_.push_back(kPasteMark);
+  pastes_.emplace_back(utf8);
+}
+
+void ScriptedBackend::ExpandPaste() {
+  while (!keys_.empty() && keys_.front() == kPasteMark) {
+    keys_.pop_front();
+    std::string bytes = pastes_.front();
+    pastes_.pop_front();
+    if (bracketedPaste_) bytes = "\033[200~" + bytes + "\033[201~";
+    KeyDecoder decoder;
+    std::vector<int> keys;
+    DecodeKeys(decoder, bytes, 0, keys);
+    // A lone Esc at the end is settled as time passes.
+    DecodeKeys(decoder, {}, kEscTimeoutMilliseconds, keys);
+    keys_.insert(keys_.begin(), keys.begin(), keys.end());
+  }
 }
 
 bool ScriptedBackend::FrameShowed(std::string_view utf8, int row) const {
@@ -72,6 +96,7 @@ void ScriptedBackend::WaitForKey(const Screen& screen) {
 }
 
 int ScriptedBackend::ReadKey(const Screen& screen) {
+  ExpandPaste();
   NeedKey(screen);
   const int code = keys_.front();
   keys_.pop_front();

@@ -43,6 +43,12 @@ class ScriptedBackend : public ConsoleBackend {
   void PushText(std::string_view cp437);
   // Queues `cp437` and Enter.
   void PushLine(std::string_view cp437);
+  // Queues text pasted into the terminal (UTF-8). It becomes keys when the
+  // program reads it, as a terminal would send it then: marked as pasted
+  // while bracketed paste is on, as plain typing (a line break is Enter)
+  // while it is off.
+  void PushPaste(std::string_view utf8);
+  bool BracketedPaste() const { return bracketedPaste_; }
   std::size_t PendingKeys() const { return keys_.size(); }
 
   const std::vector<Tone>& Tones() const { return tones_; }
@@ -64,10 +70,16 @@ class ScriptedBackend : public ConsoleBackend {
   void ToneOff() override;
   std::int64_t NowMilliseconds() override { return now_; }
   int FrameIntervalMilliseconds() override { return frameInterval_; }
+  void SetBracketedPaste(bool on) override { bracketedPaste_ = on; }
 
  private:
   void NeedKey(const Screen& screen);
+  // A queued paste at the front becomes its keys.
+  void ExpandPaste();
   std::deque<int> keys_;
+  // The texts of queued pastes, each standing in `keys_` as kPasteMark.
+  std::deque<std::string> pastes_;
+  bool bracketedPaste_ = false;
   std::vector<Tone> tones_;
   std::vector<int> delays_;
   std::vector<Frame> frames_;

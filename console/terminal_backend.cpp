@@ -25,7 +25,11 @@ namespace {
 // in the model only, and the last cell can be written without a scroll.
 constexpr char kTakeOver[] = "\033[?1049h\033[?1036s\033[?1036h\033[?7l\033[0m\033[2J";
 // The way back, in the opposite order; also what a signal handler writes.
-constexpr char kGiveBack[] = "\033[0m\033(B\033[2J\033[H\033[?7h\033[?25h\033[?1036r\033[?1049l";
+// Bracketed paste is off again whether or not a typed line had it on.
+constexpr char kGiveBack[] =
+    "\033[?2004l\033[0m\033(B\033[2J\033[H\033[?7h\033[?25h\033[?1036r\033[?1049l";
+constexpr char kBracketedPasteOn[] = "\033[?2004h";
+constexpr char kBracketedPasteOff[] = "\033[?2004l";
 constexpr char kClear[] = "\033[0m\033(B\033[2J";
 
 constexpr int kBellGapMilliseconds = 250;
@@ -259,6 +263,12 @@ void TerminalBackend::Pump(int timeoutMs) {
   }
 }
 
+void TerminalBackend::SetBracketedPaste(bool on) {
+  if (on == bracketedPaste_) return;
+  bracketedPaste_ = on;
+  Send(on ? kBracketedPasteOn : kBracketedPasteOff);
+}
+
 void TerminalBackend::TakeBack() {
   // No second stop may come between the look and the take-over: the
   // terminal would be taken over twice, or left given back.
@@ -272,7 +282,10 @@ void TerminalBackend::TakeBack() {
   // Also after a stop the program did not see (SIGSTOP): the shell has set
   // its own modes meanwhile.
   tcsetattr(fd_, TCSANOW, &raw_);
-  if (givenBack) Send(kTakeOver);
+  if (givenBack) {
+    Send(kTakeOver);
+    if (bracketedPaste_) Send(kBracketedPasteOn);
+  }
   sigprocmask(SIG_SETMASK, &before, nullptr);
   // The terminal shows the shell's screen or a cleared one: all of it anew.
   columns_ = rows_ = 0;

@@ -55,6 +55,7 @@ class TerminalBackend : public ConsoleBackend {
   void ToneOn(int hertz) override;
   void ToneOff() override;
   std::int64_t NowMilliseconds() override;
+  void SetBracketedPaste(bool on) override;
 
  private:
   // Waits up to `timeoutMs` (-1: without limit) for input or a resize and
@@ -92,6 +93,7 @@ class TerminalBackend : public ConsoleBackend {
   // blind are dropped.
   bool tooSmall_ = false;
   bool hungUp_ = false;
+  bool bracketedPaste_ = false;
   int columns_ = 0;
   int rows_ = 0;
   std::string out_;

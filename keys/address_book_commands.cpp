@@ -7,8 +7,11 @@
 #include "console/console.h"
 #include "console/message_box.h"
 #include "cp437/cp437.h"
+#include "keys/data/add_record.h"
 #include "keys/data/address_book_file.h"
+#include "keys/data/record_rules.h"
 #include "keys/record_picker.h"
+#include "keys/refusal_box.h"
 #include "state/main_screen_hooks.h"
 
 namespace vsx {
@@ -31,7 +34,10 @@ constexpr auto kConfirm2 = "╚════════════════�
 
 }  // namespace
 
-void AddRecordCommand() {
+namespace {
+
+// The Add a record box over the menu area, with the user name typed so far.
+void DrawAddForm(std::string_view name) {
   RestoreMenuArea();
   SetTextColour(kWhite);
   SetBackground(kBlue);
@@ -41,15 +47,52 @@ void AddRecordCommand() {
        {kAddBox0.view(), kAddBox1.view(), kAddBox2.view(), kAddBox3.view(), kAddBox4.view()}) {
     Write(row);
   }
-
   SetTextColour(kYellow);
+  WriteAt(14, 13, name);
+}
+
+// Reads one field of the form at `row` until `admitted` takes it; a refusal
+// shows `box`, after which Esc cancels (false) and any other key retypes
+// the field.
+template <typename Admitted>
+bool ReadField(int row, std::string& typed, std::string_view name,
+               std::span<const std::string_view> box, Admitted admitted) {
+  for (;;) {
+    PlaceCursor(14, row);
+    ReadLine(typed);
+    if (admitted(typed)) return true;
+    if (ShowRefusal(box) == kKeyEsc) return false;
+    DrawAddForm(name);
+  }
+}
+
+}  // namespace
+
+void AddRecordCommand() {
+  // A full book takes no record: nothing is asked.
+  if (CountAddressRecords() >= kBookRecordLimit) {
+    ShowRefusal(kBookFullBox);
+    DrawMainScreen();
+    return;
+  }
+  DrawAddForm("");
   std::string name;
   std::string key;
-  PlaceCursor(14, 13);
-  ReadLine(name);
-  PlaceCursor(14, 14);
-  ReadLine(key);
-  AppendAddressRecord(name, key);
+  const bool typed = ReadField(13, name, "", kBadUserNameBox,
+                               [](const std::string& n) { return !CheckUserName(n); }) &&
+                     ReadField(14, key, name, kBadPublicKeyBox,
+                               [](const std::string& k) { return !CheckPublicKey(k).refusal; });
+  if (!typed) {
+    DrawMainScreen();
+    return;
+  }
+  // The same name may stand in several records here: the picker shows
+  // each, and the user chooses.
+  if (AddAddressRecord(name, key, SameName::kAdd).outcome == AddOutcome::kBookFull) {
+    ShowRefusal(kBookFullBox);
+    DrawMainScreen();
+    return;
+  }
 
   PlaceCursor(25, 16);
   SetTextColour(kYellow);

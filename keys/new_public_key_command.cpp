@@ -9,6 +9,8 @@
 #include "cp437/cp437.h"
 #include "dos/random_source.h"
 #include "keys/data/key_pair.h"
+#include "keys/data/record_rules.h"
+#include "keys/refusal_box.h"
 #include "state/main_screen_hooks.h"
 
 namespace vsx {
@@ -47,11 +49,20 @@ void NewPublicKeyCommand() {
     return;
   }
 
-  DrawMainScreen();
-  WriteRows(10, 8, kNameBox);
-  PlaceCursor(28, 9);
   std::string userName;
-  ReadLine(userName);
+  for (;;) {
+    DrawMainScreen();
+    WriteRows(10, 8, kNameBox);
+    PlaceCursor(28, 9);
+    ReadLine(userName);
+    if (!CheckUserName(userName)) break;
+    // A name that others could not store or encrypt to: retyped, or Esc
+    // keeps the old pair.
+    if (ShowRefusal(kBadUserNameBox) == kKeyEsc) {
+      DrawMainScreen();
+      return;
+    }
+  }
   PlaceCursor(12, 10);
   SetTextColour(kBlinkingWhite);
   SetBackground(kBlue);

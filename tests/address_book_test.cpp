@@ -287,22 +287,37 @@ TEST_F(AddressBookTest, AddARecordAppendsWhatWasTypedAndSaysSo) {
   EXPECT_EQ(script.Delays(), std::vector<int>{400});
   EXPECT_NE(TextAt(4, 6).find("VSX : Personal Information"), std::string::npos);
 
-  // Two line ends add a record with an empty name and an empty key; a long
-  // name is stored whole.
-  script.PushKeys({kKeyEnter, kKeyEnter});
+  // The same record again adds nothing; the same name with another key
+  // is a second record, which the picker lists beside the first.
+  script.PushLine("Ada");
+  script.PushLine(key);
+  const std::string other(64, '0');
+  script.PushLine("Ada");
+  script.PushLine(other);
   EXPECT_EQ(Run(AddRecordCommand), std::nullopt);
-  const std::string longName = "abcdefghijklmnopqrstuvwxyz";
-  script.PushLine(longName);
-  script.PushLine("10x");
   EXPECT_EQ(Run(AddRecordCommand), std::nullopt);
-  EXPECT_EQ(BookBytes(), "Ada\r\n" + key + "\r\n\r\n\r\n" + longName + "\r\n10x\r\n");
+  EXPECT_EQ(BookBytes(), "Ada\r\n" + key + "\r\nAda\r\n" + other + "\r\n");
   EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
+}
+
+TEST_F(AddressBookTest, AddARecordToAFullBookAsksNothingAndWritesNothing) {
+  const std::string full = Book(200);
+  WriteBook(full);
+  script.PushKey('x');  // closes the box
+  EXPECT_EQ(Run(AddRecordCommand), std::nullopt);
+  EXPECT_EQ(script.PendingKeys(), 0u);
+  EXPECT_TRUE(script.FrameShowed("The address book is full!"));
+  EXPECT_FALSE(script.FrameShowed("Add a record"));
+  ASSERT_FALSE(script.Tones().empty());
+  EXPECT_EQ(script.Tones().front().hertz, 700);
+  EXPECT_EQ(BookBytes(), full);
+  EXPECT_TRUE(MainScreenShown());
 }
 
 TEST_F(AddressBookTest, AddARecordWithoutTheFolderIsARunTimeError) {
   ASSERT_EQ(rmdir((driveC + "/vsx10").c_str()), 0);
   script.PushLine("Ada");
-  script.PushLine("1");
+  script.PushLine(std::string(64, '1'));
   EXPECT_EQ(Run(AddRecordCommand), std::optional<int>(3));
   EXPECT_EQ(Listing(driveC), std::vector<std::string>{});
 }

@@ -139,6 +139,21 @@ const DecodeCase kCases[] = {
      {'A'}},
     {"an overlong slash is no slash", Whole("\xc0\xaf\xe0\x80\xaf"), {}},
     {"stray continuation bytes are dropped", Whole("\x80\xbfz"), {'z'}},
+
+    // Pasted text: taken as typed, without what would act as a key.
+    {"a key pasted as two lines lands as one line, Enter after the paste",
+     Whole("\033[200~0110\r\n1001\r\n\033[201~\r"),
+     {'0', '1', '1', '0', '1', '0', '0', '1', 13}},
+    {"pasted Tab, Esc, Backspace and arrows are not keys",
+     Whole("\033[200~a\tb\x7f\033[Ac\033\033d\033[201~"),
+     {'a', 'b', 'c', 'd'}},
+    {"pasted UTF-8 is CP437 as typed", Whole("\033[200~\xc3\xa9\033[201~"), {130}},
+    {"paste markers cut between reads",
+     {{0, "\033[20"}, {1, "0~1\n"}, {1, "0\033[2"}, {1, "01~\n"}},
+     {'1', '0', 13}},
+    {"a paste whose end never came ends when the input pauses",
+     {{0, "\033[200~1\n"}, {kPasteTimeoutMilliseconds, "\r"}},
+     {'1', 13}},
 };
 
 TEST(KeyDecoderTest, DecodesTerminalBytesToDosKeys) {

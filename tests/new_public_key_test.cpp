@@ -141,7 +141,7 @@ TEST_F(NewPublicKeyTest, WritesANewPairThatFitsTogetherAndShowsIt) {
 }
 
 TEST_F(NewPublicKeyTest, OnePauseBeforeEachDigitWithinItsBound) {
-  Generate("");
+  Generate("Ann");
   const std::vector<int>& delays = script.Delays();
   ASSERT_EQ(delays.size(), 64u);
   int total = 0;
@@ -151,7 +151,7 @@ TEST_F(NewPublicKeyTest, OnePauseBeforeEachDigitWithinItsBound) {
     total += delays[i - 1];
   }
   EXPECT_GT(total, 0);  // not a source that always gives 0
-  EXPECT_EQ(ReadPersonalDataLines()[0], "");
+  EXPECT_EQ(ReadPersonalDataLines()[0], "Ann");
 }
 
 // The pair that fixed digits give, byte for byte, against the golden files

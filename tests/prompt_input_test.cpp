@@ -117,59 +117,126 @@ TEST_F(PromptInputTest, OpenFileTakesOnlyAPathToAFile) {
 
 struct NameCase {
   const char* typed;
-  std::string stored;  // line 1 of the personal data file
+  std::optional<std::string> stored;  // line 1 of the personal data file; none: refused
 };
 
-TEST_F(PromptInputTest, NewUserNameIsStoredAsTypedInCp437) {
+TEST_F(PromptInputTest, NewUserNameIsStoredInCp437OrRefusedWithABox) {
+  const std::string k20(20, 'n');
   const NameCase cases[] = {
-      {"", ""},
       {"Ann", "Ann"},
-      {"A\x01n\x1an", "Ann"},
-      {"Ren\xc3\xa9\xc2\xa2", "Ren\x82\x9b"},  // é and ¢ are CP437
-      {"\xe2\x82\xac\xe2\x84\xa2x", "x"},      // € and ™ are not
-      {k126.c_str(), k126},
-      {k130.c_str(), k126},
+      {"A\x01n\x1an", "Ann"},              // control keys never reach the line
+      {"Ren\xc3\xa9", "Ren\x82"},          // CP437 has é
+      {"\xe2\x82\xac\xe2\x84\xa2x", "x"},  // it lacks € and ™
+      {k20.c_str(), k20},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"Cent\xc2\xa2", std::nullopt},  // ¢ becomes the header's separator
+      {k130.c_str(), std::nullopt},    // never cut to fit
   };
   for (const NameCase& c : cases) {
     SCOPED_TRACE(c.typed);
+    const std::string before = Exists(Host("c:\\vsx10\\pdata.dat"))
+                                   ? ReadFile(Host("c:\\vsx10\\pdata.dat"))
+                                   : std::string();
     Type("y");
     TypeLine(c.typed);
+    if (!c.stored) Type("\033");  // Esc at the box keeps the old pair
     ASSERT_EQ(Run(NewPublicKeyCommand), std::nullopt) << LastErrorLine();
+    EXPECT_EQ(script.PendingKeys(), 0u);
+    EXPECT_EQ(script.FrameShowed("Error in user name!"), !c.stored);
+    if (!c.stored) {
+      const std::string after = Exists(Host("c:\\vsx10\\pdata.dat"))
+                                    ? ReadFile(Host("c:\\vsx10\\pdata.dat"))
+                                    : std::string();
+      EXPECT_EQ(after, before);
+      EXPECT_TRUE(MainScreenShown());
+      script.ClearRecords();
+      continue;
+    }
     const std::string file = ReadFile(Host("c:\\vsx10\\pdata.dat"));
-    EXPECT_EQ(file.substr(0, file.find("\r\n")), c.stored);
-    EXPECT_EQ(file.size(), c.stored.size() + 2 + 2 * (32 + 2));
+    EXPECT_EQ(file.substr(0, file.find("\r\n")), *c.stored);
+    EXPECT_EQ(file.size(), c.stored->size() + 2 + 2 * (32 + 2));
     EXPECT_EQ(ReadFile(Host("c:\\vsx.dat")).size(), kPrivateKeyFileSize);
+    script.ClearRecords();
   }
+}
+
+TEST_F(PromptInputTest, ARefusedNewUserNameIsRetypedAfterAnyOtherKey) {
+  Type("y");
+  TypeLine("Cent\xc2\xa2");
+  Type(" ");
+  TypeLine("Cent");
+  ASSERT_EQ(Run(NewPublicKeyCommand), std::nullopt) << LastErrorLine();
+  const std::string file = ReadFile(Host("c:\\vsx10\\pdata.dat"));
+  EXPECT_EQ(file.substr(0, file.find("\r\n")), "Cent");
 }
 
 // --- Keys > Add a record -----------------------------------------------------
 
+const std::string kKey0(64, '0');
+const std::string kKey01 = std::string(32, '0') + std::string(32, '1');
+
 struct RecordCase {
-  const char* name;
-  const char* key;
-  std::string appended;
+  const char* intent;
+  // Lines; "<paste>TEXT" pastes, "<esc>" is Esc and "<key>" another key.
+  std::vector<std::string> typed;
+  std::string appended;       // to the book; empty: nothing
+  const char* box = nullptr;  // a refusal box that showed
 };
 
-TEST_F(PromptInputTest, AddARecordAppendsBothLinesAsTyped) {
+TEST_F(PromptInputTest, AddARecordTakesOnlyAStorableNameAndKey) {
+  const std::string k21(21, 'n');
   const RecordCase cases[] = {
-      {"", "", "\r\n\r\n"},
-      {"Bob", "0101", "Bob\r\n0101\r\n"},       // keys are tested only when used
-      {"Bx\x7fob", "01\x03", "Bob\r\n01\r\n"},  // a terminal's Backspace is DEL
-      {"Z\xc3\xbc"
-       "rich",
-       "\xe2\x80\x9c"
-       "1\xe2\x80\x9d",
-       "Z\x81rich\r\n1\r\n"},
-      {k130.c_str(), k130.c_str(), k126 + "\r\n" + k126 + "\r\n"},
+      {"a name and key", {"Bob", kKey0}, "Bob\r\n" + kKey0 + "\r\n"},
+      {"a terminal's Backspace is DEL; control keys never reach the line",
+       {"Bx\x7fob", "01\x03" + kKey0.substr(2)},
+       "Bob\r\n01" + kKey0.substr(2) + "\r\n"},
+      {"UTF-8 as CP437, quotes CP437 lacks dropped",
+       {"Z\xc3\xbcrich", "\xe2\x80\x9c" + kKey01 + "\xe2\x80\x9d"},
+       "Z\x81rich\r\n" + kKey01 + "\r\n"},
+      {"a key typed in groups is stored as its digits",
+       {"Cy", kKey01.substr(0, 32) + " " + kKey01.substr(32)},
+       "Cy\r\n" + kKey01 + "\r\n"},
+      {"a key pasted as the Personal Information box shows it lands whole",
+       {"Di", "<paste>" + kKey01.substr(0, 32) + "\n" + kKey01.substr(32) + "\n", ""},
+       "Di\r\n" + kKey01 + "\r\n"},
+      {"an empty name is refused; Esc cancels", {"", "<esc>"}, "", "Error in user name!"},
+      {"21 characters are refused, not cut", {k21, "<esc>"}, "", "Error in user name!"},
+      {"a wrong key is refused and retyped with the name kept",
+       {"Ed", "12345abc", "<key>", kKey0},
+       "Ed\r\n" + kKey0 + "\r\n",
+       "Error in recipient public key!"},
+      {"63 digits; Esc cancels",
+       {"Fa", kKey0.substr(1), "<esc>"},
+       "",
+       "Error in recipient public key!"},
+      {"an empty key", {"Gu", "", "<esc>"}, "", "Error in recipient public key!"},
   };
   std::string book;
   for (const RecordCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TypeLine(c.name);
-    TypeLine(c.key);
+    SCOPED_TRACE(c.intent);
+    for (const std::string& line : c.typed) {
+      if (line == "<esc>") {
+        Type("\033");
+      } else if (line == "<key>") {
+        Type("r");
+      } else if (line.starts_with("<paste>")) {
+        script.PushPaste(line.substr(7));
+      } else {
+        TypeLine(line);
+      }
+    }
     ASSERT_EQ(Run(AddRecordCommand), std::nullopt) << LastErrorLine();
+    EXPECT_EQ(script.PendingKeys(), 0u);
     book += c.appended;
-    EXPECT_EQ(ReadFile(Host("c:\\vsx10\\records.dat")), book);
+    const std::string path = Host("c:\\vsx10\\records.dat");
+    EXPECT_EQ(Exists(path) ? ReadFile(path) : std::string(), book);
+    if (c.box) {
+      EXPECT_TRUE(script.FrameShowed(c.box)) << c.box;
+    }
+    EXPECT_EQ(script.FrameShowed("ERROR"), c.box != nullptr);
+    EXPECT_TRUE(MainScreenShown());
+    script.ClearRecords();
   }
 }
 

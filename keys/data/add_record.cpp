@@ -39,6 +39,10 @@ BookSurvey SurveyBook(std::string_view name, std::string_view digits) {
 
 }  // namespace
 
+int CountAddressRecords() {
+  return SurveyBook({}, {}).records;
+}
+
 AddRecordResult AddAddressRecord(std::string_view name, std::string_view keyText,
                                  SameName sameName) {
   AddRecordResult result;

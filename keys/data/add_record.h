@@ -38,6 +38,10 @@ struct AddRecordResult {
   std::vector<int> sameName;
 };
 
+// The book's records as the loader counts them, past the 200th too; 0 for
+// a book that is not there.
+int CountAddressRecords();
+
 // Checks `name` (CP437) and `keyText` (blanks and line breaks are dropped
 // from it), then, under the drive lock, reads the book and appends the
 // record with a single write (creating the book if it is missing), unless

@@ -1,0 +1,53 @@
+#include "keys/refusal_box.h"
+
+#include "console/colours.h"
+#include "console/console.h"
+#include "console/message_box.h"
+#include "cp437/cp437.h"
+
+namespace vsx {
+namespace {
+
+// As the tone of a file that is not found.
+constexpr int kRefusalHertz = 700;
+constexpr int kRefusalMilliseconds = 200;
+
+constexpr auto kTop = "╔═══ ERROR ═══════════════════════╗"_cp;
+constexpr auto kRule = "╟─────────────────────────────────╢"_cp;
+constexpr auto kBottom = "╚═════════════════════════════════╝"_cp;
+constexpr auto kRetry = "║ ESC = CANCEL  ANY KEY = RETYPE  ║"_cp;
+constexpr auto kAnyKey = "║          PRESS ANY KEY          ║"_cp;
+
+constexpr auto kName1 = "║      Error in user name!        ║"_cp;
+constexpr auto kName2 = "║   Must be 1 to 20 characters,   ║"_cp;
+constexpr auto kName3 = "║   not all blanks, no ¢ or ⌂!    ║"_cp;
+
+constexpr auto kKey1 = "║  Error in recipient public key! ║"_cp;
+constexpr auto kKey2 = "║   Must only contain 1s and 0s   ║"_cp;
+constexpr auto kKey3 = "║   and must be 64 digits long!   ║"_cp;
+
+constexpr auto kFull1 = "║   The address book is full!     ║"_cp;
+constexpr auto kFull2 = "║  200 records are the most it    ║"_cp;
+constexpr auto kFull3 = "║  holds: delete a record first.  ║"_cp;
+
+static_assert(kTop.size() == kRule.size() && kTop.size() == kBottom.size() &&
+              kTop.size() == kRetry.size() && kTop.size() == kName3.size() &&
+              kTop.size() == kFull3.size() && kTop.size() == kKey1.size());
+
+}  // namespace
+
+const std::string_view kBadUserNameBox[7] = {kTop, kName1, kName2, kName3, kRule, kRetry, kBottom};
+const std::string_view kBadPublicKeyBox[7] = {kTop, kKey1, kKey2, kKey3, kRule, kRetry, kBottom};
+const std::string_view kBookFullBox[7] = {kTop, kFull1, kFull2, kFull3, kRule, kAnyKey, kBottom};
+
+int ShowRefusal(std::span<const std::string_view> lines) {
+  ToneOn(kRefusalHertz);
+  Delay(kRefusalMilliseconds);
+  ToneOff();
+  SetTextColour(kWhite);
+  SetBackground(kRed);
+  WriteRows(20, 10, lines);
+  return TakeKey();
+}
+
+}  // namespace vsx

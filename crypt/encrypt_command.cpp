@@ -57,7 +57,7 @@ EncryptHooks DrawingHooks(const EncryptRecipient& recipient) {
   hooks.named = [recipientName = recipient.userName](const EncryptNames& names) {
     DrawEncryptingBox();
     PlaceCursor(31, 6);
-    Write(PathForScreen(names.encrypted));
+    Write(PathForScreen(names.encrypted.dos));
     PlaceCursor(31, 7);
     Write(PathForScreen(names.found));
     PlaceCursor(21, 8);
@@ -125,7 +125,7 @@ void EncryptFileCommand() {
   PlaceCursor(12, 16);
   Write("            PRESS ANY KEY TO EXIT");
   TakeKey();
-  WorkingFile.name = outcome.names.encrypted;
+  WorkingFile.name = outcome.names.encrypted.dos;
   DrawMainScreen();
 }
 

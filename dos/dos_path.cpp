@@ -46,6 +46,10 @@ std::optional<std::string> HostPath(std::string_view dosPath) {
   return FindOnDrive(driveRoot, HostSpelling(dosPath.substr(2)));
 }
 
+ResolvedPath Resolve(std::string_view dosPath) {
+  return {std::string(dosPath), HostPath(dosPath)};
+}
+
 PathParts SplitPath(std::string_view path) {
   std::size_t nameStart = HasDrive(path) ? 2 : 0;
   for (std::size_t i = path.size(); i > nameStart; --i) {
@@ -68,20 +72,29 @@ PathParts SplitPath(std::string_view path) {
 }
 
 bool FileExists(std::string_view dosPath) {
-  const std::optional<std::string> host = HostPath(dosPath);
-  if (!host) return false;
+  return FileExists(Resolve(dosPath));
+}
+
+bool FileExists(const ResolvedPath& path) {
   struct stat st;
-  return stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return path.host && stat(path.host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool NameTaken(std::string_view dosPath) {
-  const std::optional<std::string> host = HostPath(dosPath);
+  return NameTaken(Resolve(dosPath));
+}
+
+bool NameTaken(const ResolvedPath& path) {
   struct stat st;
-  return host && lstat(host->c_str(), &st) == 0;
+  return path.host && lstat(path.host->c_str(), &st) == 0;
 }
 
 bool NameTooLong(std::string_view dosPath) {
-  const std::optional<std::string> host = HostPath(dosPath);
+  return NameTooLong(Resolve(dosPath));
+}
+
+bool NameTooLong(const ResolvedPath& path) {
+  const std::optional<std::string>& host = path.host;
   if (!host) return false;
   struct stat st;
   if (lstat(host->c_str(), &st) == 0) return false;

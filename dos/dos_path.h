@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/resolved_path.h"
+
 namespace vsx {
 
 // The host folder that is drive C: (UTF-8). Tests set their own.
@@ -36,14 +38,17 @@ PathParts SplitPath(std::string_view path);
 // to one counts; read-only files count); false for a directory, a missing
 // path, another drive or an empty path.
 bool FileExists(std::string_view dosPath);
+bool FileExists(const ResolvedPath& path);
 
 // True when anything at all has that name: a file, a folder, or a link,
 // even one that leads nowhere. A new file must not be given such a name.
 bool NameTaken(std::string_view dosPath);
+bool NameTaken(const ResolvedPath& path);
 
 // True when no file could be given that name, however the folder's content
 // changes: its last part is longer than the folder's file system allows,
 // or the whole path is longer than the system takes.
 bool NameTooLong(std::string_view dosPath);
+bool NameTooLong(const ResolvedPath& path);
 
 }  // namespace vsx

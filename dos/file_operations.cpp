@@ -18,10 +18,12 @@
 namespace vsx {
 
 std::optional<FileIdentity> IdentityOf(std::string_view dosPath) {
-  const std::optional<std::string> host = HostPath(dosPath);
-  if (!host) return std::nullopt;
+  return IdentityOf(Resolve(dosPath));
+}
+
+std::optional<FileIdentity> IdentityOf(const ResolvedPath& path) {
   struct stat st;
-  if (stat(host->c_str(), &st) != 0) return std::nullopt;
+  if (!path.host || stat(path.host->c_str(), &st) != 0) return std::nullopt;
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
@@ -66,10 +68,14 @@ void AppendToFile(std::string_view dosPath, std::string_view bytes) {
 }
 
 void EraseFile(std::string_view dosPath) {
-  const std::string host = HostPathOrFail(dosPath);
-  if (unlink(host.c_str()) != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  EraseFile(Resolve(dosPath));
+}
+
+void EraseFile(const ResolvedPath& path) {
+  const std::string& host = HostPathOrFail(path);
+  if (unlink(host.c_str()) != 0) FailFileOperation(errno, path.dos, FileAction::kWrite);
   const FdGuard folder(open(SplitHost(host).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.IsOpen()) SyncFolder(folder.Get(), dosPath);
+  if (folder.IsOpen()) SyncFolder(folder.Get(), path.dos);
 }
 
 void CheckReplaceable(std::string_view dosPath, Links links, OldFileMode oldMode) {

@@ -8,11 +8,13 @@
 
 #include "dos/file_identity.h"
 #include "dos/links.h"
+#include "dos/resolved_path.h"
 
 namespace vsx {
 
 // The identity of the file at `dosPath` (links followed), if there is one.
 std::optional<FileIdentity> IdentityOf(std::string_view dosPath);
+std::optional<FileIdentity> IdentityOf(const ResolvedPath& path);
 
 // Appends `bytes` to `dosPath` with one write, creating the file if it is
 // missing, and syncs it. A failure leaves the file as it was, and a missing
@@ -22,6 +24,7 @@ void AppendToFile(std::string_view dosPath, std::string_view bytes);
 
 // Removes `dosPath`; a failure is a run-time error.
 void EraseFile(std::string_view dosPath);
+void EraseFile(const ResolvedPath& path);
 
 // A file is replaced by naming a new file over it, which the file system
 // allows whatever the old file's permissions. This ends the program with

@@ -25,9 +25,12 @@ constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 }  // namespace
 
 std::string HostPathOrFail(std::string_view dosPath) {
-  std::optional<std::string> host = HostPath(dosPath);
-  if (!host) FailWithCode(dosPath.empty() ? kDosFileNotFound : kDosPathNotFound, dosPath);
-  return std::move(*host);
+  return HostPathOrFail(Resolve(dosPath));
+}
+
+const std::string& HostPathOrFail(const ResolvedPath& path) {
+  if (!path.host) FailWithCode(path.dos.empty() ? kDosFileNotFound : kDosPathNotFound, path.dos);
+  return *path.host;
 }
 
 std::pair<std::string, std::string> SplitHost(const std::string& host) {

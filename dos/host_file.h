@@ -9,11 +9,13 @@
 #include <utility>
 
 #include "dos/links.h"
+#include "dos/resolved_path.h"
 
 namespace vsx {
 
 // The host path of `dosPath`; a path on no drive is a run-time error.
 std::string HostPathOrFail(std::string_view dosPath);
+const std::string& HostPathOrFail(const ResolvedPath& path);
 
 // The folder and the last part of a host path.
 std::pair<std::string, std::string> SplitHost(const std::string& host);

@@ -45,10 +45,13 @@ InputFile::InputFile(int fd, std::string dosPath)
     : fd_(fd), dosPath_(std::move(dosPath)), buffer_(kInputBufferSize) {}
 
 InputFile InputFile::Open(std::string_view dosPath) {
-  const std::string host = HostPathOrFail(dosPath);
-  const int fd = OpenForReading(host);
-  if (fd < 0) FailFileOperation(errno, dosPath, FileAction::kRead);
-  return InputFile(fd, std::string(dosPath));
+  return Open(Resolve(dosPath));
+}
+
+InputFile InputFile::Open(const ResolvedPath& path) {
+  const int fd = OpenForReading(HostPathOrFail(path));
+  if (fd < 0) FailFileOperation(errno, path.dos, FileAction::kRead);
+  return InputFile(fd, path.dos);
 }
 
 std::optional<InputFile> InputFile::TryOpen(std::string_view dosPath) {

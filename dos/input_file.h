@@ -15,6 +15,7 @@
 #include "dos/file_guards.h"
 #include "dos/file_identity.h"
 #include "dos/page_block.h"
+#include "dos/resolved_path.h"
 
 namespace vsx {
 
@@ -25,6 +26,7 @@ class InputFile {
   // for reading; a failure is a run-time error, and so is anything else
   // (5). Opening never waits.
   static InputFile Open(std::string_view dosPath);
+  static InputFile Open(const ResolvedPath& path);
   // Opens `dosPath` for reading, or returns nothing; no run-time error.
   static std::optional<InputFile> TryOpen(std::string_view dosPath);
 

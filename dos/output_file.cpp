@@ -73,7 +73,11 @@ void UseUnnamedFiles(bool use) {
 }
 
 OutputFile OutputFile::Create(std::string_view dosPath, mode_t mode) {
-  return CreateAt(dosPath, HostPathOrFail(dosPath), mode & ~CurrentUmask());
+  return Create(Resolve(dosPath), mode);
+}
+
+OutputFile OutputFile::Create(const ResolvedPath& path, mode_t mode) {
+  return CreateAt(path.dos, HostPathOrFail(path), mode & ~CurrentUmask());
 }
 
 OutputFile OutputFile::CreateReplacement(std::string_view dosPath, mode_t newFileMode,

@@ -18,6 +18,7 @@
 #include "dos/file_identity.h"
 #include "dos/links.h"
 #include "dos/page_block.h"
+#include "dos/resolved_path.h"
 
 namespace vsx {
 
@@ -34,6 +35,7 @@ class OutputFile {
   // permission bits. A file that is not published goes when its
   // `OutputFile` does, leaving nothing behind.
   static OutputFile Create(std::string_view dosPath, mode_t mode = 0644);
+  static OutputFile Create(const ResolvedPath& path, mode_t mode = 0644);
   // A new file that will replace the file at `dosPath` (name it with
   // `NameRule::kReplace`): it gets the permission bits of the file it
   // replaces, as they are, or `newFileMode` less the umask where there is

@@ -95,14 +95,14 @@ TEST_F(CryptCoresTest, AnEncryptionReturnsTheNamesItUsed) {
   WriteFile(Host("taken.VSX"), "someone else's");
   const EncryptOutcome taken = EncryptFile("taken.txt", own);
   EXPECT_EQ(taken.result, EncryptResult::kNameInUse);
-  EXPECT_EQ(taken.names.encrypted, "taken.VSX");
+  EXPECT_EQ(taken.names.encrypted.dos, "taken.VSX");
 
   const EncryptOutcome done =
       EncryptFile("letter.txt", own,
                   {.headerWritten = [this](const EncryptedHeader&) { EraseFile("letter.txt"); }});
   EXPECT_EQ(done.result, EncryptResult::kDone);
   EXPECT_EQ(done.names.found, "letter.txt");
-  EXPECT_EQ(done.names.encrypted, "letter.VSX");
+  EXPECT_EQ(done.names.encrypted.dos, "letter.VSX");
   EXPECT_TRUE(Exists(Host("letter.VSX")));
   EXPECT_FALSE(Exists(Host("letter.txt")));
 }

@@ -64,11 +64,11 @@ struct FileProgress {
   FileProgress& operator=(const FileProgress&) = delete;
 };
 
-// The host file that `dosPath` names, with its folder's path resolved, so
+// The host file that `path` names, with its folder's path resolved, so
 // that two spellings of one name ("x", "./x", a link to the folder) match.
-std::string SameFileKey(const std::string& dosPath) {
-  const std::optional<std::string> host = HostPath(dosPath);
-  if (!host) return dosPath;
+std::string SameFileKey(const ResolvedPath& path) {
+  const std::optional<std::string>& host = path.host;
+  if (!host) return path.dos;
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(*host, error);
   const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
@@ -84,7 +84,7 @@ std::string EncryptedFileGroup(const std::string&, const std::string& path) {
 // name can make the same name.
 std::string DecryptedFileGroup(const std::string&, const std::string& path) {
   const PathParts parts = SplitPath(path);
-  return SameFileKey(parts.directory + parts.baseName);
+  return SameFileKey(Resolve(parts.directory + parts.baseName));
 }
 
 int RunWithProgress(const std::vector<std::string>& files, unsigned threads, const FileWork& work,
@@ -113,7 +113,7 @@ FileOutcome EncryptOne(const std::string& shown, const std::string& path,
                        const EncryptRecipient& recipient) {
   FileProgress progress;
   const EncryptOutcome outcome = EncryptFile(path, recipient, {.progress = progress.hooks});
-  const std::string output = HostName(outcome.names.encrypted);
+  const std::string output = HostName(outcome.names.encrypted.dos);
   switch (outcome.result) {
     case EncryptResult::kDone:
       return {kExitOk, shown + " -> " + output};

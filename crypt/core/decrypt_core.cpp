@@ -26,7 +26,7 @@ bool IsPlainExtension(std::string_view extension) {
 // The encrypted file has changed since it was opened: what was decoded is
 // not its body.
 [[noreturn]] void FailChangedSource(const EncryptedSource& source) {
-  FailWithCode(kDosReadFault, source.name);
+  FailWithCode(kDosReadFault, source.name.dos);
 }
 
 // Back to the first body byte, for a second decoding.
@@ -43,7 +43,9 @@ std::optional<KeyBits> OwnPublicKey() {
 }
 
 std::optional<EncryptedSource> OpenEncryptedFile(std::string_view encryptedName) {
-  EncryptedSource source{std::string(encryptedName), InputFile::Open(encryptedName), {}, 0};
+  ResolvedPath name = Resolve(encryptedName);
+  InputFile file = InputFile::Open(name);
+  EncryptedSource source{std::move(name), std::move(file), {}, 0};
   const HeaderResult result = ReadEncryptedHeader(
       [&source] {
         ++source.bodyStart;
@@ -62,11 +64,11 @@ bool KeysMatch(const EncryptedSource& source, const KeyBits& ownPublicKey) {
 }
 
 std::string DecryptedNameFor(const EncryptedSource& source) {
-  const PathParts parts = SplitPath(source.name);
+  const PathParts parts = SplitPath(source.name.dos);
   return parts.directory + parts.baseName + source.header.sourceExtension;
 }
 
-OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
+OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
                        const BodyProgress& progress, const DecryptedBlockSeen& seen) {
   OutputFile out = OutputFile::Create(outputName, kDecryptedFileMode);
   const std::int64_t fileSize = source.fileSize;
@@ -96,26 +98,26 @@ OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
   return out;
 }
 
-bool MayReplace(std::string_view name, const EncryptedSource& source) {
+bool MayReplace(const ResolvedPath& name, const EncryptedSource& source) {
   const std::optional<FileIdentity> existing = IdentityOf(name);
   return FileExists(name) && existing && *existing != source.file.Identity();
 }
 
-OutputName CheckOutputName(std::string_view name) {
+OutputName CheckOutputName(const ResolvedPath& name) {
   if (NameTooLong(name)) return OutputName::kUnfit;
   return NameTaken(name) ? OutputName::kTaken : OutputName::kFree;
 }
 
 void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output,
                       const OutputChoice& choice, AfterDecryption after) {
-  if (output->Path() != choice.name && !output->Retarget(choice.name)) {
+  if (output->Path() != choice.name.dos && !output->Retarget(choice.name.dos)) {
     // The new file was made in the first name's folder and cannot be named
     // in another one: decoding again puts it where the chosen name lies.
     output.reset();
     RewindToBody(source);
     output = DecryptBody(source, choice.name, {});
   }
-  if (choice.rule == NameRule::kReplace) CheckReplaceable(choice.name);
+  if (choice.rule == NameRule::kReplace) CheckReplaceable(choice.name.dos);
   if (source.file.Length() != source.fileSize) FailChangedSource(source);
   output->Commit(choice.rule);
   output.reset();
@@ -138,14 +140,14 @@ struct SettledName {
   OutputChoice choice;
 };
 
-SettledName SettleName(std::string name, const EncryptedSource& source,
+SettledName SettleName(ResolvedPath name, const EncryptedSource& source,
                        const OutputNaming& naming) {
   for (;;) {
     // A link that leads nowhere is a name in use too: naming the new file
     // could not take it, and replacing it is not what was allowed.
     const OutputName state = CheckOutputName(name);
     if (state == OutputName::kFree) return {DecryptResult::kDone, {name, NameRule::kNew}};
-    if (state == OutputName::kTaken && naming.mayOverwrite && naming.mayOverwrite(name) &&
+    if (state == OutputName::kTaken && naming.mayOverwrite && naming.mayOverwrite(name.dos) &&
         MayReplace(name, source)) {
       return {DecryptResult::kDone, {name, NameRule::kReplace}};
     }
@@ -154,7 +156,7 @@ SettledName SettleName(std::string name, const EncryptedSource& source,
           state == OutputName::kUnfit ? DecryptResult::kNameUnfit : DecryptResult::kNameInUse;
       return {refusal, {name, NameRule::kNew}};
     }
-    name = naming.askName();
+    name = Resolve(naming.askName());
   }
 }
 
@@ -172,18 +174,18 @@ DecryptOutcome DecryptFile(std::optional<std::string_view> encryptedName, AfterD
   const bool keysMatch = KeysMatch(*source, *ownPublicKey);
   if (hooks.keysChecked) hooks.keysChecked(keysMatch);
   if (!keysMatch) return {DecryptResult::kKeysMismatch, {}};
-  const std::string firstName = DecryptedNameFor(*source);
+  const ResolvedPath firstName = Resolve(DecryptedNameFor(*source));
   if (!hooks.naming.askName) {
     const SettledName early = SettleName(firstName, *source, hooks.naming);
-    if (early.result != DecryptResult::kDone) return {early.result, early.choice.name};
+    if (early.result != DecryptResult::kDone) return {early.result, early.choice.name.dos};
   }
   std::optional<OutputFile> output = DecryptBody(*source, firstName, hooks.progress, hooks.seen);
   if (hooks.bodyDecoded) hooks.bodyDecoded();
   const SettledName settled = SettleName(firstName, *source, hooks.naming);
-  if (settled.result != DecryptResult::kDone) return {settled.result, settled.choice.name};
+  if (settled.result != DecryptResult::kDone) return {settled.result, settled.choice.name.dos};
   FinishDecryption(*source, output, settled.choice, after);
-  if (hooks.finished) hooks.finished(settled.choice.name);
-  return {DecryptResult::kDone, settled.choice.name};
+  if (hooks.finished) hooks.finished(settled.choice.name.dos);
+  return {DecryptResult::kDone, settled.choice.name.dos};
 }
 
 }  // namespace vsx

@@ -30,6 +30,7 @@
 #include "crypt/format/encrypted_header.h"
 #include "dos/input_file.h"
 #include "dos/output_file.h"
+#include "dos/resolved_path.h"
 #include "keys/bits/key_bits.h"
 
 namespace vsx {
@@ -49,7 +50,7 @@ std::optional<KeyBits> OwnPublicKey();
 
 // The open encrypted file, read up to its first body byte.
 struct EncryptedSource {
-  std::string name;
+  ResolvedPath name;
   InputFile file;
   EncryptedHeader header;
   std::int64_t bodyStart = 0;
@@ -87,24 +88,24 @@ inline constexpr mode_t kDecryptedFileMode = 0600;
 // is found shorter or longer than `source.fileSize` (cut by another
 // program, or still being copied in) is run-time error 100: nothing is
 // named and the encrypted file stays.
-OutputFile DecryptBody(EncryptedSource& source, std::string_view outputName,
+OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
                        const BodyProgress& progress, const DecryptedBlockSeen& seen = {});
 
 // Whether the file named `name`, which is taken, may be replaced by the
 // output once the user agreed: a file, not a folder or a link that leads
 // nowhere, and not the encrypted file itself.
-bool MayReplace(std::string_view name, const EncryptedSource& source);
+bool MayReplace(const ResolvedPath& name, const EncryptedSource& source);
 
 // What an output name stands for before it is used: free, taken by
 // something, or a name this file system cannot give (too long for its
 // folder, as a forged stored extension can make it), which must be asked
 // for again rather than failing when the file is named.
 enum class OutputName { kFree, kTaken, kUnfit };
-OutputName CheckOutputName(std::string_view name);
+OutputName CheckOutputName(const ResolvedPath& name);
 
 // The name the output takes, and whether it replaces a file of that name.
 struct OutputChoice {
-  std::string name;
+  ResolvedPath name;
   NameRule rule;
 };
 

@@ -20,10 +20,10 @@ EncryptResult CheckSourceName(std::optional<std::string_view> sourceName) {
 
 EncryptNames EncryptNamesFor(std::string_view sourceName) {
   EncryptNames names;
-  names.source = sourceName;
-  if (FileExists(sourceName)) names.found = sourceName;
+  names.source = Resolve(sourceName);
+  if (FileExists(names.source)) names.found = sourceName;
   names.parts = SplitPath(names.found);
-  names.encrypted = names.parts.directory + names.parts.baseName + ".VSX";
+  names.encrypted = Resolve(names.parts.directory + names.parts.baseName + ".VSX");
   return names;
 }
 
@@ -42,7 +42,7 @@ std::optional<Encryption> OpenEncryption(const EncryptNames& names,
                                          const EncryptRecipient& recipient,
                                          const SenderData& sender) {
   // Only a regular file is found, and only one is opened.
-  if (names.found.empty()) FailWithCode(kDosFileNotFound, names.source);
+  if (names.found.empty()) FailWithCode(kDosFileNotFound, names.source.dos);
   InputFile source = InputFile::Open(names.source);
   // Only a change of the folder since the check can make the source its
   // own output; it is refused all the same.

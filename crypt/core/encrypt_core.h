@@ -26,6 +26,7 @@
 #include "dos/dos_path.h"
 #include "dos/input_file.h"
 #include "dos/output_file.h"
+#include "dos/resolved_path.h"
 #include "keys/bits/key_bits.h"
 #include "keys/data/personal_data_file.h"
 
@@ -48,12 +49,13 @@ struct EncryptRecipient {
   std::string keyDigits;
 };
 
-// The names of one run, from the source's name.
+// The names of one run, from the source's name, each found on the host
+// once for the whole run.
 struct EncryptNames {
-  std::string source;     // as given
-  std::string found;      // the source when the existence test finds it, else empty
-  PathParts parts;        // of `found`
-  std::string encrypted;  // directory + base name + ".VSX"
+  ResolvedPath source;     // as given
+  std::string found;       // the source when the existence test finds it, else empty
+  PathParts parts;         // of `found`
+  ResolvedPath encrypted;  // directory + base name + ".VSX"
 };
 
 // The refusals that need only the name: already encrypted, then no file

@@ -1,0 +1,23 @@
+// A name as the file operations take it: the DOS path that messages and
+// run-time errors name, and the host file it stands for, found once.
+//
+// Finding the host file of a path on drive C: searches each of its folders
+// for a name that differs only in case, so a command finds it once per name
+// and hands the pair to every operation on that name.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vsx {
+
+struct ResolvedPath {
+  std::string dos;                  // CP437, as typed or made from one
+  std::optional<std::string> host;  // nothing on a drive that does not exist, or for ""
+};
+
+// The host file of the DOS path `dosPath` (dos_path.h).
+ResolvedPath Resolve(std::string_view dosPath);
+
+}  // namespace vsx

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <string>
+#include <vector>
+
+#include "tests/support/program_test.h"
 
 namespace vsx {
 namespace {
@@ -35,20 +39,44 @@ TEST(Cp437, ScreenGlyphsReadBackAsTheirByte) {
   }
 }
 
-TEST(Cp437, TableHasTheCodePageGlyphs) {
-  struct Case {
-    int byte;
-    const char* utf8;
-  };
-  const Case cases[] = {
-      {0x01, "☺"}, {0x7F, "⌂"}, {0x80, "Ç"}, {0x82, "é"}, {0x9B, "¢"},      {0xB0, "░"},
-      {0xB3, "│"}, {0xBA, "║"}, {0xC4, "─"}, {0xC9, "╔"}, {0xCD, "═"},      {0xDB, "█"},
-      {0xE1, "ß"}, {0xE3, "π"}, {0xF8, "°"}, {0xFE, "■"}, {0xFF, "\u00A0"},
-  };
-  for (const Case& c : cases) {
-    std::string glyph;
-    AppendUtf8(glyph, static_cast<std::uint8_t>(c.byte));
-    EXPECT_EQ(glyph, c.utf8) << "byte " << c.byte;
+// The glyph of each byte, read from tests/fixtures/cp437_glyphs.txt: a
+// literal reference apart from the program's table.
+std::vector<std::string> ReferenceGlyphs() {
+  std::ifstream in(testing::FixturePath("cp437_glyphs.txt"));
+  EXPECT_TRUE(in.is_open()) << "missing fixture cp437_glyphs.txt";
+  std::vector<std::string> glyphs;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("#")) continue;
+    for (std::size_t i = 0; i < line.size();) {
+      const std::size_t start = i;
+      EXPECT_TRUE(DecodeUtf8(line, i)) << "a broken glyph in the fixture";
+      glyphs.push_back(line.substr(start, i - start));
+    }
+  }
+  return glyphs;
+}
+
+// Every byte against the reference, both ways: a swapped pair of entries
+// would change names on the screen and in stored files.
+TEST(Cp437, TheWholeTableMatchesTheReference) {
+  const std::vector<std::string> glyphs = ReferenceGlyphs();
+  ASSERT_EQ(glyphs.size(), 256u);
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE("byte " + std::to_string(b) + ", glyph " + glyphs[b]);
+    const auto byte = static_cast<std::uint8_t>(b);
+    std::string shown;
+    AppendUtf8(shown, byte);
+    EXPECT_EQ(shown, glyphs[b]);
+    std::size_t i = 0;
+    const std::optional<char32_t> cp = DecodeUtf8(glyphs[b], i);
+    ASSERT_TRUE(cp);
+    EXPECT_EQ(UnicodeToCp437(*cp), std::optional<std::uint8_t>(b == 0 ? ' ' : byte));
+    if (b >= 128) {
+      // Text above ASCII, as files and paths carry it.
+      EXPECT_EQ(Cp437ToUtf8(std::string(1, static_cast<char>(byte))), glyphs[b]);
+      EXPECT_EQ(Utf8ToCp437(glyphs[b]), std::string(1, static_cast<char>(byte)));
+    }
   }
 }
 

@@ -236,13 +236,24 @@ void OutputFile::Stage() {
 }
 
 void OutputFile::Publish(NameRule rule, FolderSync sync) {
-  if (state_ == State::kPublished) return;
+  if (!PublishUnlessTaken(rule, sync)) FailFileOperation(EEXIST, dosPath_, FileAction::kWrite);
+}
+
+bool OutputFile::CommitUnlessTaken() {
+  return PublishUnlessTaken(NameRule::kNew, FolderSync::kNow);
+}
+
+bool OutputFile::PublishUnlessTaken(NameRule rule, FolderSync sync) {
+  if (state_ == State::kPublished) return true;
   if (state_ != State::kStaged) Sync();
   const int dirFd = folder_.Fd();
+  // Another program took the name since it was checked.
+  const auto failedOrTaken = [this] {
+    if (errno == EEXIST) return false;
+    FailFileOperation(errno, dosPath_, FileAction::kWrite);
+  };
   if (rule == NameRule::kNew && state_ == State::kUnnamed) {
-    if (LinkUnnamed(fd_.Get(), dirFd, hostName_) != 0) {
-      FailFileOperation(errno, dosPath_, FileAction::kWrite);
-    }
+    if (LinkUnnamed(fd_.Get(), dirFd, hostName_) != 0) return failedOrTaken();
   } else {
     if (state_ == State::kUnnamed) LinkToWorkName();
     const char* from = folder_.WorkName().c_str();
@@ -252,21 +263,18 @@ void OutputFile::Publish(NameRule rule, FolderSync sync) {
         FailFileOperation(errno, dosPath_, FileAction::kWrite);
       }
     } else if (renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) != 0) {
-      if (errno != EINVAL && errno != ENOSYS) {
-        FailFileOperation(errno, dosPath_, FileAction::kWrite);
-      }
+      if (errno != EINVAL && errno != ENOSYS) return failedOrTaken();
       // A file system without the no-replace rename: a second link never
       // replaces a name either; the work name is then removed here, or with
       // the folder if that fails.
-      if (linkat(dirFd, from, dirFd, to, 0) != 0) {
-        FailFileOperation(errno, dosPath_, FileAction::kWrite);
-      }
+      if (linkat(dirFd, from, dirFd, to, 0) != 0) return failedOrTaken();
       if (unlinkat(dirFd, from, 0) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);
     }
     folder_.LetGoWorkName();
   }
   state_ = State::kPublished;
   if (sync == FolderSync::kNow) SyncFolder(dirFd, dosPath_);
+  return true;
 }
 
 void OutputFile::SyncTargetFolder() {

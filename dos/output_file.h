@@ -61,6 +61,10 @@ class OutputFile {
   void SyncTargetFolder();
   // Stage and Publish.
   void Commit(NameRule rule);
+  // Commit under `NameRule::kNew`, where a name that another program took
+  // since it was checked is no failure: false, with nothing named, and the
+  // file goes with its `OutputFile`.
+  bool CommitUnlessTaken();
 
   const std::string& Path() const { return dosPath_; }
   FileIdentity Identity() const;
@@ -90,6 +94,7 @@ class OutputFile {
   void StartWriteback();
   // Flushes, applies the mode and syncs the file.
   void Sync();
+  bool PublishUnlessTaken(NameRule rule, FolderSync sync);
   // Links an unnamed file to a fresh hidden name in its folder.
   void LinkToWorkName();
 

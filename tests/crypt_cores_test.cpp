@@ -246,6 +246,52 @@ TEST_F(CryptCoresTest, AFileThatChangesLengthWhileReadIsRunTimeError100) {
   }
 }
 
+// The header repeats the source's first three bytes (zeros past a shorter
+// source): a body cut short of them, or that decodes to others, is refused
+// with nothing made and the encrypted file kept; whole files decrypt.
+TEST_F(CryptCoresTest, ABodyThatDoesNotBeginAsTheHeaderSays) {
+  struct Case {
+    std::string plain;
+    int cut;                  // bytes taken off the end of the encrypted file
+    int flipAt = -1;          // a body byte changed, or none
+    std::optional<int> code;  // nothing: decrypted
+  };
+  const Case cases[] = {
+      {"", 0, -1, std::nullopt},   {"a", 0, -1, std::nullopt},
+      {"ab", 0, -1, std::nullopt}, {"abcdef", 0, -1, std::nullopt},
+      {"abcdef", 6, -1, 100},                              // cut just after the header
+      {"abcdef", 5, -1, 100},                              // one byte of the body left
+      {"abcdef", 4, -1, 100},                              // two bytes left
+      {"ab", 1, -1, 100},                                  // a short source cut too
+      {"ab", 2, -1, 100},          {"abcdef", 0, 0, 100},  // the first body byte changed
+      {"abcdef", 0, 2, 100},                               // the third
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "'" << c.plain << "' cut " << c.cut << " flip " << c.flipAt);
+    WriteFile(Host("note.txt"), c.plain);
+    ASSERT_EQ(EncryptFile("note.txt", own).result, EncryptResult::kDone);
+    ASSERT_EQ(unlink(Host("note.txt").c_str()), 0);
+    std::string encrypted = ReadFile(Host("note.VSX"));
+    encrypted.resize(encrypted.size() - static_cast<std::size_t>(c.cut));
+    if (c.flipAt >= 0) encrypted[encrypted.size() - c.plain.size() + c.flipAt] ^= 1;
+    WriteFile(Host("note.VSX"), encrypted);
+    const std::optional<int> code = Run([] {
+      DecryptFile("note.VSX", AfterDecryption::kEraseEncrypted, {.naming = WithoutAsking(false)});
+    });
+    EXPECT_EQ(code, c.code) << LastErrorLine();
+    if (c.code) {
+      EXPECT_EQ(Listing(workDir), std::vector<std::string>{"note.VSX"});
+      EXPECT_EQ(ReadFile(Host("note.VSX")), encrypted);
+    } else {
+      EXPECT_EQ(Listing(workDir), std::vector<std::string>{"note.txt"});
+      EXPECT_EQ(ReadFile(Host("note.txt")), c.plain);
+    }
+    unlink(Host("note.VSX").c_str());
+    unlink(Host("note.txt").c_str());
+  }
+}
+
 // Anyone who can read an encrypted file can restore it, so it is no more
 // open than its source: the source's bits less the umask.
 TEST_F(CryptCoresTest, TheEncryptedFileIsNoWiderThanItsSource) {

@@ -55,6 +55,10 @@ std::string EncryptedBytes(const KeyBits& recipientKey, std::string_view plain,
   header.senderKey = kSenderKey;
   header.recipientKey = recipientKey;
   header.sourceExtension = extension;
+  header.leadingCount = std::min<std::size_t>(plain.size(), kLeadingByteCount);
+  for (std::size_t i = 0; i < header.leadingCount; ++i) {
+    header.leadingBytes[i] = static_cast<std::uint8_t>(plain[i]);
+  }
   std::string out;
   WriteEncryptedHeader(out, header);
   BodyTransform transform(recipientKey);

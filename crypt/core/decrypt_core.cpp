@@ -1,6 +1,7 @@
 #include "crypt/core/decrypt_core.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 
 #include "crypt/format/body_transform.h"
@@ -27,6 +28,17 @@ bool IsPlainExtension(std::string_view extension) {
 // not its body.
 [[noreturn]] void FailChangedSource(const EncryptedSource& source) {
   FailWithCode(kDosReadFault, source.name.dos);
+}
+
+// The header repeats the source's first three bytes (zeros past the end of
+// a shorter source), so the body's first bytes must be those: a body cut
+// short of them, or that decodes to others, is not the file encrypted.
+void CheckLeadingBytes(const EncryptedSource& source, std::span<const std::uint8_t> first) {
+  const EncryptedHeader& header = source.header;
+  for (std::size_t i = 0; i < kLeadingByteCount; ++i) {
+    const std::uint8_t expected = i < first.size() ? first[i] : 0;
+    if (header.leadingBytes[i] != expected) FailWithCode(kDosReadFault, source.name);
+  }
 }
 
 // Back to the first body byte, for a second decoding.
@@ -77,6 +89,8 @@ OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
   const PageBlock encrypted(kBodyBlockSize);
   const PageBlock decrypted(kBodyBlockSize);
   std::int64_t done = 0;
+  std::array<std::uint8_t, kLeadingByteCount> first{};
+  std::size_t firstCount = 0;
   for (;;) {
     const std::size_t count = source.file.Read(encrypted);
     if (count == 0) break;
@@ -85,6 +99,8 @@ OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
     const std::span<std::uint8_t> plain(decrypted.data(), count);
     std::copy(in.begin(), in.end(), plain.begin());
     transform.DecodeBlock(plain);
+    for (std::size_t i = 0; i < count && firstCount < first.size(); ++i)
+      first[firstCount++] = plain[i];
     out.Write(std::span<const std::uint8_t>(plain));
     done += static_cast<std::int64_t>(count);
     if (seen) seen(in, plain, done, fileSize);
@@ -94,6 +110,7 @@ OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
     source.file.ForgetReadBytes();
   }
   if (done != bodyLength) FailChangedSource(source);
+  CheckLeadingBytes(source, std::span<const std::uint8_t>(first.data(), firstCount));
   if (done > 0 && progress.report) progress.report(done, bodyLength);
   return out;
 }

@@ -115,9 +115,9 @@ void EncryptBody(Encryption& run, const BodyProgress& progress) {
   if (done > 0 && progress.report) progress.report(done, total);
 }
 
-void FinishEncryption(Encryption& run) {
+bool FinishEncryption(Encryption& run) {
   CheckSourceLength(run, run.source.Length());
-  run.out.Commit(NameRule::kNew);
+  return run.out.CommitUnlessTaken();
 }
 
 EncryptOutcome EncryptFile(std::optional<std::string_view> sourceName,
@@ -140,7 +140,8 @@ EncryptOutcome EncryptFile(std::optional<std::string_view> sourceName,
   WriteHeader(*run);
   if (hooks.headerWritten) hooks.headerWritten(run->header);
   EncryptBody(*run, hooks.progress);
-  FinishEncryption(*run);
+  // Another encryption of the same file may have named its own meanwhile.
+  if (!FinishEncryption(*run)) outcome.result = EncryptResult::kNameInUse;
   return outcome;
 }
 

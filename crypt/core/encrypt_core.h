@@ -100,9 +100,10 @@ void WriteHeader(Encryption& run);
 void EncryptBody(Encryption& run, const BodyProgress& progress);
 
 // Syncs the new file and names it, once more only for a source still of
-// `run.sourceLength` bytes (run-time error 100 otherwise); run-time error 5
-// (nothing named) if the name was taken meanwhile.
-void FinishEncryption(Encryption& run);
+// `run.sourceLength` bytes (run-time error 100 otherwise); false, with
+// nothing named, if the name was taken meanwhile (another encryption of the
+// same file, in another program), as when it was taken before.
+[[nodiscard]] bool FinishEncryption(Encryption& run);
 
 // What a caller shows between the steps. Every member may be empty.
 struct EncryptHooks {

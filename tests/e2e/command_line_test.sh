@@ -105,6 +105,13 @@ added() { comm -13 <(printf '%s\n' "$NAMES") <(ls -A | LC_ALL=C sort) | tr '\n' 
 # A refusal: the named exit code's message, and nothing touched.
 refused() { unchanged && [ ! -s "$C/out" ] && err '^vsx128: '; }
 
+# flip_byte FILE OFFSET: the byte at OFFSET becomes another.
+flip_byte() {
+  python3 -c 'import sys
+with open(sys.argv[1], "r+b") as f:
+    f.seek(int(sys.argv[2])); b = f.read(1)[0]; f.seek(int(sys.argv[2])); f.write(bytes([b ^ 1]))' "$1" "$2"
+}
+
 # --- the table ------------------------------------------------------------
 # name | world | set-up (in work/) | input | arguments | exit code | checks
 spaced_key="${bob_key:0:16} ${bob_key:16:16}
@@ -190,6 +197,9 @@ decrypt, name in use|alice|printf mine >from-bob.txt||decrypt from-bob.VSX|13|re
 decrypt --force replaces it|alice|printf mine >from-bob.txt||decrypt --force from-bob.VSX|0|same from-bob.txt "$MEMO" && lacks from-bob.VSX
 decrypt --force, a folder of the name|alice|mkdir from-bob.txt||decrypt --force from-bob.VSX|13|refused
 decrypt, keys are a mismatch|alice|||decrypt to-bob.VSX|14|refused
+decrypt, a .VSX cut just after its header|alice|head -c \$((\$(stat -c %s from-bob.VSX) - 200000)) from-bob.VSX >cut.VSX||decrypt cut.VSX|100|lacks cut.txt && has cut.VSX && [ -z "\$(added)" ] && err '^vsx128: cut.VSX: Runtime error 100: '
+decrypt, a .VSX cut two bytes into its body|alice|head -c \$((\$(stat -c %s from-bob.VSX) - 199998)) from-bob.VSX >cut.VSX||decrypt cut.VSX|100|lacks cut.txt && has cut.VSX && [ -z "\$(added)" ]
+decrypt, a first body byte changed|alice|cp from-bob.VSX bad.VSX && flip_byte bad.VSX \$((\$(stat -c %s bad.VSX) - 200000))||decrypt bad.VSX|100|lacks bad.txt && has bad.VSX && [ -z "\$(added)" ]
 decrypt, not a .VSX|alice|||decrypt plain.VSX|11|refused
 decrypt without a key pair|nokeys|||decrypt from-bob.VSX|10|refused
 decrypt, several files, one failing|alice|cp from-bob.VSX two.VSX||decrypt plain.VSX from-bob.VSX two.VSX|11|same from-bob.txt "$MEMO" && same two.txt "$MEMO" && lacks two.VSX && has plain.VSX && lines 2

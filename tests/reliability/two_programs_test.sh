@@ -221,6 +221,53 @@ $(comm -23 <(echo "$expected") <(echo "$got") | grep -c .) missing"
   fi
 done <<<"$MANY_CASES"
 
+# --- two encryptions of one file at once ----------------------------------------
+
+# A encrypts letter.txt, held at the sync of its finished .VSX (before it
+# is named); B encrypts the same file meanwhile and names its .VSX first. A
+# is then refused as it would be had it started after B: 13 on the command
+# line, the name-in-use box in the menus (which waits for its key: 90).
+# letter.VSX is B's, whole.
+# name | A's command | A's exit | what A shows
+RACE_CASES=$(
+  cat <<'EOF'
+two encryptions of one file at once, the command line: the later is refused with 13|encrypt-cli|13|err:letter.VSX is already there
+two encryptions of one file at once, the menus: the later shows the name in use|encrypt-stop|90|screen:file name already in use
+EOF
+)
+while IFS='|' read -r name a_command want_rc shows; do
+  w=$(rel_new_world std)
+  case_dir=${w%/*}
+  if ! HOLD_PATH= hold "$w" "$case_dir/a" fsync "fsync:delay_enter=3000000:when=1" "$a_command" \
+    -e trace=fsync; then
+    rel_fail "$name" "program A was never held at its sync" "$case_dir/a/err"
+    wait "$HELD_PID"
+    continue
+  fi
+  REL_OUT=$case_dir rel_run "$w" encrypt-cli
+  b_rc=$REL_RC
+  wait "$HELD_PID"
+  rc=$(cat "$case_dir/a/rc")
+  cp "$w/work/letter.VSX" "$case_dir/b.VSX"
+  restored=$(cd "$case_dir" && mkdir -p check && mv b.VSX check/letter.VSX &&
+    cd check && "$TOOL" --drive "$w/c" --cli decrypt letter.VSX >/dev/null 2>&1 &&
+    cmp -s letter.txt "$w/work/letter.txt" && echo whole)
+  if [ "$b_rc" != 0 ]; then
+    rel_fail "$name" "program B ended with exit $b_rc" "$case_dir/err"
+  elif [ "$rc" != "$want_rc" ]; then
+    rel_fail "$name" "program A ended with exit $rc, wanted $want_rc" "$case_dir/a/err"
+  elif ! grep -qF -- "${shows#*:}" "$case_dir/a/${shows%%:*}"; then
+    rel_fail "$name" "program A does not show '${shows#*:}'" "$case_dir/a/${shows%%:*}"
+  elif [ "$restored" != whole ]; then
+    rel_fail "$name" "letter.VSX does not decrypt to letter.txt"
+  elif [ "$(ls -A "$w/work" | xargs)" != "letter.VSX letter.txt" ] ||
+    [ -n "$(find "$w" -name '.vsx-*')" ]; then
+    rel_fail "$name" "the folder holds $(ls -A "$w/work" | xargs)"
+  else
+    rel_pass "$name"
+  fi
+done <<<"$RACE_CASES"
+
 # --- a file that changes while it is read -----------------------------------------
 
 # A is held at its third read of the file; meanwhile the file is cut to a

@@ -37,7 +37,7 @@ void CheckLeadingBytes(const EncryptedSource& source, std::span<const std::uint8
   const EncryptedHeader& header = source.header;
   for (std::size_t i = 0; i < kLeadingByteCount; ++i) {
     const std::uint8_t expected = i < first.size() ? first[i] : 0;
-    if (header.leadingBytes[i] != expected) FailWithCode(kDosReadFault, source.name);
+    if (header.leadingBytes[i] != expected) FailWithCode(kDosReadFault, source.name.dos);
   }
 }
 

@@ -7,7 +7,7 @@
 _vsx128_options() {
   case $1 in
     key) echo "--help" ;;
-    "key new") echo "--yes --help" ;;
+    "key new" | "key restore") echo "--yes --help" ;;
     book) echo "--json --names --help" ;;
     "book add") echo "--same-name --help" ;;
     "book delete") echo "--slot --help" ;;
@@ -21,7 +21,7 @@ _vsx128_options() {
 # The words that may follow a command to name one of its forms.
 _vsx128_subwords() {
   case $1 in
-    key) echo "new" ;;
+    key) echo "new restore" ;;
     book) echo "add delete" ;;
   esac
 }

@@ -18,8 +18,8 @@ function __vsx128_form
         else if string match -q -- '-*' $word
         else if test -z "$command"
             set command $word
-        else if test "$command" = key -a "$word" = new
-            echo "key new"
+        else if test "$command" = key; and contains -- $word new restore
+            echo "key $word"
             return
         else if test "$command" = book; and contains -- $word add delete
             echo "book $word"
@@ -75,7 +75,8 @@ complete -c vsx128 -n '__vsx128_form_is ""' -l version -d 'print the version'
 complete -c vsx128 -n 'not __vsx128_form_is ""' -l help -d 'list the commands'
 
 complete -c vsx128 -n '__vsx128_form_is key; and __vsx128_first_operand' -a new -d 'make a new key pair'
-complete -c vsx128 -n '__vsx128_form_is "key new"' -l yes -d 'replace a key pair that is there'
+complete -c vsx128 -n '__vsx128_form_is key; and __vsx128_first_operand' -a restore -d 'put back a printed key pair'
+complete -c vsx128 -n '__vsx128_form_is "key new" "key restore"' -l yes -d 'replace a key pair that is there'
 
 complete -c vsx128 -n '__vsx128_form_is book; and __vsx128_first_operand' -a 'add delete'
 complete -c vsx128 -n '__vsx128_form_is book' -l json -d 'the book as JSON'

@@ -52,6 +52,7 @@ struct Form {
 constexpr Form kForms[] = {
     {"key", "", Subcommand::kKey, 0, 0},
     {"key", "new", Subcommand::kKeyNew, 1, kOptionYes},
+    {"key", "restore", Subcommand::kKeyRestore, 2, kOptionYes},
     {"book", "", Subcommand::kBook, 0, kOptionJson | kOptionNames},
     {"book", "add", Subcommand::kBookAdd, 2, kOptionSameName},
     {"book", "delete", Subcommand::kBookDelete, 1, kOptionSlot},
@@ -193,6 +194,8 @@ const Form* FindForm(std::string_view word, std::string_view subword) {
 const std::string_view kCommandLineSynopsis =
     "  vsx128 key                          print your user name and public key\n"
     "  vsx128 key new NAME [--yes]         make a new key pair for NAME\n"
+    "  vsx128 key restore NAME KEY [--yes] put back the pair that key printed\n"
+    "  vsx128 key restore - [--yes]        the same, NAME and KEY read as two lines\n"
     "  vsx128 book [--json | --names]      list the address book, or its user names\n"
     "  vsx128 book add NAME KEY [--same-name]\n"
     "                                      add a record (NAME: 1 to 20 characters;\n"
@@ -295,7 +298,8 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
 
   invocation.subcommand = form->subcommand;
   std::vector<std::string>& operands = split.operands;
-  if (form->subcommand == Subcommand::kBookAdd && operands.size() == 1 && operands[0] == "-") {
+  if ((form->subcommand == Subcommand::kBookAdd || form->subcommand == Subcommand::kKeyRestore) &&
+      operands.size() == 1 && operands[0] == "-") {
     invocation.recordFromInput = true;
   } else if (form->operands == kManyFiles) {
     if (operands.empty()) {

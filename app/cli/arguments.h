@@ -13,6 +13,7 @@ namespace vsx {
 enum class Subcommand {
   kKey,         // key
   kKeyNew,      // key new NAME [--yes]
+  kKeyRestore,  // key restore NAME KEY | key restore - [--yes]
   kBook,        // book [--json | --names]
   kBookAdd,     // book add NAME KEY | book add NAME - | book add - [--same-name]
   kBookDelete,  // book delete NAME [--slot N]
@@ -27,7 +28,7 @@ struct Invocation {
   Subcommand subcommand = Subcommand::kHelp;
   std::string name;              // key new, book add, book delete: NAME; encrypt: --to
   std::string key;               // book add
-  bool recordFromInput = false;  // book add -: both lines come from standard input
+  bool recordFromInput = false;  // book add -, key restore -: both lines from standard input
   bool keyFromInput = false;     // book add NAME -: the key comes from standard input
   std::optional<int> slot;       // book delete, encrypt: --slot N
   std::vector<std::string> files;

@@ -27,6 +27,7 @@
 #include "keys/data/key_pair.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
+#include "keys/data/record_rules.h"
 
 namespace vsx {
 namespace {
@@ -112,6 +113,31 @@ int MakeNewKey(const Invocation& invocation) {
   }
   if (!MayReplaceKeyPair(invocation.yes)) return kExitNameInUse;
   PrintOwnKey(*name, MakeNewKeyPair(*name));
+  return kExitOk;
+}
+
+int RestoreKey(const Invocation& invocation) {
+  std::string givenName = invocation.name;
+  std::string givenKey = invocation.key;
+  if (invocation.recordFromInput && !ReadRecordFromInput(givenName, givenKey)) {
+    PrintMessage("", "key restore -: standard input holds no user name");
+    return kExitBadCommandLine;
+  }
+  std::string why;
+  const std::optional<std::string> name = UserNameFromText(givenName, why);
+  if (!name) {
+    PrintMessage(givenName, why);
+    return kExitBadCommandLine;
+  }
+  const PublicKeyCheck key = CheckPublicKey(givenKey);
+  if (key.refusal) {
+    PrintMessage(givenName, Cp437ToUtf8(KeyRefusalText(*key.refusal)));
+    return kExitBadRecipient;
+  }
+  if (!MayReplaceKeyPair(invocation.yes)) return kExitNameInUse;
+  const KeyBits publicKey = *KeyFromDigits(key.digits);
+  RestoreKeyPair(*name, publicKey);
+  PrintOwnKey(*name, publicKey);
   return kExitOk;
 }
 

@@ -36,6 +36,8 @@ int Dispatch(const Invocation& invocation) {
       return ShowOwnKey();
     case Subcommand::kKeyNew:
       return MakeNewKey(invocation);
+    case Subcommand::kKeyRestore:
+      return RestoreKey(invocation);
     case Subcommand::kBook:
       return ListBook(invocation);
     case Subcommand::kBookAdd:

@@ -9,6 +9,7 @@ namespace vsx {
 
 int ShowOwnKey();
 int MakeNewKey(const Invocation& invocation);
+int RestoreKey(const Invocation& invocation);
 int ListBook(const Invocation& invocation);
 int AddToBook(const Invocation& invocation);
 int DeleteFromBook(const Invocation& invocation);

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -143,15 +144,18 @@ void FinishCutKeyPairSwitch() {
   }
 }
 
-KeyBits MakeNewKeyPair(std::string_view userName, const BeforeKeyDigit& beforeDigit) {
+namespace {
+
+// Writes the pair whose public key digit i is `digit(i)`, and returns it.
+KeyBits WriteKeyPair(std::string_view userName,
+                     const std::function<std::uint8_t(std::size_t)>& digit) {
   // Checked first too, so that a refusal comes before the wait for the
   // digits.
   CheckPairTargets();
   OutputFile personalData = StartPersonalDataFile(userName);
   KeyBits publicKey;
   for (std::size_t i = 0; i < publicKey.size(); ++i) {
-    if (beforeDigit) beforeDigit(static_cast<int>(i) + 1);
-    publicKey[i] = static_cast<std::uint8_t>(RandomBelow(2));
+    publicKey[i] = digit(i);
     WritePublicKeyDigit(personalData, i, publicKey[i]);
   }
   OutputFile privateKey = CreatePrivateKeyFile(DerivePrivateKey(publicKey));
@@ -169,6 +173,19 @@ KeyBits MakeNewKeyPair(std::string_view userName, const BeforeKeyDigit& beforeDi
   privateKey.SyncTargetFolder();
   personalData.SyncTargetFolder();
   return publicKey;
+}
+
+}  // namespace
+
+KeyBits MakeNewKeyPair(std::string_view userName, const BeforeKeyDigit& beforeDigit) {
+  return WriteKeyPair(userName, [&](std::size_t i) {
+    if (beforeDigit) beforeDigit(static_cast<int>(i) + 1);
+    return static_cast<std::uint8_t>(RandomBelow(2));
+  });
+}
+
+void RestoreKeyPair(std::string_view userName, const KeyBits& publicKey) {
+  WriteKeyPair(userName, [&](std::size_t i) { return publicKey[i]; });
 }
 
 }  // namespace vsx

@@ -1,6 +1,6 @@
 // Making a new key pair, with no screen: the user name and 64 random digits
-// go into the personal data file, the private key derived from them into
-// the private key file.
+// (or those of a pair being restored) go into the personal data file, the
+// private key derived from them into the private key file.
 //
 // What it promises: both files are made complete under fresh names and
 // synced, and so are those names, before either replaces its old file, the
@@ -30,6 +30,11 @@ using BeforeKeyDigit = std::function<void(int digitNumber)>;
 // Writes the new pair for `userName` (stored as given) and returns its
 // public key.
 KeyBits MakeNewKeyPair(std::string_view userName, const BeforeKeyDigit& beforeDigit = {});
+
+// Writes the pair of a public key printed before, on this machine or
+// another, under the same promises: the private key is the same fixed
+// derivation of it, so the pair is the one that was printed.
+void RestoreKeyPair(std::string_view userName, const KeyBits& publicKey);
 
 // At start-up, before the work files are swept: a pair whose switch a
 // power cut or a kill stopped between its two renames has one new file in

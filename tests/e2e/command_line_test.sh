@@ -118,6 +118,7 @@ spaced_key="${bob_key:0:16} ${bob_key:16:16}
 ${bob_key:32:16}	${bob_key:48}"
 printf 'Dave\r\n%s\n%s\n' "${bob_key:0:40}" "${bob_key:40}" >"$T/record-input"
 printf '%s' "$spaced_key" >"$T/spaced-key"
+vsx "$alice" key >"$T/alice-key-lines"
 : >"$T/empty-input"
 printf 'A\nB' >"$T/lf-name"
 printf '\033[2J' >"$T/esc-name"
@@ -136,6 +137,12 @@ key without a key pair|nokeys|||key|10|refused
 key new refuses to replace without --yes|alice|||key new Zoe|13|refused
 key new --yes replaces the pair|alice|||key new Zoe --yes|0|out '^Zoe$' && lines 2 && [ "\$(vsx "\$W/.." key | head -n1)" = Zoe ] && [ "\$(vsx "\$W/.." key | tail -n1)" != "$alice_key" ]
 key new without a pair needs no --yes|nokeys|||key new Zoe|0|lines 2 && has ../data/vsx128/c/vsx.dat
+key restore puts back the very pair that key printed|nokeys|||key restore Alice $alice_key|0|out '^Alice$' && lines 2 && same ../data/vsx128/c/vsx.dat "$alice/data/vsx128/c/vsx.dat" && same ../data/vsx128/c/vsx10/pdata.dat "$alice/data/vsx128/c/vsx10/pdata.dat"
+key restore -, the two lines of key on standard input|nokeys||alice-key-lines|key restore -|0|same ../data/vsx128/c/vsx.dat "$alice/data/vsx128/c/vsx.dat" && same ../data/vsx128/c/vsx10/pdata.dat "$alice/data/vsx128/c/vsx10/pdata.dat"
+key restore refuses to replace a pair without --yes|alice|||key restore Bob $bob_key|13|refused
+key restore --yes replaces the pair|alice|||key restore Bob $bob_key --yes|0|same ../data/vsx128/c/vsx.dat "$bob/data/vsx128/c/vsx.dat"
+key restore, a key that is not 64 digits|nokeys|||key restore Alice ${alice_key:1}|12|refused
+key restore -, nothing on standard input|nokeys||empty-input|key restore -|64|refused
 book lists slot, name and key|alice|||book|0|lines 5 && out '^  2  Bob {19}$bob_key$' && out '^  5  Shorty {16}0101$' && unchanged
 book --json|alice|||book --json|0|json && out '"slot": 3, "name": "Twin"' && unchanged
 book of no book|nokeys|||book --json|0|out '^\[\]$'

@@ -112,14 +112,31 @@ fi
 # The screen cleared and a prompt waiting on its first row.
 prompt_empty() { [ "$(e2e_screen | tr -d ' \n')" = '$' ]; }
 
+# Clears the line and the screen, again until they are clear: a key that
+# comes while the shell is still completing may be taken by the completion.
+fresh_prompt() {
+  local shell=$1 deadline=$((SECONDS + E2E_TIMEOUT))
+  until prompt_empty; do
+    [ "$SECONDS" -lt "$deadline" ] || e2e_fail "$shell: no empty prompt"
+    e2e_keys C-e C-u C-l
+    sleep 0.2
+  done
+}
+
+# Types TEXT at an empty prompt and waits for it to show.
+type_line() {
+  local text=$1 shell=$2
+  fresh_prompt "$shell"
+  e2e_type "$text"
+  # The pane shows no blanks at the end of a line.
+  e2e_until "$shell: '$text' did not show" e2e_shows 1 1 "\$ ${text%"${text##*[! ]}"}"
+}
+
 # Types WORDS and Tab at an empty prompt and waits for the line to read
 # "$ WANT" (Ctrl+C then clears it).
 complete_line() {
   local words=$1 want=$2 shell=$3
-  e2e_keys C-c
-  e2e_keys C-l
-  e2e_until "$shell: no empty prompt" prompt_empty
-  e2e_type "$words"
+  type_line "$words" "$shell"
   e2e_keys Tab
   local deadline=$((SECONDS + 5)) line
   while :; do
@@ -135,10 +152,7 @@ complete_line() {
 # and none of SHUNNED to be listed below the prompt.
 complete_list() {
   local words=$1 want=$2 shunned=$3 shell=$4 keys=${5:-Tab Tab}
-  e2e_keys C-c
-  e2e_keys C-l
-  e2e_until "$shell: no empty prompt" prompt_empty
-  e2e_type "$words"
+  type_line "$words" "$shell"
   e2e_keys $keys
   local deadline=$((SECONDS + 5)) listed name missing
   while :; do
@@ -193,11 +207,8 @@ EOF
   complete_list "vsx128 decrypt " "letter.VSX memo.vsx sub/" "letter.txt" zsh Tab
   # The options zsh lists after "-", against the parser as above.
   while read -r form; do
-    e2e_keys C-c
-    e2e_keys C-l
-    e2e_until "zsh: no empty prompt" prompt_empty
     # The first Tab puts in what the options share, the second lists them.
-    e2e_type "vsx128 $form -"
+    type_line "vsx128 $form -" zsh
     e2e_keys Tab
     sleep 0.3
     e2e_keys Tab

@@ -194,7 +194,8 @@ const Form* FindForm(std::string_view word, std::string_view subword) {
 const std::string_view kCommandLineSynopsis =
     "  vsx128 key                          print your user name and public key\n"
     "  vsx128 key new NAME [--yes]         make a new key pair for NAME\n"
-    "  vsx128 key restore NAME KEY [--yes] put back the pair that key printed\n"
+    "  vsx128 key restore NAME KEY [--yes]\n"
+    "                                      put back the pair that key printed\n"
     "  vsx128 key restore - [--yes]        the same, NAME and KEY read as two lines\n"
     "  vsx128 book [--json | --names]      list the address book, or its user names\n"
     "  vsx128 book add NAME KEY [--same-name]\n"

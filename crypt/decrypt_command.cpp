@@ -35,7 +35,7 @@ void ShowNoPrivateKey() {
              "║ You must create a new public key from the file║"_cp,
              "║ menu.  Your old key will be erased.  Any files║"_cp,
              "║ sent to you under your old key will not be    ║"_cp,
-             "║ accessible under your new key.                ║"_cp,
+             "║ accessable under your new key.                ║"_cp,
              "╟───────────────────────────────────────────────╢"_cp,
              "║                 PRESS ANY KEY                 ║"_cp,
              "╚═══════════════════════════════════════════════╝"_cp});

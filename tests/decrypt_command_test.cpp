@@ -127,7 +127,7 @@ TEST_F(DecryptCommandTest, WithoutPrivateKeyTheBoxShowsOverTheMainScreen) {
       "║ You must create a new public key from the file║",
       "║ menu.  Your old key will be erased.  Any files║",
       "║ sent to you under your old key will not be    ║",
-      "║ accessible under your new key.                ║",
+      "║ accessable under your new key.                ║",
       "╟───────────────────────────────────────────────╢",
       "║                 PRESS ANY KEY                 ║",
       "╚═══════════════════════════════════════════════╝",

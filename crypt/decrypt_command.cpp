@@ -26,6 +26,13 @@
 namespace vsx {
 namespace {
 
+// The working file found on the host, or nothing while no file is open.
+std::optional<ResolvedPath> OpenWorkingFile() {
+  const std::optional<std::string> name = WorkingFileName();
+  if (!name) return std::nullopt;
+  return Resolve(*name);
+}
+
 void ShowNoPrivateKey() {
   SetTextColour(kWhite);
   SetBackground(kRed);
@@ -184,7 +191,7 @@ void RunDecrypt() {
   // The box is shown before the erased file is closed.
   hooks.finished = ShowCompleted;
   const DecryptOutcome outcome =
-      DecryptFile(WorkingFileName(), AfterDecryption::kEraseEncrypted, hooks);
+      DecryptFile(OpenWorkingFile(), AfterDecryption::kEraseEncrypted, hooks);
   switch (outcome.result) {
     case DecryptResult::kDone:
       WorkingFile.name = outcome.outputName;

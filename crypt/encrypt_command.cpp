@@ -24,6 +24,13 @@ namespace vsx {
 
 namespace {
 
+// The working file found on the host, or nothing while no file is open.
+std::optional<ResolvedPath> OpenWorkingFile() {
+  const std::optional<std::string> name = WorkingFileName();
+  if (!name) return std::nullopt;
+  return Resolve(*name);
+}
+
 // Each refusal returns to the main screen; the caller then returns.
 void Refuse(EncryptResult refusal) {
   switch (refusal) {
@@ -114,7 +121,7 @@ void EncryptFileCommand() {
   }
 
   const EncryptRecipient recipient{PickerSlotName(slot), PickerSlotKey(slot)};
-  const EncryptOutcome outcome = EncryptFile(WorkingFileName(), recipient, DrawingHooks(recipient));
+  const EncryptOutcome outcome = EncryptFile(OpenWorkingFile(), recipient, DrawingHooks(recipient));
   // "done" is shown only for a file that is there, named complete and
   // synced.
   if (outcome.result != EncryptResult::kDone) return Refuse(outcome.result);

@@ -50,6 +50,11 @@ ResolvedPath Resolve(std::string_view dosPath) {
   return {std::string(dosPath), HostPath(dosPath)};
 }
 
+ResolvedPath ResolveHost(std::string_view hostPath) {
+  if (hostPath.empty()) return {};
+  return {PathFromHost(hostPath), std::string(hostPath)};
+}
+
 PathParts SplitPath(std::string_view path) {
   std::size_t nameStart = HasDrive(path) ? 2 : 0;
   for (std::size_t i = path.size(); i > nameStart; --i) {

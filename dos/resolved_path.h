@@ -20,4 +20,8 @@ struct ResolvedPath {
 // The host file of the DOS path `dosPath` (dos_path.h).
 ResolvedPath Resolve(std::string_view dosPath);
 
+// The host file `hostPath` names as it stands (a command-line argument),
+// with the DOS path that names that very file (host_names.h).
+ResolvedPath ResolveHost(std::string_view hostPath);
+
 }  // namespace vsx

@@ -28,6 +28,12 @@ namespace {
 using testing::ProgramTest;
 using Reports = std::vector<std::pair<std::int64_t, std::int64_t>>;
 
+// A row's file, or nothing for no open file.
+std::optional<ResolvedPath> Named(const std::optional<std::string>& dosPath) {
+  if (!dosPath) return std::nullopt;
+  return Resolve(*dosPath);
+}
+
 const std::string kOwnDigits = "1011001110001111000011111000001111110000000111111100000000111111";
 // Differs in the last digit only.
 const std::string kOtherDigits = "1011001110001111000011111000001111110000000111111100000000111110";
@@ -60,7 +66,7 @@ class CryptCoresTest : public ProgramTest {
 TEST_F(CryptCoresTest, AFileEncryptsAndDecryptsBackWithItsProgress) {
   WriteFile(Host("letter.txt"), "abc");
   Reports reports;
-  ASSERT_EQ(EncryptFile("letter.txt", own, {.progress = Every(reports)}).result,
+  ASSERT_EQ(EncryptFile(Resolve("letter.txt"), own, {.progress = Every(reports)}).result,
             EncryptResult::kDone);
   EXPECT_EQ(reports, (Reports{{1, 3}, {2, 3}, {3, 3}, {3, 3}}));
   EXPECT_EQ(ReadFile(Host("letter.txt")), "abc");
@@ -68,8 +74,8 @@ TEST_F(CryptCoresTest, AFileEncryptsAndDecryptsBackWithItsProgress) {
 
   // The plain file is still there: without leave to replace it nothing moves.
   const auto before = Snapshot();
-  const DecryptOutcome refused =
-      DecryptFile("letter.VSX", AfterDecryption::kEraseEncrypted, {.naming = WithoutAsking(false)});
+  const DecryptOutcome refused = DecryptFile(
+      Resolve("letter.VSX"), AfterDecryption::kEraseEncrypted, {.naming = WithoutAsking(false)});
   EXPECT_EQ(refused.result, DecryptResult::kNameInUse);
   EXPECT_EQ(refused.outputName, "letter.txt");
   EXPECT_EQ(Snapshot(), before);
@@ -77,7 +83,7 @@ TEST_F(CryptCoresTest, AFileEncryptsAndDecryptsBackWithItsProgress) {
   WriteFile(Host("letter.txt"), "old");
   reports.clear();
   const DecryptOutcome done =
-      DecryptFile("letter.VSX", AfterDecryption::kEraseEncrypted,
+      DecryptFile(Resolve("letter.VSX"), AfterDecryption::kEraseEncrypted,
                   {.progress = LastOnly(reports), .naming = WithoutAsking(true)});
   EXPECT_EQ(done.result, DecryptResult::kDone);
   EXPECT_EQ(done.outputName, "letter.txt");
@@ -93,12 +99,12 @@ TEST_F(CryptCoresTest, AnEncryptionReturnsTheNamesItUsed) {
   WriteFile(Host("letter.txt"), "abc");
   WriteFile(Host("taken.txt"), "abc");
   WriteFile(Host("taken.VSX"), "someone else's");
-  const EncryptOutcome taken = EncryptFile("taken.txt", own);
+  const EncryptOutcome taken = EncryptFile(Resolve("taken.txt"), own);
   EXPECT_EQ(taken.result, EncryptResult::kNameInUse);
   EXPECT_EQ(taken.names.encrypted.dos, "taken.VSX");
 
   const EncryptOutcome done =
-      EncryptFile("letter.txt", own,
+      EncryptFile(Resolve("letter.txt"), own,
                   {.headerWritten = [this](const EncryptedHeader&) { EraseFile("letter.txt"); }});
   EXPECT_EQ(done.result, EncryptResult::kDone);
   EXPECT_EQ(done.names.found, "letter.txt");
@@ -111,13 +117,13 @@ TEST_F(CryptCoresTest, BodiesOfSeveralBlocksComeBackWholeAndKeptWhenAsked) {
   std::string plain(2 * kBodyBlockSize + 12345, '\0');
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 31 + i / 977);
   WriteFile(Host("big.dat"), plain);
-  ASSERT_EQ(EncryptFile("big.dat", own).result, EncryptResult::kDone);
+  ASSERT_EQ(EncryptFile(Resolve("big.dat"), own).result, EncryptResult::kDone);
   EraseFile("big.dat");
   const std::string encrypted = ReadFile(Host("big.VSX"));
 
   Reports reports;
   const DecryptOutcome done =
-      DecryptFile("big.VSX", AfterDecryption::kKeepEncrypted,
+      DecryptFile(Resolve("big.VSX"), AfterDecryption::kKeepEncrypted,
                   {.progress = LastOnly(reports), .naming = WithoutAsking(false)});
   EXPECT_EQ(done.result, DecryptResult::kDone);
   EXPECT_EQ(ReadFile(Host("big.dat")), plain);
@@ -147,7 +153,7 @@ TEST_F(CryptCoresTest, EncryptRefusalsLeaveEveryFileAsItWas) {
   const auto before = Snapshot();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source.value_or("no file") + " to " + c.recipient.userName);
-    EXPECT_EQ(EncryptFile(c.source, c.recipient).result, c.result);
+    EXPECT_EQ(EncryptFile(Named(c.source), c.recipient).result, c.result);
     EXPECT_EQ(Snapshot(), before);
   }
 }
@@ -155,8 +161,8 @@ TEST_F(CryptCoresTest, EncryptRefusalsLeaveEveryFileAsItWas) {
 TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
   WriteFile(Host("mine.txt"), "for me");
   WriteFile(Host("theirs.txt"), "for another");
-  ASSERT_EQ(EncryptFile("mine.txt", own).result, EncryptResult::kDone);
-  ASSERT_EQ(EncryptFile("theirs.txt", {"Bob", kOtherDigits}).result, EncryptResult::kDone);
+  ASSERT_EQ(EncryptFile(Resolve("mine.txt"), own).result, EncryptResult::kDone);
+  ASSERT_EQ(EncryptFile(Resolve("theirs.txt"), {"Bob", kOtherDigits}).result, EncryptResult::kDone);
   EraseFile("mine.txt");
   struct Case {
     std::optional<std::string> name;  // nothing: no file is open
@@ -170,17 +176,18 @@ TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
   auto before = Snapshot();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.value_or("no file"));
-    EXPECT_EQ(DecryptFile(c.name, AfterDecryption::kEraseEncrypted, {.naming = WithoutAsking(true)})
+    EXPECT_EQ(DecryptFile(Named(c.name), AfterDecryption::kEraseEncrypted,
+                          {.naming = WithoutAsking(true)})
                   .result,
               c.result);
     EXPECT_EQ(Snapshot(), before);
   }
   EraseFile(kPrivateKeyPath);
   before = Snapshot();
-  EXPECT_EQ(
-      DecryptFile("mine.VSX", AfterDecryption::kEraseEncrypted, {.naming = WithoutAsking(true)})
-          .result,
-      DecryptResult::kNoPrivateKey);
+  EXPECT_EQ(DecryptFile(Resolve("mine.VSX"), AfterDecryption::kEraseEncrypted,
+                        {.naming = WithoutAsking(true)})
+                .result,
+            DecryptResult::kNoPrivateKey);
   EXPECT_EQ(Snapshot(), before);
 }
 
@@ -190,7 +197,7 @@ TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
 TEST_F(CryptCoresTest, AFileThatChangesLengthWhileReadIsRunTimeError100) {
   std::string plain(2 * kBodyBlockSize + 100, 'p');
   WriteFile(Host("big.dat"), plain);
-  ASSERT_EQ(EncryptFile("big.dat", own).result, EncryptResult::kDone);
+  ASSERT_EQ(EncryptFile(Resolve("big.dat"), own).result, EncryptResult::kDone);
   const std::string encrypted = ReadFile(Host("big.VSX"));
   ASSERT_EQ(unlink(Host("big.VSX").c_str()), 0);
   struct Case {
@@ -232,9 +239,9 @@ TEST_F(CryptCoresTest, AFileThatChangesLengthWhileReadIsRunTimeError100) {
                                 }};
     const std::optional<int> code = Run([&] {
       if (c.encrypt) {
-        EncryptFile("big.dat", own, {.progress = progress});
+        EncryptFile(Resolve("big.dat"), own, {.progress = progress});
       } else {
-        DecryptFile("big.VSX", AfterDecryption::kEraseEncrypted,
+        DecryptFile(Resolve("big.VSX"), AfterDecryption::kEraseEncrypted,
                     {.progress = progress, .naming = WithoutAsking(false)});
       }
     });
@@ -311,7 +318,7 @@ TEST_F(CryptCoresTest, TheEncryptedFileIsNoWiderThanItsSource) {
     umask(c.umask);
     WriteFile(Host("letter.txt"), "abc");
     ASSERT_EQ(chmod(Host("letter.txt").c_str(), c.source), 0);
-    EXPECT_EQ(EncryptFile("letter.txt", own).result, EncryptResult::kDone);
+    EXPECT_EQ(EncryptFile(Resolve("letter.txt"), own).result, EncryptResult::kDone);
     struct stat st {};
     ASSERT_EQ(stat(Host("letter.VSX").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, c.encrypted);
@@ -344,12 +351,13 @@ TEST_F(CryptCoresTest, StoredExtensionsThatMakeNoFileName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.encryptedName);
     WriteFile(Host("l" + c.extension), "abc");
-    ASSERT_EQ(EncryptFile("l" + c.extension, own).result, EncryptResult::kDone);
+    ASSERT_EQ(EncryptFile(Resolve("l" + c.extension), own).result, EncryptResult::kDone);
     ASSERT_EQ(rename(Host("l.VSX").c_str(), Host(c.encryptedName).c_str()), 0);
     ASSERT_EQ(unlink(Host("l" + c.extension).c_str()), 0);
     const auto before = Snapshot();
-    const DecryptOutcome outcome = DecryptFile(c.encryptedName, AfterDecryption::kEraseEncrypted,
-                                               {.naming = WithoutAsking(true)});
+    const DecryptOutcome outcome =
+        DecryptFile(Resolve(c.encryptedName), AfterDecryption::kEraseEncrypted,
+                    {.naming = WithoutAsking(true)});
     EXPECT_EQ(outcome.result, c.result);
     EXPECT_EQ(Snapshot(), before);
     ASSERT_EQ(unlink(Host(c.encryptedName).c_str()), 0);

@@ -36,7 +36,7 @@ constexpr auto kReportInterval = std::chrono::milliseconds(50);
 std::int64_t TotalSize(const std::vector<std::string>& files) {
   std::int64_t total = 0;
   for (const std::string& file : files) {
-    const std::optional<std::string> host = HostPath(ProgramPath(file));
+    const std::optional<std::string> host = ResolveHost(file).host;
     struct stat st;
     if (host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
   }
@@ -76,8 +76,8 @@ std::string SameFileKey(const ResolvedPath& path) {
 }
 
 // Encrypt makes BASE.VSX whatever the extension.
-std::string EncryptedFileGroup(const std::string&, const std::string& path) {
-  return SameFileKey(EncryptNamesFor(path).encrypted);
+std::string EncryptedFileGroup(const std::string& shown, const std::string&) {
+  return SameFileKey(EncryptNamesFor(ResolveHost(shown)).encrypted);
 }
 
 // Decrypt makes BASE plus the stored extension; only files of one base
@@ -109,10 +109,10 @@ std::optional<EncryptRecipient> FindRecipient(const Invocation& invocation) {
   return EncryptRecipient{SlotName(book, slot), SlotKey(book, slot)};
 }
 
-FileOutcome EncryptOne(const std::string& shown, const std::string& path,
-                       const EncryptRecipient& recipient) {
+FileOutcome EncryptOne(const std::string& shown, const EncryptRecipient& recipient) {
   FileProgress progress;
-  const EncryptOutcome outcome = EncryptFile(path, recipient, {.progress = progress.hooks});
+  const EncryptOutcome outcome =
+      EncryptFile(ResolveHost(shown), recipient, {.progress = progress.hooks});
   const std::string output = HostName(outcome.names.encrypted.dos);
   switch (outcome.result) {
     case EncryptResult::kDone:
@@ -137,11 +137,11 @@ FileOutcome EncryptOne(const std::string& shown, const std::string& path,
   return Refused(shown, kExitBadCommandLine, "no file given");
 }
 
-FileOutcome DecryptOne(const std::string& shown, const std::string& path, bool force, bool keep) {
+FileOutcome DecryptOne(const std::string& shown, bool force, bool keep) {
   FileProgress progress;
-  const DecryptOutcome outcome =
-      DecryptFile(path, keep ? AfterDecryption::kKeepEncrypted : AfterDecryption::kEraseEncrypted,
-                  {.progress = progress.hooks, .naming = WithoutAsking(force)});
+  const DecryptOutcome outcome = DecryptFile(
+      ResolveHost(shown), keep ? AfterDecryption::kKeepEncrypted : AfterDecryption::kEraseEncrypted,
+      {.progress = progress.hooks, .naming = WithoutAsking(force)});
   const std::string output = HostName(outcome.outputName);
   switch (outcome.result) {
     case DecryptResult::kDone:
@@ -176,17 +176,15 @@ int EncryptFiles(const Invocation& invocation) {
   if (!recipient) return kExitBadRecipient;
   return RunWithProgress(
       invocation.files, kEncryptThreads,
-      [&](const std::string& shown, const std::string& path) {
-        return EncryptOne(shown, path, *recipient);
-      },
+      [&](const std::string& shown, const std::string&) { return EncryptOne(shown, *recipient); },
       EncryptedFileGroup);
 }
 
 int DecryptFiles(const Invocation& invocation) {
   return RunWithProgress(
       invocation.files, kDecryptThreads,
-      [&](const std::string& shown, const std::string& path) {
-        return DecryptOne(shown, path, invocation.force, invocation.keep);
+      [&](const std::string& shown, const std::string&) {
+        return DecryptOne(shown, invocation.force, invocation.keep);
       },
       DecryptedFileGroup);
 }

@@ -21,9 +21,8 @@ namespace {
 
 // The header as the decrypt command reads it, or the refusal's code after
 // its message.
-std::optional<EncryptedSource> ReadInfo(const std::string& shown, const std::string& path,
-                                        int& code) {
-  std::optional<EncryptedSource> source = OpenEncryptedFile(path);
+std::optional<EncryptedSource> ReadInfo(const std::string& shown, int& code) {
+  std::optional<EncryptedSource> source = OpenEncryptedFile(ResolveHost(shown));
   if (!source) {
     PrintMessage(shown, "not a .VSX file: it does not begin like one");
     code = kExitNotEncrypted;
@@ -44,9 +43,9 @@ std::string Verdict(const std::optional<KeyBits>& own, const EncryptedSource& so
 int ShowInfo(const Invocation& invocation) {
   const std::optional<KeyBits> own = OwnPublicKey();
   const bool json = invocation.json;
-  const FileWork work = [&](const std::string& shown, const std::string& path) -> FileOutcome {
+  const FileWork work = [&](const std::string& shown, const std::string&) -> FileOutcome {
     int code = kExitOk;
-    const std::optional<EncryptedSource> info = ReadInfo(shown, path, code);
+    const std::optional<EncryptedSource> info = ReadInfo(shown, code);
     if (!info) return {code, {}};
     const EncryptedHeader& h = info->header;
     const std::string to = JsonString(Cp437ToUtf8(h.recipientName));

@@ -54,10 +54,8 @@ std::optional<KeyBits> OwnPublicKey() {
   return UndoKeyDerivation(ReadPrivateKeyFile());
 }
 
-std::optional<EncryptedSource> OpenEncryptedFile(std::string_view encryptedName) {
-  ResolvedPath name = Resolve(encryptedName);
-  InputFile file = InputFile::Open(name);
-  EncryptedSource source{std::move(name), std::move(file), {}, 0};
+std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted) {
+  EncryptedSource source{encrypted, InputFile::Open(encrypted), {}, 0};
   const HeaderResult result = ReadEncryptedHeader(
       [&source] {
         ++source.bodyStart;
@@ -179,13 +177,13 @@ SettledName SettleName(ResolvedPath name, const EncryptedSource& source,
 
 }  // namespace
 
-DecryptOutcome DecryptFile(std::optional<std::string_view> encryptedName, AfterDecryption after,
+DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDecryption after,
                            const DecryptHooks& hooks) {
   const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
   if (!ownPublicKey) return {DecryptResult::kNoPrivateKey, {}};
   if (hooks.keyFound) hooks.keyFound();
   std::optional<EncryptedSource> source;
-  if (encryptedName) source = OpenEncryptedFile(*encryptedName);
+  if (encrypted) source = OpenEncryptedFile(*encrypted);
   if (!source) return {DecryptResult::kNoEncryptedFile, {}};
   if (hooks.headerRead) hooks.headerRead(source->header);
   const bool keysMatch = KeysMatch(*source, *ownPublicKey);

@@ -59,11 +59,11 @@ struct EncryptedSource {
   std::int64_t fileSize = 0;
 };
 
-// Opens `encryptedName` and reads its header, or nothing when the file does
+// Opens `encrypted` and reads its header, or nothing when the file does
 // not begin like an encrypted file, a stored extension that is no file
 // name's extension included (one holding a separator or a control byte).
 // A file that cannot be opened is a run-time error.
-std::optional<EncryptedSource> OpenEncryptedFile(std::string_view encryptedName);
+std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted);
 
 // Whether the file was encrypted to `ownPublicKey`.
 bool KeysMatch(const EncryptedSource& source, const KeyBits& ownPublicKey);
@@ -157,11 +157,11 @@ struct DecryptOutcome {
   std::string outputName;  // for kDone; for kNameInUse and kNameUnfit the name refused
 };
 
-// All the steps for `encryptedName` (no name: no file is open). The output
+// All the steps for `encrypted` (nothing: no file is open). The output
 // takes the first name while it is free; otherwise `hooks.naming` settles
 // it. Where no other name can be asked for, a refusal is found before the
 // body too, so that it costs no decoding.
-DecryptOutcome DecryptFile(std::optional<std::string_view> encryptedName, AfterDecryption after,
+DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDecryption after,
                            const DecryptHooks& hooks = {});
 
 }  // namespace vsx

@@ -18,10 +18,10 @@ EncryptResult CheckSourceName(std::optional<std::string_view> sourceName) {
   return EncryptResult::kDone;
 }
 
-EncryptNames EncryptNamesFor(std::string_view sourceName) {
+EncryptNames EncryptNamesFor(const ResolvedPath& source) {
   EncryptNames names;
-  names.source = Resolve(sourceName);
-  if (FileExists(names.source)) names.found = sourceName;
+  names.source = source;
+  if (FileExists(source)) names.found = source.dos;
   names.parts = SplitPath(names.found);
   names.encrypted = Resolve(names.parts.directory + names.parts.baseName + ".VSX");
   return names;
@@ -120,12 +120,14 @@ bool FinishEncryption(Encryption& run) {
   return run.out.CommitUnlessTaken();
 }
 
-EncryptOutcome EncryptFile(std::optional<std::string_view> sourceName,
+EncryptOutcome EncryptFile(const std::optional<ResolvedPath>& source,
                            const EncryptRecipient& recipient, const EncryptHooks& hooks) {
-  if (const EncryptResult refusal = CheckSourceName(sourceName); refusal != EncryptResult::kDone) {
+  if (const EncryptResult refusal =
+          CheckSourceName(source ? std::optional<std::string_view>(source->dos) : std::nullopt);
+      refusal != EncryptResult::kDone) {
     return {refusal, {}};
   }
-  EncryptOutcome outcome{EncryptResult::kDone, EncryptNamesFor(*sourceName)};
+  EncryptOutcome outcome{EncryptResult::kDone, EncryptNamesFor(*source)};
   const EncryptNames& names = outcome.names;
   if (hooks.named) hooks.named(names);
   const SenderData sender = ReadSenderData();

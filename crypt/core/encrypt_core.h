@@ -62,7 +62,7 @@ struct EncryptNames {
 // (no name at all, as when the menus have no file open).
 EncryptResult CheckSourceName(std::optional<std::string_view> sourceName);
 
-EncryptNames EncryptNamesFor(std::string_view sourceName);
+EncryptNames EncryptNamesFor(const ResolvedPath& source);
 
 // The refusals before any file is opened, in this order: recipient key,
 // user names, extension, name in use.
@@ -123,9 +123,9 @@ struct EncryptOutcome {
   EncryptNames names;
 };
 
-// All the steps for `sourceName`. A missing personal data file is a
+// All the steps for `source` (nothing: no file is open). A missing personal data file is a
 // run-time error (2) before any check but the name's.
-EncryptOutcome EncryptFile(std::optional<std::string_view> sourceName,
+EncryptOutcome EncryptFile(const std::optional<ResolvedPath>& source,
                            const EncryptRecipient& recipient, const EncryptHooks& hooks = {});
 
 }  // namespace vsx

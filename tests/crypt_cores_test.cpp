@@ -277,14 +277,15 @@ TEST_F(CryptCoresTest, ABodyThatDoesNotBeginAsTheHeaderSays) {
     SCOPED_TRACE(::testing::Message()
                  << "'" << c.plain << "' cut " << c.cut << " flip " << c.flipAt);
     WriteFile(Host("note.txt"), c.plain);
-    ASSERT_EQ(EncryptFile("note.txt", own).result, EncryptResult::kDone);
+    ASSERT_EQ(EncryptFile(Resolve("note.txt"), own).result, EncryptResult::kDone);
     ASSERT_EQ(unlink(Host("note.txt").c_str()), 0);
     std::string encrypted = ReadFile(Host("note.VSX"));
     encrypted.resize(encrypted.size() - static_cast<std::size_t>(c.cut));
     if (c.flipAt >= 0) encrypted[encrypted.size() - c.plain.size() + c.flipAt] ^= 1;
     WriteFile(Host("note.VSX"), encrypted);
     const std::optional<int> code = Run([] {
-      DecryptFile("note.VSX", AfterDecryption::kEraseEncrypted, {.naming = WithoutAsking(false)});
+      DecryptFile(Resolve("note.VSX"), AfterDecryption::kEraseEncrypted,
+                  {.naming = WithoutAsking(false)});
     });
     EXPECT_EQ(code, c.code) << LastErrorLine();
     if (c.code) {

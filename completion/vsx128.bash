@@ -11,6 +11,7 @@ _vsx128_options() {
     book) echo "--json --names --help" ;;
     "book add") echo "--same-name --help" ;;
     "book delete") echo "--slot --help" ;;
+    "book check") echo "--help" ;;
     info) echo "--json --help" ;;
     encrypt) echo "--to --slot --help" ;;
     decrypt) echo "--keep --force --help" ;;
@@ -22,7 +23,7 @@ _vsx128_options() {
 _vsx128_subwords() {
   case $1 in
     key) echo "new restore" ;;
-    book) echo "add delete" ;;
+    book) echo "add delete check" ;;
   esac
 }
 

@@ -21,7 +21,7 @@ function __vsx128_form
         else if test "$command" = key; and contains -- $word new restore
             echo "key $word"
             return
-        else if test "$command" = book; and contains -- $word add delete
+        else if test "$command" = book; and contains -- $word add delete check
             echo "book $word"
             return
         else
@@ -78,7 +78,7 @@ complete -c vsx128 -n '__vsx128_form_is key; and __vsx128_first_operand' -a new 
 complete -c vsx128 -n '__vsx128_form_is key; and __vsx128_first_operand' -a restore -d 'put back a printed key pair'
 complete -c vsx128 -n '__vsx128_form_is "key new" "key restore"' -l yes -d 'replace a key pair that is there'
 
-complete -c vsx128 -n '__vsx128_form_is book; and __vsx128_first_operand' -a 'add delete'
+complete -c vsx128 -n '__vsx128_form_is book; and __vsx128_first_operand' -a 'add delete check'
 complete -c vsx128 -n '__vsx128_form_is book' -l json -d 'the book as JSON'
 complete -c vsx128 -n '__vsx128_form_is book' -l names -d 'each user name once'
 complete -c vsx128 -n '__vsx128_form_is "book add"' -l same-name -d 'add a user name already there'

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "keys/data/add_record.h"
 #include "keys/data/address_book_file.h"
+#include "keys/data/book_check.h"
 #include "tests/support/program_test.h"
 
 namespace vsx {
@@ -152,6 +155,68 @@ TEST_F(AddRecordTest, TheTwoHundredFirstRecordIsRefusedAsTheLoaderCountsThem) {
   EXPECT_EQ(listed.recordCount, kBookRecordLimit);
   EXPECT_EQ(listed.names[kBookRecordLimit - 1], "Ann");
   EXPECT_EQ(AddAddressRecord("Bo", kKeyA).outcome, AddOutcome::kBookFull);
+}
+
+}  // namespace
+}  // namespace vsx
+
+namespace vsx {
+namespace {
+
+struct DamageCase {
+  const char* intent;
+  std::string book;
+  // kind, line and record of each damage, in order
+  std::vector<std::tuple<BookDamageKind, std::size_t, int>> damage;
+};
+
+TEST(BookDamageTest, NamesEachLineThatNoDoorWrites) {
+  const std::string key(64, '1');
+  const std::string rec = "Ann\r\n" + key + "\r\n";
+  std::string full;
+  for (int n = 0; n < 201; ++n) full += rec;
+  const std::vector<DamageCase> cases = {
+      {"a sound book", rec + rec, {}},
+      {"an empty book", "", {}},
+      {"an odd number of lines", rec + "Bo\r\n", {{BookDamageKind::kMissingKey, 3, 2}}},
+      {"a short key", "Bo\r\n0101\r\n" + rec, {{BookDamageKind::kBadKey, 2, 1}}},
+      {"a key as typed with blanks",
+       rec + "Bo\r\n" + key.substr(0, 32) + " " + key.substr(32),
+       {{BookDamageKind::kBadKey, 4, 2}}},
+      {"a long name, its key sound",
+       std::string(21, 'n') + "\r\n" + key + "\r\n",
+       {{BookDamageKind::kBadName, 1, 1}}},
+      {"an empty name with an empty key",
+       "\r\n\r\n",
+       {{BookDamageKind::kBadName, 1, 1}, {BookDamageKind::kBadKey, 2, 1}}},
+      {"a lone LF ends a line too, and a name holding 155",
+       "Cent\x9b\n" + key + "\n",
+       {{BookDamageKind::kBadName, 1, 1}}},
+      {"a control byte far past the 20th",
+       std::string(40, 'n') + "\x01\r\n" + key,
+       {{BookDamageKind::kBadName, 1, 1}}},
+      {"more than 200 records", full, {{BookDamageKind::kPastLastSlot, 401, 201}}},
+  };
+  for (const DamageCase& c : cases) {
+    SCOPED_TRACE(c.intent);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.book.data()),
+                                              c.book.size());
+    const std::vector<BookDamage> found = FindBookDamage(BytesReader{bytes});
+    std::vector<std::tuple<BookDamageKind, std::size_t, int>> got;
+    for (const BookDamage& d : found) got.emplace_back(d.kind, d.line, d.record);
+    EXPECT_EQ(got, c.damage);
+  }
+  // The text names the line, the record and what is wrong.
+  const std::string a(40, 'n');
+  const std::string withControl = a + "\x01";
+  const std::vector<BookDamage> found = FindBookDamage(BytesReader{
+      std::span(reinterpret_cast<const std::uint8_t*>(withControl.data()), withControl.size())});
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(BookDamageText(found[0]),
+            "line 1 (record 1): the user name holds character code 1 (a control character) at "
+            "position 41, and no user name may hold one");
+  EXPECT_EQ(BookDamageText(found[1]),
+            "line 1 (record 1): the book ends after this user name, with no key line");
 }
 
 }  // namespace

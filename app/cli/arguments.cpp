@@ -56,6 +56,7 @@ constexpr Form kForms[] = {
     {"book", "", Subcommand::kBook, 0, kOptionJson | kOptionNames},
     {"book", "add", Subcommand::kBookAdd, 2, kOptionSameName},
     {"book", "delete", Subcommand::kBookDelete, 1, kOptionSlot},
+    {"book", "check", Subcommand::kBookCheck, 0, 0},
     {"info", "", Subcommand::kInfo, kManyFiles, kOptionJson},
     {"encrypt", "", Subcommand::kEncrypt, kManyFiles, kOptionTo | kOptionSlot},
     {"decrypt", "", Subcommand::kDecrypt, kManyFiles, kOptionKeep | kOptionForce},
@@ -205,6 +206,7 @@ const std::string_view kCommandLineSynopsis =
     "  vsx128 book add NAME -              the same, KEY read from standard input\n"
     "  vsx128 book add -                   the same, NAME and KEY read as two lines\n"
     "  vsx128 book delete NAME [--slot N]  delete the record of that user name\n"
+    "  vsx128 book check                   name the book's damaged lines, if any\n"
     "  vsx128 info FILE.VSX... [--json]    who a .VSX is to and from, and if for you\n"
     "  vsx128 encrypt --to NAME [--slot N] FILE...\n"
     "                                      write FILE.VSX beside each FILE; --slot\n"

@@ -17,6 +17,7 @@ enum class Subcommand {
   kBook,        // book [--json | --names]
   kBookAdd,     // book add NAME KEY | book add NAME - | book add - [--same-name]
   kBookDelete,  // book delete NAME [--slot N]
+  kBookCheck,   // book check
   kInfo,        // info FILE.VSX... [--json]
   kEncrypt,     // encrypt --to NAME [--slot N] FILE...
   kDecrypt,     // decrypt FILE.VSX... [--keep] [--force]

@@ -24,6 +24,7 @@
 #include "keys/bits/key_bits.h"
 #include "keys/data/add_record.h"
 #include "keys/data/address_book_file.h"
+#include "keys/data/book_check.h"
 #include "keys/data/key_pair.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
@@ -85,6 +86,16 @@ bool MayReplaceKeyPair(bool yes) {
   std::string answer;
   ReadInputLine(answer);
   return answer == "y" || answer == "Y" || answer == "yes";
+}
+
+// Names each damaged line of the book on standard error; the exit code of
+// what was found.
+int ReportBookDamage() {
+  const std::vector<BookDamage> damage = FindAddressBookDamage();
+  for (const BookDamage& each : damage) {
+    PrintMessage(Cp437ToUtf8(std::string(kAddressBookPath)), Cp437ToUtf8(BookDamageText(each)));
+  }
+  return damage.empty() ? kExitOk : kExitDamagedBook;
 }
 
 void PrintOwnKey(const std::string& userName, const KeyBits& key) {
@@ -165,7 +176,7 @@ int ListBook(const Invocation& invocation) {
     }
     json += book.recordCount == 0 ? "]" : "\n]";
     PrintResult(json);
-    return kExitOk;
+    return ReportBookDamage();
   }
   for (int slot = 1; slot <= book.recordCount; ++slot) {
     std::string name = SlotName(book, slot);
@@ -174,7 +185,15 @@ int ListBook(const Invocation& invocation) {
     std::snprintf(number, sizeof number, "%3d  ", slot);
     PrintResult(number + Cp437ToUtf8(name) + "  " + ShownKey(book, slot));
   }
-  return kExitOk;
+  return ReportBookDamage();
+}
+
+int CheckBook() {
+  const int code = ReportBookDamage();
+  if (code == kExitOk) {
+    PrintResult("the address book is sound: " + std::to_string(CountAddressRecords()) + " records");
+  }
+  return code;
 }
 
 int AddToBook(const Invocation& invocation) {

@@ -44,6 +44,8 @@ int Dispatch(const Invocation& invocation) {
       return AddToBook(invocation);
     case Subcommand::kBookDelete:
       return DeleteFromBook(invocation);
+    case Subcommand::kBookCheck:
+      return CheckBook();
     case Subcommand::kInfo:
       return ShowInfo(invocation);
     case Subcommand::kEncrypt:

@@ -31,6 +31,10 @@ inline constexpr int kExitNameInBook = 16;
 // programs (the file system refuses both kinds of lock), so it was not
 // changed.
 inline constexpr int kExitNoLock = 17;
+// `book` and `book check`: the address book holds lines that no door of
+// the program writes (left by an earlier version or by hand); they are
+// named on standard error.
+inline constexpr int kExitDamagedBook = 18;
 // Unknown subcommand or option, a missing or extra argument, or a user name
 // or key that the program does not store (`key new`, `book add`).
 inline constexpr int kExitBadCommandLine = 64;

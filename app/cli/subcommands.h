@@ -13,6 +13,7 @@ int RestoreKey(const Invocation& invocation);
 int ListBook(const Invocation& invocation);
 int AddToBook(const Invocation& invocation);
 int DeleteFromBook(const Invocation& invocation);
+int CheckBook();
 int ShowInfo(const Invocation& invocation);
 int EncryptFiles(const Invocation& invocation);
 int DecryptFiles(const Invocation& invocation);

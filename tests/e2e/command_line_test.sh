@@ -143,8 +143,10 @@ key restore refuses to replace a pair without --yes|alice|||key restore Bob $bob
 key restore --yes replaces the pair|alice|||key restore Bob $bob_key --yes|0|same ../data/vsx128/c/vsx.dat "$bob/data/vsx128/c/vsx.dat"
 key restore, a key that is not 64 digits|nokeys|||key restore Alice ${alice_key:1}|12|refused
 key restore -, nothing on standard input|nokeys||empty-input|key restore -|64|refused
-book lists slot, name and key|alice|||book|0|lines 5 && out '^  2  Bob {19}$bob_key$' && out '^  5  Shorty {16}0101$' && unchanged
-book --json|alice|||book --json|0|json && out '"slot": 3, "name": "Twin"' && unchanged
+book lists slot, name and key, and names the damaged line|alice|||book|18|lines 5 && out '^  2  Bob {19}$bob_key$' && out '^  5  Shorty {16}0101$' && err 'records.dat: line 10 .record 5.: the key line is not 64 digits 0 and 1 .it has 4 characters.$' && unchanged
+book --json|alice|||book --json|18|json && out '"slot": 3, "name": "Twin"' && unchanged
+book check of a damaged book names only its damage|alice|||book check|18|[ ! -s "\$C/out" ] && err 'line 10 .record 5.' && unchanged
+book check of a sound book|alice|sed -i 9,10d ../data/vsx128/c/vsx10/records.dat||book check|0|out '^the address book is sound: 4 records$'
 book of no book|nokeys|||book --json|0|out '^\[\]$'
 book --names, each user name once in the book's order|alice|||book --names|0|[ "\$(tr '\n' , <"\$C/out")" = Alice,Bob,Twin,Shorty, ] && unchanged
 book --names with --json|alice|||book --names --json|64|refused

@@ -77,6 +77,7 @@ rel_command_args() {
     decrypt-y-copy) echo '--command|decrypt file|--open|letter.VSX|--|y|copy.txt|@Enter|@Enter' ;;
     # The same work through the command line's subcommands.
     newkey-cli) echo '--cli|key|new|Zoe|--yes' ;;
+    restore-cli) echo "--cli|key|restore|Dave|$REL_DAVE_KEY|--yes" ;;
     add-cli) echo "--cli|book|add|Dave|$REL_DAVE_KEY" ;;
     delete-cli) echo '--cli|book|delete|Bob' ;;
     encrypt-cli) echo '--cli|encrypt|--to|Alice|letter.txt' ;;

@@ -80,6 +80,7 @@ PAIR=(--together c/vsx10/pdata.dat,c/vsx.dat --changes c/vsx10/pdata.dat --chang
 cut_everywhere std newkey "${PAIR[@]}"
 cut_everywhere nokeys newkey "${PAIR[@]}"
 cut_everywhere std newkey-cli "${PAIR[@]}"
+cut_everywhere std restore-cli "${PAIR[@]}"
 many=()
 for f in letter b c; do many+=(--either "work/$f.txt:work/$f.VSX" --changes "work/$f.VSX"); done
 cut_everywhere many encrypt-many-cli "${many[@]}"

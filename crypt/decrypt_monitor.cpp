@@ -120,11 +120,12 @@ void DrawPane(const Pane& pane, const std::array<std::uint8_t, kRecentPairs>& by
     first = lastBlanking;
   }
   SetTextColour(pane.colour);
-  // Counted down rather than up to `to`, which may be the largest count.
-  for (std::int64_t left = to - first, j = first; left >= 0; --left, j = to - left) {
+  // Ends at `to` rather than past it: `to` may be the largest count.
+  for (std::int64_t j = first; j <= to; ++j) {
     const int cell = static_cast<int>(j % cycle);
     PlaceCursor(pane.firstColumn + cell % pane.width, kPaneFirstRow + cell / pane.width);
     WriteChar(PaneChar(bytes[static_cast<std::size_t>(j) % kRecentPairs]));
+    if (j == to) break;
   }
 }
 

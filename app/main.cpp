@@ -8,6 +8,7 @@
 
 #include "app/cli/command_line.h"
 #include "app/cli/exit_codes.h"
+#include "app/cli/output.h"
 #include "app/cli/program_arguments.h"
 #include "app/product_name.h"
 #include "app/shell.h"
@@ -59,10 +60,10 @@ int main(int argc, char** argv) {
   switch (given.action) {
     case vsx::ProgramAction::kHelp:
       std::fputs(vsx::UsageText().c_str(), stdout);
-      return vsx::kExitOk;
+      return vsx::FinishOutput(vsx::kExitOk);
     case vsx::ProgramAction::kVersion:
       std::puts(("vsx128 " + vsx::kProductVersion.str()).c_str());
-      return vsx::kExitOk;
+      return vsx::FinishOutput(vsx::kExitOk);
     case vsx::ProgramAction::kBad:
       std::fprintf(stderr, "vsx128: %s (see vsx128 --help)\n", given.problem.c_str());
       return vsx::kExitBadCommandLine;

@@ -114,9 +114,14 @@ void DeleteRecordCommand() {
   SetBackground(kRed);
   WriteRows(10, 10, {kConfirm0, kConfirm1, kConfirm2});
   const int answer = WaitAndReadKey();
-  // A slot without a record, or a record that another program took out
-  // meanwhile, takes nothing out, and the book stays as it is.
-  if (IsYes(answer)) DeleteAddressRecord(PickerSlots(), slot);
+  // An empty slot takes nothing out. So does a record that another program
+  // took out or changed meanwhile, and the user is told so, as the command
+  // line tells it; the book stays as it is.
+  const bool listed = ListedRecordAt(PickerSlots(), slot).has_value();
+  if (IsYes(answer) && DeleteAddressRecord(PickerSlots(), slot) == DeleteResult::kNoSuchRecord &&
+      listed) {
+    ShowRefusal(kRecordGoneBox);
+  }
   DrawMainScreen();
 }
 

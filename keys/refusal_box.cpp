@@ -30,6 +30,12 @@ constexpr auto kFull1 = "║   The address book is full!     ║"_cp;
 constexpr auto kFull2 = "║  200 records are the most it    ║"_cp;
 constexpr auto kFull3 = "║  holds: delete a record first.  ║"_cp;
 
+constexpr auto kGone1 = "║  That record is gone: another   ║"_cp;
+constexpr auto kGone2 = "║  program changed the book. No   ║"_cp;
+constexpr auto kGone3 = "║  record was deleted.            ║"_cp;
+
+static_assert(kGone1.size() == kTop.size() && kGone2.size() == kTop.size() &&
+              kGone3.size() == kTop.size());
 static_assert(kTop.size() == kRule.size() && kTop.size() == kBottom.size() &&
               kTop.size() == kRetry.size() && kTop.size() == kName3.size() &&
               kTop.size() == kFull3.size() && kTop.size() == kKey1.size());
@@ -39,6 +45,7 @@ static_assert(kTop.size() == kRule.size() && kTop.size() == kBottom.size() &&
 const std::string_view kBadUserNameBox[7] = {kTop, kName1, kName2, kName3, kRule, kRetry, kBottom};
 const std::string_view kBadPublicKeyBox[7] = {kTop, kKey1, kKey2, kKey3, kRule, kRetry, kBottom};
 const std::string_view kBookFullBox[7] = {kTop, kFull1, kFull2, kFull3, kRule, kAnyKey, kBottom};
+const std::string_view kRecordGoneBox[7] = {kTop, kGone1, kGone2, kGone3, kRule, kAnyKey, kBottom};
 
 int ShowRefusal(std::span<const std::string_view> lines) {
   ToneOn(kRefusalHertz);

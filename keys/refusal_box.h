@@ -12,6 +12,9 @@ extern const std::string_view kBadUserNameBox[7];
 extern const std::string_view kBadPublicKeyBox[7];
 // Nothing to retry: the command ends after it.
 extern const std::string_view kBookFullBox[7];
+// Delete a record: the record listed was taken out or changed by another
+// program meanwhile, so nothing was deleted.
+extern const std::string_view kRecordGoneBox[7];
 
 // Sounds the tone, shows `lines` at column 20 from row 10 in white on red,
 // and returns the key that closed it (taken; 0 for an extended key).

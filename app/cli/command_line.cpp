@@ -90,9 +90,9 @@ int CommandLineMain(std::span<const std::string_view> args) {
     PrepareDrive(FinishCutKeyPairSwitch);
   } catch (const RunTimeError& failure) {
     PrintMessage("", failure.line);
-    return failure.code;
+    return FinishOutput(failure.code);
   }
-  return RunCommandLine(args);
+  return FinishOutput(RunCommandLine(args));
 }
 
 }  // namespace vsx

@@ -35,6 +35,9 @@ inline constexpr int kExitNoLock = 17;
 // the program writes (left by an earlier version or by hand); they are
 // named on standard error.
 inline constexpr int kExitDamagedBook = 18;
+// Standard output or standard error could not be written (a full disk, a
+// closed pipe): the results were not all delivered.
+inline constexpr int kExitOutputFailed = 19;
 // Unknown subcommand or option, a missing or extra argument, or a user name
 // or key that the program does not store (`key new`, `book add`).
 inline constexpr int kExitBadCommandLine = 64;

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+
+#include "app/cli/exit_codes.h"
 
 namespace vsx {
 namespace {
@@ -37,6 +40,10 @@ struct Progress {
 };
 
 std::mutex outputLock;
+// The first failure of a write to standard output (an errno), and whether
+// a write to standard error failed. Guarded by the lock.
+int resultsError = 0;
+bool messagesFailed = false;
 Progress progress;
 
 // Characters of the progress line on the terminal now. Read by the signal
@@ -124,9 +131,13 @@ std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds) 
 void PrintResult(std::string_view line) {
   const std::lock_guard lock(outputLock);
   if (progress.resultsToTerminal) ClearProgressLine();
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  // After a failure nothing more is written: the rest would be lost as
+  // well, and the failure is reported once, at the end.
+  if (resultsError != 0) return;
+  if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() ||
+      std::fputc('\n', stdout) == EOF || std::fflush(stdout) != 0) {
+    resultsError = errno != 0 ? errno : EIO;
+  }
 }
 
 void PrintMessage(std::string_view subject, std::string_view text) {
@@ -139,8 +150,30 @@ void PrintMessage(std::string_view subject, std::string_view text) {
   line += '\n';
   const std::lock_guard lock(outputLock);
   ClearProgressLine();
-  std::fputs(line.c_str(), stderr);
-  std::fflush(stderr);
+  if (std::fputs(line.c_str(), stderr) == EOF || std::fflush(stderr) != 0) messagesFailed = true;
+}
+
+int FinishOutput(int code) {
+  int error = 0;
+  bool messages = false;
+  {
+    const std::lock_guard lock(outputLock);
+    errno = 0;
+    if (resultsError == 0 && (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)) {
+      resultsError = errno != 0 ? errno : EIO;
+    }
+    // A close reports what some file systems find only then (a full quota
+    // on a network file system).
+    if (std::fclose(stdout) != 0 && resultsError == 0) resultsError = errno != 0 ? errno : EIO;
+    error = resultsError;
+  }
+  if (error != 0) PrintMessage("", std::string("write error: ") + std::strerror(error));
+  {
+    const std::lock_guard lock(outputLock);
+    messages = messagesFailed || std::fflush(stderr) != 0 || std::ferror(stderr) != 0;
+  }
+  if ((error != 0 || messages) && code == kExitOk) return kExitOutputFailed;
+  return code;
 }
 
 void StartProgress(std::int64_t totalBytes) {

@@ -16,6 +16,14 @@ void PrintResult(std::string_view line);
 // subject is empty. Both are UTF-8.
 void PrintMessage(std::string_view subject, std::string_view text);
 
+// The end of the command line's output: flushes and closes standard output
+// and flushes standard error. Where a write to either failed (a full disk,
+// a closed pipe), one line "vsx128: write error: WHY" goes to standard
+// error (if it still can) and a `code` of success becomes
+// `kExitOutputFailed`; any other code stays, the first failure of the
+// work. Nothing may be printed afterwards.
+int FinishOutput(int code);
+
 // The progress of one call's work over `totalBytes`. Nothing shows during
 // the first second, nor at all when standard error is not a terminal; the
 // line is cleared by `EndProgress` and whenever a message is printed.

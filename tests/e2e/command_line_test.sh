@@ -295,5 +295,66 @@ else
   FAILED=$((FAILED + 1))
 fi
 
+# Output that cannot be written: standard output on a full disk
+# (/dev/full) or a pipe whose reader is gone while SIGPIPE is ignored, for
+# every command that prints. The work is done all the same (a file made is
+# whole), but the exit code is 19, with one line saying why.
+closed_pipe() {
+  python3 -c 'import os, signal, subprocess, sys
+r, w = os.pipe()
+os.close(r)
+signal.signal(signal.SIGPIPE, signal.SIG_IGN)
+sys.exit(subprocess.call(sys.argv[1:], stdout=w, restore_signals=False))' "$@"
+}
+# arguments | checks (in work/) after the run
+OUTPUT_CASES=$(
+  cat <<EOF
+key|true
+book|true
+book --json|true
+book --names|true
+info from-bob.VSX|true
+info --json from-bob.VSX|true
+encrypt --to Bob letter.txt|has letter.VSX
+decrypt --keep from-bob.VSX|same from-bob.txt "$MEMO"
+key new Zoe --yes|[ "\$(vsx "\$W/.." key | head -n1)" = Zoe ]
+--help|true
+--version|true
+EOF
+)
+n=0
+while IFS='|' read -r args checks; do
+  for sink in full pipe; do
+    n=$((n + 1))
+    C=$T/output$n
+    mkdir -p "$C"
+    cp -a "$T/start-alice" "$C/w"
+    W=$C/w/work
+    read -r -a argv <<<"$args"
+    if [ "$sink" = full ]; then
+      (cd "$W" && env -u TERM HOME="$C/w/home" XDG_DATA_HOME="$C/w/data" \
+        "$program" "${argv[@]}" </dev/null >/dev/full 2>"$C/err")
+    else
+      (cd "$W" && closed_pipe env -u TERM HOME="$C/w/home" XDG_DATA_HOME="$C/w/data" \
+        "$program" "${argv[@]}" </dev/null 2>"$C/err")
+    fi
+    rc=$?
+    want="vsx128: write error: $([ $sink = full ] && echo 'No space left on device' || echo 'Broken pipe')"
+    if [ "$rc" != 19 ]; then
+      echo "FAIL $args > $sink: exit code $rc, wanted 19"
+      FAILED=$((FAILED + 1))
+    elif [ "$(grep -c 'write error' "$C/err")" != 1 ] || ! grep -qxF "$want" "$C/err"; then
+      echo "FAIL $args > $sink: standard error does not say '$want' once"
+      sed 's/^/    err: /' "$C/err" | head -n 5
+      FAILED=$((FAILED + 1))
+    elif ! (cd "$W" && eval "$checks"); then
+      echo "FAIL $args > $sink: $checks"
+      FAILED=$((FAILED + 1))
+    else
+      PASSED=$((PASSED + 1))
+    fi
+  done
+done <<<"$OUTPUT_CASES"
+
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

@@ -65,27 +65,32 @@ hold() {
 # The records of a book as "name key" lines.
 records() { tr -d '\r' <"$1" | paste -d' ' - -; }
 
-# finish NAME OUT: waits for the held program; fails the case unless it
-# ended with exit 0.
+# finish NAME OUT [SHOWS]: waits for the held program; fails the case
+# unless it ended with exit 0, or, with SHOWS, unless it waits for a key
+# (90) with SHOWS on its screen.
 finish() {
   wait "$HELD_PID"
-  local rc
+  local rc want=0
+  [ -z "${3:-}" ] || want=90
   rc=$(cat "$2/rc" 2>/dev/null || echo none)
-  [ "$rc" = 0 ] || { rel_fail "$1" "program A ended with exit $rc" "$2/err"; return 1; }
+  [ "$rc" = "$want" ] || { rel_fail "$1" "program A ended with exit $rc" "$2/err"; return 1; }
+  [ -z "${3:-}" ] || grep -qF -- "$3" "$2/screen" ||
+    { rel_fail "$1" "program A does not show '$3'" "$2/screen"; return 1; }
 }
 
 # Each case: A's command, where it is held, B's command (run while A is
-# held), and the records the book must hold after both.
-# name | start | A's command | syscalls A is held in | inject | B's command | records after
+# held), the records the book must hold after both, and what A shows at the
+# end, if it ends waiting for a key.
+# name | start | A's command | syscalls A is held in | inject | B's command | records after | A shows
 BOOK_CASES=$(
   cat <<'EOF'
 delete: A lists Carol, B deletes Alice meanwhile, A deletes Carol|four|delete-third|flock|flock:delay_enter=3000000|delete-first|Bob Dave
-delete: B deletes the record A listed meanwhile, A takes out nothing|four|delete-third|flock|flock:delay_enter=3000000|delete-third|Alice Bob Dave
+delete: B deletes the record A listed meanwhile, A takes out nothing and says so|four|delete-third|flock|flock:delay_enter=3000000|delete-third|Alice Bob Dave|That record is gone
 add while a delete's rewrite is synced: the record stays|std|delete|fsync|fsync:delay_enter=3000000:when=1|add|Alice Carol Dave
 EOF
 )
 
-while IFS='|' read -r name start a_command syscalls inject b_command want; do
+while IFS='|' read -r name start a_command syscalls inject b_command want shows; do
   w=$(rel_new_world "$start")
   case_dir=${w%/*}
   declare -A key_of=()
@@ -100,7 +105,7 @@ while IFS='|' read -r name start a_command syscalls inject b_command want; do
   fi
   REL_OUT=$case_dir rel_run "$w" "$b_command"
   b_rc=$REL_RC
-  finish "$name" "$case_dir/a" || continue
+  finish "$name" "$case_dir/a" "$shows" || continue
   got=$(records "$w/c/vsx10/records.dat")
   if [ "$b_rc" != 0 ]; then
     rel_fail "$name" "program B ended with exit $b_rc" "$case_dir/err"

@@ -306,29 +306,31 @@ os.close(r)
 signal.signal(signal.SIGPIPE, signal.SIG_IGN)
 sys.exit(subprocess.call(sys.argv[1:], stdout=w, restore_signals=False))' "$@"
 }
-# arguments | checks (in work/) after the run
+# Alice's book holds a damaged record, whose own exit code would come
+# first: the book's commands list the full book, which has none.
+# world | arguments | checks (in work/) after the run
 OUTPUT_CASES=$(
   cat <<EOF
-key|true
-book|true
-book --json|true
-book --names|true
-info from-bob.VSX|true
-info --json from-bob.VSX|true
-encrypt --to Bob letter.txt|has letter.VSX
-decrypt --keep from-bob.VSX|same from-bob.txt "$MEMO"
-key new Zoe --yes|[ "\$(vsx "\$W/.." key | head -n1)" = Zoe ]
---help|true
---version|true
+alice|key|true
+full|book|true
+full|book --json|true
+full|book --names|true
+alice|info from-bob.VSX|true
+alice|info --json from-bob.VSX|true
+alice|encrypt --to Bob letter.txt|has letter.VSX
+alice|decrypt --keep from-bob.VSX|same from-bob.txt "$MEMO"
+alice|key new Zoe --yes|[ "\$(vsx "\$W/.." key | head -n1)" = Zoe ]
+alice|--help|true
+alice|--version|true
 EOF
 )
 n=0
-while IFS='|' read -r args checks; do
+while IFS='|' read -r world args checks; do
   for sink in full pipe; do
     n=$((n + 1))
     C=$T/output$n
     mkdir -p "$C"
-    cp -a "$T/start-alice" "$C/w"
+    cp -a "$T/start-$world" "$C/w"
     W=$C/w/work
     read -r -a argv <<<"$args"
     if [ "$sink" = full ]; then

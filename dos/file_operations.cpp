@@ -67,13 +67,19 @@ void AppendToFile(std::string_view dosPath, std::string_view bytes) {
   if (file.Close() != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
 }
 
+void RemoveFileName(const ResolvedPath& path) {
+  if (unlink(HostPathOrFail(path).c_str()) != 0) {
+    FailFileOperation(errno, path.dos, FileAction::kWrite);
+  }
+}
+
 void EraseFile(std::string_view dosPath) {
   EraseFile(Resolve(dosPath));
 }
 
 void EraseFile(const ResolvedPath& path) {
+  RemoveFileName(path);
   const std::string& host = HostPathOrFail(path);
-  if (unlink(host.c_str()) != 0) FailFileOperation(errno, path.dos, FileAction::kWrite);
   const FdGuard folder(open(SplitHost(host).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder.IsOpen()) SyncFolder(folder.Get(), path.dos);
 }

@@ -22,9 +22,11 @@ std::optional<FileIdentity> IdentityOf(const ResolvedPath& path);
 // pipe) is "access denied", and a pipe is never waited on.
 void AppendToFile(std::string_view dosPath, std::string_view bytes);
 
-// Removes `dosPath`; a failure is a run-time error.
+// Removes `dosPath` and syncs its folder; a failure is a run-time error.
 void EraseFile(std::string_view dosPath);
 void EraseFile(const ResolvedPath& path);
+// The same without the folder's sync, for erasures synced together.
+void RemoveFileName(const ResolvedPath& path);
 
 // A file is replaced by naming a new file over it, which the file system
 // allows whatever the old file's permissions. This ends the program with

@@ -44,6 +44,11 @@ int OpenForReading(const std::string& host) {
 InputFile::InputFile(int fd, std::string dosPath)
     : fd_(fd), dosPath_(std::move(dosPath)), buffer_(kInputBufferSize) {}
 
+FdGuard InputFile::TakeDescriptor() && {
+  buffer_ = PageBlock();
+  return std::move(fd_);
+}
+
 InputFile InputFile::Open(std::string_view dosPath) {
   return Open(Resolve(dosPath));
 }

@@ -47,6 +47,9 @@ class InputFile {
   // far into the file it comes.
   void ForgetReadBytes();
   const std::string& Path() const { return dosPath_; }
+  // Done reading: the descriptor alone, which keeps the file (and so its
+  // identity) its own for as long as it is held; the buffer goes.
+  FdGuard TakeDescriptor() &&;
 
  private:
   InputFile(int fd, std::string dosPath);

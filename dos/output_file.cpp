@@ -208,12 +208,48 @@ void OutputFile::Write(std::string_view bytes) {
                                       bytes.size()));
 }
 
-void OutputFile::Sync() {
+void OutputFile::Finish() {
+  if (finished_) return;
   Flush();
   // Applied before the file has a visible name, so that no one sees it with
   // other permissions, and a file that is read-only at the end still works.
   if (fchmod(fd_.Get(), mode_) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);
+  finished_ = true;
+}
+
+void OutputFile::Sync() {
+  Finish();
+  if (synced_) return;
   if (fsync(fd_.Get()) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);
+  synced_ = true;
+}
+
+void OutputFile::Complete(Durability durability) {
+  if (durability == Durability::kOwnSync) {
+    Sync();
+  } else {
+    Finish();
+    // The disk starts on it now, on this thread; the group's sync then
+    // mostly waits. A failure here is the file's, as the group's sync would
+    // not tell it apart.
+    if (sync_file_range(fd_.Get(), writebackStart_, 0, SYNC_FILE_RANGE_WRITE) != 0) {
+      FailFileOperation(errno, dosPath_, FileAction::kWrite);
+    }
+  }
+  buffer_ = PageBlock();
+}
+
+void OutputFile::ConfirmSynced() {
+  if (synced_) return;
+  // Waits for what is still being written (nothing, after the file
+  // system's sync) and reports the file's own write failures since it was
+  // opened.
+  const unsigned wait =
+      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  if (sync_file_range(fd_.Get(), 0, 0, wait) != 0) {
+    FailFileOperation(errno, dosPath_, FileAction::kWrite);
+  }
+  synced_ = true;
 }
 
 void OutputFile::LinkToWorkName() {

@@ -50,6 +50,26 @@ class OutputFile {
     buffer_[used_++] = byte;
   }
 
+  // How a complete file is made durable before it takes its name: by a
+  // sync of its own, or together with the other files of a group, by one
+  // sync of their file system (see group_commit.h), which a file left so
+  // must have before `Publish`.
+  enum class Durability { kOwnSync, kWithOthers };
+  // Flushes the file, applies its mode and, for `kOwnSync`, syncs it; then
+  // lets its buffer go, so that many complete files can wait for their
+  // names with little memory. Nothing more may be written.
+  void Complete(Durability durability);
+  // For a file left to its group's sync, once that sync is done: its own
+  // write failures since it was made, which the sync of the whole file
+  // system does not tell apart, fail it now (run-time error); otherwise it
+  // counts as synced.
+  void ConfirmSynced();
+  bool Synced() const { return synced_; }
+  // Bytes written so far, the buffer's included.
+  std::int64_t Size() const { return written_ + static_cast<off_t>(used_); }
+  // The open folder the file is named in.
+  int FolderFd() const { return folder_.Fd(); }
+
   // Flushes and syncs the file and gives it a hidden temporary name beside
   // its target, so that several files can then be named in quick order.
   void Stage();
@@ -65,6 +85,9 @@ class OutputFile {
   // since it was checked is no failure: false, with nothing named, and the
   // file goes with its `OutputFile`.
   bool CommitUnlessTaken();
+  // Publish, where a name that another program took since it was checked
+  // is no failure: false, with nothing named.
+  bool PublishUnlessTaken(NameRule rule, FolderSync sync);
 
   const std::string& Path() const { return dosPath_; }
   FileIdentity Identity() const;
@@ -92,9 +115,10 @@ class OutputFile {
   void Flush();
   void WriteAll(const std::uint8_t* bytes, std::size_t count);
   void StartWriteback();
-  // Flushes, applies the mode and syncs the file.
+  // Flushes and applies the mode, once.
+  void Finish();
+  // Finish, and syncs the file unless it is synced.
   void Sync();
-  bool PublishUnlessTaken(NameRule rule, FolderSync sync);
   // Links an unnamed file to a fresh hidden name in its folder.
   void LinkToWorkName();
 
@@ -106,6 +130,8 @@ class OutputFile {
   mode_t mode_ = 0644;
   PageBlock buffer_;
   std::size_t used_ = 0;
+  bool finished_ = false;
+  bool synced_ = false;
   // Bytes handed to the file so far, where the disk was last asked to start
   // writing, and up to where the written pages were let go.
   off_t written_ = 0;

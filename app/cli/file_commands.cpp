@@ -111,12 +111,20 @@ std::optional<EncryptRecipient> FindRecipient(const Invocation& invocation) {
 
 FileOutcome EncryptOne(const std::string& shown, const EncryptRecipient& recipient) {
   FileProgress progress;
+  std::optional<CommitEntry> pending;
   const EncryptOutcome outcome =
-      EncryptFile(ResolveHost(shown), recipient, {.progress = progress.hooks});
+      EncryptFile(ResolveHost(shown), recipient,
+                  {.progress = progress.hooks,
+                   .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); }});
   const std::string output = HostName(outcome.names.encrypted.dos);
   switch (outcome.result) {
-    case EncryptResult::kDone:
-      return {kExitOk, shown + " -> " + output};
+    case EncryptResult::kDone: {
+      FileOutcome done(kExitOk, shown + " -> " + output, std::move(pending));
+      done.ifTaken = [shown, output] {
+        return Refused(shown, kExitNameInUse, output + " is already there");
+      };
+      return done;
+    }
     case EncryptResult::kAlreadyEncrypted:
       return Refused(shown, kExitNotEncrypted, "already encrypted (its extension is .VSX)");
     case EncryptResult::kNoOpenFile:
@@ -139,13 +147,16 @@ FileOutcome EncryptOne(const std::string& shown, const EncryptRecipient& recipie
 
 FileOutcome DecryptOne(const std::string& shown, bool force, bool keep) {
   FileProgress progress;
+  std::optional<CommitEntry> pending;
   const DecryptOutcome outcome = DecryptFile(
       ResolveHost(shown), keep ? AfterDecryption::kKeepEncrypted : AfterDecryption::kEraseEncrypted,
-      {.progress = progress.hooks, .naming = WithoutAsking(force)});
+      {.progress = progress.hooks,
+       .naming = WithoutAsking(force),
+       .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); }});
   const std::string output = HostName(outcome.outputName);
   switch (outcome.result) {
     case DecryptResult::kDone:
-      return {kExitOk, shown + " -> " + output};
+      return {kExitOk, shown + " -> " + output, std::move(pending)};
     case DecryptResult::kNoPrivateKey:
       return Refused(shown, kExitNoPersonalKey,
                      "you have no private key; make a key pair with: vsx128 key new NAME");

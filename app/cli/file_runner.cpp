@@ -1,12 +1,16 @@
 #include "app/cli/file_runner.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/cli/arguments.h"
 #include "app/cli/exit_codes.h"
@@ -16,6 +20,14 @@
 
 namespace vsx {
 namespace {
+
+// Files named together at most: enough that a group's few syncs cost
+// little beside its files' own work.
+constexpr std::size_t kLargestGroup = 256;
+// Descriptors a file holds while it waits for its name (the file, its
+// folder, the source it replaces), and those kept for everything else.
+constexpr rlim_t kDescriptorsPerFile = 3;
+constexpr rlim_t kOtherDescriptors = 64;
 
 FileOutcome RunOne(const std::string& shown, const FileWork& work) {
   try {
@@ -54,54 +66,184 @@ std::vector<std::vector<std::size_t>> Runs(const std::vector<std::string>& files
   return runs;
 }
 
+// A group being filled and one being named may wait at once, each file
+// holding its descriptors.
+std::size_t LargestGroup() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    return kLargestGroup;
+  }
+  const rlim_t spare = limit.rlim_cur > kOtherDescriptors ? limit.rlim_cur - kOtherDescriptors : 0;
+  return std::clamp<std::size_t>(spare / (2 * kDescriptorsPerFile), 1, kLargestGroup);
+}
+
+// The shared state of the threads and the naming, under `lock`.
+class Schedule {
+ public:
+  Schedule(const std::vector<std::string>& files, const FileGroup& group, const FileWork& work,
+           const ResultSink& sink)
+      : files_(files),
+        work_(work),
+        sink_(sink),
+        runs_(Runs(files, group)),
+        runOf_(files.size()),
+        outcomes_(files.size()),
+        waiting_(files.size(), false),
+        largest_(LargestGroup()) {
+    for (std::size_t r = 0; r < runs_.size(); ++r) {
+      for (const std::size_t i : runs_[r]) runOf_[i] = r;
+      ready_.push_back(runs_[r].front());
+    }
+  }
+
+  // A thread's loop: names the group being filled once it is full or
+  // nothing else can join it, or else starts the next file that may start,
+  // until every file is done.
+  void Work() {
+    std::unique_lock guard(lock_);
+    for (;;) {
+      changed_.wait(guard, [&] { return finished_ || MayName() || MayStart(); });
+      if (finished_) return;
+      if (MayName()) {
+        if (!NameGroup(guard)) return;
+      } else if (!WorkOnNext(guard)) {
+        return;
+      }
+      if (working_ == 0 && ready_.empty() && filling_.empty() && !naming_) finished_ = true;
+      changed_.notify_all();
+    }
+  }
+
+  std::exception_ptr Unexpected() const { return unexpected_; }
+
+  int Code() const {
+    for (const std::optional<FileOutcome>& outcome : outcomes_) {
+      if (outcome && outcome->code != kExitOk) return outcome->code;
+    }
+    return kExitOk;
+  }
+
+ private:
+  bool MayStart() const { return !ready_.empty() && filling_.size() < largest_; }
+  bool MayName() const {
+    return !naming_ && !filling_.empty() &&
+           (filling_.size() >= largest_ || (working_ == 0 && ready_.empty()));
+  }
+
+  // The program's own failure, not a file's: it goes on to the main thread
+  // once every thread has stopped, and nothing waiting is named.
+  bool Abandon(std::unique_lock<std::mutex>& guard) {
+    if (!guard.owns_lock()) guard.lock();
+    if (!unexpected_) unexpected_ = std::current_exception();
+    finished_ = true;
+    changed_.notify_all();
+    return false;
+  }
+
+  bool WorkOnNext(std::unique_lock<std::mutex>& guard) {
+    const std::size_t i = ready_.front();
+    ready_.pop_front();
+    ++working_;
+    guard.unlock();
+    std::optional<FileOutcome> outcome;
+    try {
+      outcome = RunOne(files_[i], work_);
+    } catch (...) {
+      return Abandon(guard);
+    }
+    guard.lock();
+    --working_;
+    if (outcome->pending) {
+      filling_.push_back(i);
+      entries_.push_back(std::move(*outcome->pending));
+      outcome->pending.reset();
+      outcomes_[i] = std::move(*outcome);
+      waiting_[i] = true;
+    } else {
+      Settle(i, std::move(*outcome));
+    }
+    return true;
+  }
+
+  // One group at a time, while the other threads go on filling the next.
+  bool NameGroup(std::unique_lock<std::mutex>& guard) {
+    naming_ = true;
+    std::vector<std::size_t> group = std::exchange(filling_, {});
+    std::vector<CommitEntry> entries = std::exchange(entries_, {});
+    changed_.notify_all();
+    guard.unlock();
+    try {
+      CommitTogether(entries);
+    } catch (...) {
+      return Abandon(guard);
+    }
+    guard.lock();
+    naming_ = false;
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      const std::size_t i = group[k];
+      FileOutcome outcome = std::move(*outcomes_[i]);
+      outcomes_[i].reset();
+      if (entries[k].failure) {
+        PrintMessage(files_[i], entries[k].failure->line);
+        outcome = {entries[k].failure->code, {}};
+      } else if (entries[k].taken) {
+        outcome = outcome.ifTaken ? outcome.ifTaken() : FileOutcome{kExitNameInUse, {}};
+      }
+      waiting_[i] = false;
+      Settle(i, std::move(outcome));
+    }
+    return true;
+  }
+
+  // File `i` is done: the next of its run may start, and every result up
+  // to the first file not done is handed on.
+  void Settle(std::size_t i, FileOutcome outcome) {
+    outcomes_[i] = std::move(outcome);
+    const std::vector<std::size_t>& run = runs_[runOf_[i]];
+    const auto next = std::find(run.begin(), run.end(), i) + 1;
+    if (next != run.end()) ready_.push_back(*next);
+    for (; handed_ < files_.size() && outcomes_[handed_] && !waiting_[handed_]; ++handed_) {
+      if (!outcomes_[handed_]->result.empty()) sink_(outcomes_[handed_]->result);
+    }
+  }
+
+  const std::vector<std::string>& files_;
+  const FileWork& work_;
+  const ResultSink& sink_;
+  const std::vector<std::vector<std::size_t>> runs_;
+  std::vector<std::size_t> runOf_;
+  std::vector<std::optional<FileOutcome>> outcomes_;
+  // Files whose outcome waits for their group's naming.
+  std::vector<bool> waiting_;
+  const std::size_t largest_;
+
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::size_t> ready_;
+  std::size_t working_ = 0;
+  // The group being filled: its files and their entries, in the same order.
+  std::vector<std::size_t> filling_;
+  std::vector<CommitEntry> entries_;
+  std::size_t handed_ = 0;
+  bool naming_ = false;
+  bool finished_ = false;
+  std::exception_ptr unexpected_;
+};
+
 }  // namespace
 
 int RunForEachFile(const std::vector<std::string>& files, unsigned threads, const FileWork& work,
                    const ResultSink& sink, const FileGroup& group) {
-  const std::vector<std::vector<std::size_t>> runs = Runs(files, group);
-  std::vector<std::optional<FileOutcome>> outcomes(files.size());
-  std::size_t nextToHand = 0;
-  std::mutex lock;
-  std::atomic<std::size_t> nextRun = 0;
-  std::exception_ptr unexpected;
-
-  const auto worker = [&] {
-    for (;;) {
-      const std::size_t r = nextRun++;
-      if (r >= runs.size()) return;
-      for (const std::size_t i : runs[r]) {
-        FileOutcome outcome;
-        try {
-          outcome = RunOne(files[i], work);
-        } catch (...) {
-          // Not a file's failure but the program's: it goes on to the main
-          // thread once the others are done.
-          const std::lock_guard guard(lock);
-          if (!unexpected) unexpected = std::current_exception();
-          nextRun = runs.size();
-          return;
-        }
-        const std::lock_guard guard(lock);
-        outcomes[i] = std::move(outcome);
-        for (; nextToHand < files.size() && outcomes[nextToHand]; ++nextToHand) {
-          if (!outcomes[nextToHand]->result.empty()) sink(outcomes[nextToHand]->result);
-        }
-      }
-    }
-  };
-
+  if (files.empty()) return kExitOk;
+  Schedule schedule(files, group, work, sink);
   const unsigned count = std::max(
-      1u, std::min(threads, static_cast<unsigned>(std::min<std::size_t>(runs.size(), 64))));
+      1u, std::min(threads, static_cast<unsigned>(std::min<std::size_t>(files.size(), 64))));
   std::vector<std::thread> pool;
-  for (unsigned t = 1; t < count; ++t) pool.emplace_back(worker);
-  worker();
+  for (unsigned t = 1; t < count; ++t) pool.emplace_back([&] { schedule.Work(); });
+  schedule.Work();
   for (std::thread& thread : pool) thread.join();
-  if (unexpected) std::rethrow_exception(unexpected);
-
-  for (const std::optional<FileOutcome>& outcome : outcomes) {
-    if (outcome && outcome->code != kExitOk) return outcome->code;
-  }
-  return kExitOk;
+  if (schedule.Unexpected()) std::rethrow_exception(schedule.Unexpected());
+  return schedule.Code();
 }
 
 }  // namespace vsx

@@ -1,26 +1,45 @@
 // Runs one subcommand's work for each FILE argument, on a few threads. A
 // file's failure (a refusal, or a run-time error of the file layer, which
 // ends only that file's work) is reported and the others go on.
+//
+// Work that leaves a complete new file to be named (`FileOutcome::pending`)
+// is done in groups: the runner names such files of many FILEs together
+// (dos/group_commit.h) while the threads go on with the next ones, and a
+// file's result stands only once its group is done.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "dos/group_commit.h"
 
 namespace vsx {
 
 struct FileOutcome {
+  FileOutcome() = default;
+  FileOutcome(int exitCode, std::string resultLine, std::optional<CommitEntry> named = {})
+      : code(exitCode), result(std::move(resultLine)), pending(std::move(named)) {}
+
   int code = 0;        // the exit code for this file
   std::string result;  // its result line, or empty
+  // A new file the work made complete but left unnamed; the result holds
+  // once it is named (its failure there replaces the result).
+  std::optional<CommitEntry> pending;
+  // The refusal that stands in for the result when the pending file's name
+  // is found taken as it is given.
+  std::function<FileOutcome()> ifTaken;
 };
 
 // `shown` is the argument as given, for messages; `path` the DOS path.
 using FileWork = std::function<FileOutcome(const std::string& shown, const std::string& path)>;
 using ResultSink = std::function<void(const std::string& result)>;
 // Files of the same non-empty group (those that make a file of the same
-// name) are worked on one after another, in their order, so that the
-// first one given makes the file and the others find its name taken, as
-// they would one call at a time.
+// name) are worked on one after another, in their order, each after the
+// file before it is named, so that the first one given makes the file and
+// the others find its name taken, as they would one call at a time.
 using FileGroup = std::function<std::string(const std::string& shown, const std::string& path)>;
 
 // Calls `work` for every file, at most `threads` at a time, and hands each

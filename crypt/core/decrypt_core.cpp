@@ -124,7 +124,7 @@ OutputName CheckOutputName(const ResolvedPath& name) {
 }
 
 void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output,
-                      const OutputChoice& choice, AfterDecryption after) {
+                      const OutputChoice& choice, AfterDecryption after, const CommitLater& later) {
   if (output->Path() != choice.name.dos && !output->Retarget(choice.name.dos)) {
     // The new file was made in the first name's folder and cannot be named
     // in another one: decoding again puts it where the chosen name lies.
@@ -134,6 +134,15 @@ void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output
   }
   if (choice.rule == NameRule::kReplace) CheckReplaceable(choice.name.dos);
   if (source.file.Length() != source.fileSize) FailChangedSource(source);
+  if (later) {
+    OutputFile complete = std::move(*output);
+    output.reset();
+    later(after == AfterDecryption::kEraseEncrypted
+              ? CompleteForGroup(std::move(complete), choice.rule, source.name,
+                                 std::move(source.file))
+              : CompleteForGroup(std::move(complete), choice.rule));
+    return;
+  }
   output->Commit(choice.rule);
   output.reset();
   if (after == AfterDecryption::kEraseEncrypted &&
@@ -198,8 +207,8 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
   if (hooks.bodyDecoded) hooks.bodyDecoded();
   const SettledName settled = SettleName(firstName, *source, hooks.naming);
   if (settled.result != DecryptResult::kDone) return {settled.result, settled.choice.name.dos};
-  FinishDecryption(*source, output, settled.choice, after);
-  if (hooks.finished) hooks.finished(settled.choice.name.dos);
+  FinishDecryption(*source, output, settled.choice, after, hooks.commitLater);
+  if (hooks.finished && !hooks.commitLater) hooks.finished(settled.choice.name.dos);
   return {DecryptResult::kDone, settled.choice.name.dos};
 }
 

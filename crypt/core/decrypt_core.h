@@ -28,6 +28,7 @@
 
 #include "crypt/core/body_progress.h"
 #include "crypt/format/encrypted_header.h"
+#include "dos/group_commit.h"
 #include "dos/input_file.h"
 #include "dos/output_file.h"
 #include "dos/resolved_path.h"
@@ -118,8 +119,13 @@ enum class AfterDecryption { kEraseEncrypted, kKeepEncrypted };
 // file unless told to keep it: the file that was decrypted, not another one
 // that took its name meanwhile. `source.file` stays open: closing a large erased file
 // gives its blocks back, which the caller may let happen later.
+//
+// With `later`, the same checks, and then the file is handed to it
+// complete, with the encrypted file to erase unless it is kept, to be named
+// and erased there with others (group_commit.h); `source.file` goes with it.
 void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output,
-                      const OutputChoice& choice, AfterDecryption after);
+                      const OutputChoice& choice, AfterDecryption after,
+                      const CommitLater& later = {});
 
 // How the output's name is settled while it is taken or cannot be given.
 struct OutputNaming {
@@ -150,6 +156,9 @@ struct DecryptHooks {
   // still open: closing a large erased file gives its blocks back, which
   // can take a while, and the user can read the news meanwhile.
   std::function<void(const std::string& outputName)> finished = {};
+  // Given, FinishDecryption hands the output to it, as it says, and kDone
+  // means handed over; `finished` is then not called.
+  CommitLater commitLater = {};
 };
 
 struct DecryptOutcome {

@@ -120,6 +120,13 @@ bool FinishEncryption(Encryption& run) {
   return run.out.CommitUnlessTaken();
 }
 
+void FinishEncryption(Encryption& run, const CommitLater& later) {
+  CheckSourceLength(run, run.source.Length());
+  CommitEntry entry = CompleteForGroup(std::move(run.out), NameRule::kNew);
+  entry.refuseIfTaken = true;
+  later(std::move(entry));
+}
+
 EncryptOutcome EncryptFile(const std::optional<ResolvedPath>& source,
                            const EncryptRecipient& recipient, const EncryptHooks& hooks) {
   if (const EncryptResult refusal =
@@ -142,8 +149,12 @@ EncryptOutcome EncryptFile(const std::optional<ResolvedPath>& source,
   WriteHeader(*run);
   if (hooks.headerWritten) hooks.headerWritten(run->header);
   EncryptBody(*run, hooks.progress);
-  // Another encryption of the same file may have named its own meanwhile.
-  if (!FinishEncryption(*run)) outcome.result = EncryptResult::kNameInUse;
+  if (hooks.commitLater) {
+    FinishEncryption(*run, hooks.commitLater);
+  } else if (!FinishEncryption(*run)) {
+    // Another encryption of the same file may have named its own meanwhile.
+    outcome.result = EncryptResult::kNameInUse;
+  }
   return outcome;
 }
 

@@ -24,6 +24,7 @@
 #include "crypt/core/body_progress.h"
 #include "crypt/format/encrypted_header.h"
 #include "dos/dos_path.h"
+#include "dos/group_commit.h"
 #include "dos/input_file.h"
 #include "dos/output_file.h"
 #include "dos/resolved_path.h"
@@ -104,6 +105,10 @@ void EncryptBody(Encryption& run, const BodyProgress& progress);
 // nothing named, if the name was taken meanwhile (another encryption of the
 // same file, in another program), as when it was taken before.
 [[nodiscard]] bool FinishEncryption(Encryption& run);
+// The same check, with the new file completed and handed to `later`, which
+// names it with others (group_commit.h), in place of naming it here; a name
+// taken by then is a refusal there too.
+void FinishEncryption(Encryption& run, const CommitLater& later);
 
 // What a caller shows between the steps. Every member may be empty.
 struct EncryptHooks {
@@ -113,6 +118,9 @@ struct EncryptHooks {
   // The header is in the new file; the body follows.
   std::function<void(const EncryptedHeader&)> headerWritten = {};
   BodyProgress progress = {};
+  // Given, the encrypted file is handed to it complete, to be named with
+  // others, in place of being named here: kDone then means handed over.
+  CommitLater commitLater = {};
 };
 
 // What a run made: for kDone, `names.encrypted` holds the encrypted file;

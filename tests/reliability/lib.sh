@@ -86,6 +86,9 @@ rel_command_args() {
     # Several files at once, from the worlds with b.txt and c.txt.
     encrypt-many-cli) echo '--cli|encrypt|--to|Alice|letter.txt|b.txt|c.txt' ;;
     decrypt-many-cli) echo '--cli|decrypt|letter.VSX|b.VSX|c.VSX' ;;
+    # Three files in one call, which the command line names together.
+    encrypt-three-cli) echo '--cli|encrypt|--to|Alice|a.txt|b.txt|c.txt' ;;
+    decrypt-three-cli) echo '--cli|decrypt|a.VSX|b.VSX|c.VSX' ;;
     *) echo "unknown command $1" >&2; return 1 ;;
   esac
 }

@@ -229,22 +229,23 @@ done <<<"$MANY_CASES"
 # --- two encryptions of one file at once ----------------------------------------
 
 # A encrypts letter.txt, held at the sync of its finished .VSX (before it
-# is named); B encrypts the same file meanwhile and names its .VSX first. A
-# is then refused as it would be had it started after B: 13 on the command
-# line, the name-in-use box in the menus (which waits for its key: 90).
-# letter.VSX is B's, whole.
-# name | A's command | A's exit | what A shows
+# is named: its own fsync in the menus, the sync of the file system that
+# the command line makes for its group of small files); B encrypts the same
+# file meanwhile and names its .VSX first. A is then refused as it would be
+# had it started after B: 13 on the command line, the name-in-use box in
+# the menus (which waits for its key: 90). letter.VSX is B's, whole.
+# name | A's command | A's sync | A's exit | what A shows
 RACE_CASES=$(
   cat <<'EOF'
-two encryptions of one file at once, the command line: the later is refused with 13|encrypt-cli|13|err:letter.VSX is already there
-two encryptions of one file at once, the menus: the later shows the name in use|encrypt-stop|90|screen:file name already in use
+two encryptions of one file at once, the command line: the later is refused with 13|encrypt-cli|syncfs|13|err:letter.VSX is already there
+two encryptions of one file at once, the menus: the later shows the name in use|encrypt-stop|fsync|90|screen:file name already in use
 EOF
 )
-while IFS='|' read -r name a_command want_rc shows; do
+while IFS='|' read -r name a_command a_sync want_rc shows; do
   w=$(rel_new_world std)
   case_dir=${w%/*}
-  if ! HOLD_PATH= hold "$w" "$case_dir/a" fsync "fsync:delay_enter=3000000:when=1" "$a_command" \
-    -e trace=fsync; then
+  if ! HOLD_PATH= hold "$w" "$case_dir/a" "$a_sync" "$a_sync:delay_enter=3000000:when=1" \
+    "$a_command" -e trace="$a_sync"; then
     rel_fail "$name" "program A was never held at its sync" "$case_dir/a/err"
     wait "$HELD_PID"
     continue

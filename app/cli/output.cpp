@@ -150,7 +150,11 @@ void PrintMessage(std::string_view subject, std::string_view text) {
   line += '\n';
   const std::lock_guard lock(outputLock);
   ClearProgressLine();
-  if (std::fputs(line.c_str(), stderr) == EOF || std::fflush(stderr) != 0) messagesFailed = true;
+  // Written whole: a NUL in a refused user name must not end the line.
+  if (std::fwrite(line.data(), 1, line.size(), stderr) != line.size() ||
+      std::fflush(stderr) != 0) {
+    messagesFailed = true;
+  }
 }
 
 int FinishOutput(int code) {

@@ -1,5 +1,5 @@
 # Completion of vsx128's command line in bash: the commands, the options of
-# each, the user names of the address book after --to and book delete, and
+# each, the user names of the address book after --to, -r and book delete, and
 # .VSX files after decrypt and info. It needs nothing but bash itself.
 
 # The options of one command (its words joined by a blank). Held to the
@@ -13,8 +13,8 @@ _vsx128_options() {
     "book delete") echo "--slot --help" ;;
     "book check") echo "--help" ;;
     info) echo "--json --help" ;;
-    encrypt) echo "--to --slot --help" ;;
-    decrypt) echo "--keep --force --help" ;;
+    encrypt) echo "--to -r --slot -o --name --force --help" ;;
+    decrypt) echo "--keep --force -o --help" ;;
     *) echo "--help -h --version" ;;
   esac
 }
@@ -29,7 +29,7 @@ _vsx128_subwords() {
 
 # The options that take the next word as their value.
 _vsx128_takes_value() {
-  case $1 in --to | --slot) return 0 ;; esac
+  case $1 in --to | -r | --slot | -o | --name) return 0 ;; esac
   return 1
 }
 
@@ -90,8 +90,9 @@ _vsx128() {
 
   if [ -z "$ended" ]; then
     case $prev in
-      --to) _vsx128_names "$cur"; return ;;
-      --slot) return ;;
+      --to | -r) _vsx128_names "$cur"; return ;;
+      --slot | --name) return ;;
+      -o) _vsx128_files "$cur"; return ;;
     esac
     if [[ $cur == -* ]]; then
       local options

@@ -1,5 +1,5 @@
 # Completion of vsx128's command line in fish: the commands, the options of
-# each, the user names of the address book after --to and book delete, and
+# each, the user names of the address book after --to, -r and book delete, and
 # .VSX files after decrypt and info. The options are held to the program's
 # own table by tests/e2e/completion_test.sh.
 
@@ -13,7 +13,7 @@ function __vsx128_form
     for word in $words
         if test $skip -eq 1
             set skip 0
-        else if string match -q -- '--to' $word; or string match -q -- '--slot' $word
+        else if contains -- $word --to -r --slot -o --name
             set skip 1
         else if string match -q -- '-*' $word
         else if test -z "$command"
@@ -44,7 +44,7 @@ function __vsx128_first_operand
     for word in $words[2..-1]
         if test $skip -eq 1
             set skip 0
-        else if contains -- $word --to --slot
+        else if contains -- $word --to -r --slot -o --name
             set skip 1
         else if not string match -q -- '-*' $word
             set operands (math $operands + 1)
@@ -91,6 +91,10 @@ complete -c vsx128 -n '__vsx128_form_is info decrypt' -a '(__vsx128_vsx_files)'
 complete -c vsx128 -n '__vsx128_form_is encrypt' -F
 complete -c vsx128 -n '__vsx128_form_is encrypt' -l to -x -a '(__vsx128_names)' -d 'the recipient'
 complete -c vsx128 -n '__vsx128_form_is encrypt' -l slot -x -d 'the slot of the record'
+complete -c vsx128 -n '__vsx128_form_is encrypt' -o r -x -a '(__vsx128_names)' -d 'the recipient'
+complete -c vsx128 -n '__vsx128_form_is encrypt' -l name -x -d 'the name whose extension is stored'
+complete -c vsx128 -n '__vsx128_form_is encrypt' -l force -d 'replace the -o file'
+complete -c vsx128 -n '__vsx128_form_is encrypt decrypt' -o o -r -F -d 'the output file, - for standard output'
 
 complete -c vsx128 -n '__vsx128_form_is decrypt' -l keep -d 'keep the .VSX'
 complete -c vsx128 -n '__vsx128_form_is decrypt' -l force -d 'replace a file of the output name'

@@ -18,6 +18,8 @@ enum Option : unsigned {
   kOptionTo = 32,
   kOptionSameName = 64,
   kOptionNames = 128,
+  kOptionOutput = 256,
+  kOptionStoredName = 512,
 };
 
 struct OptionWord {
@@ -33,8 +35,11 @@ constexpr OptionWord kOptions[] = {
     {"--force", kOptionForce, false},
     {"--slot", kOptionSlot, true},
     {"--to", kOptionTo, true},
+    {"-r", kOptionTo, true},
     {"--same-name", kOptionSameName, false},
     {"--names", kOptionNames, false},
+    {"-o", kOptionOutput, true},
+    {"--name", kOptionStoredName, true},
 };
 
 constexpr int kManyFiles = -1;
@@ -58,8 +63,9 @@ constexpr Form kForms[] = {
     {"book", "delete", Subcommand::kBookDelete, 1, kOptionSlot},
     {"book", "check", Subcommand::kBookCheck, 0, 0},
     {"info", "", Subcommand::kInfo, kManyFiles, kOptionJson},
-    {"encrypt", "", Subcommand::kEncrypt, kManyFiles, kOptionTo | kOptionSlot},
-    {"decrypt", "", Subcommand::kDecrypt, kManyFiles, kOptionKeep | kOptionForce},
+    {"encrypt", "", Subcommand::kEncrypt, kManyFiles,
+     kOptionTo | kOptionSlot | kOptionOutput | kOptionStoredName | kOptionForce},
+    {"decrypt", "", Subcommand::kDecrypt, kManyFiles, kOptionKeep | kOptionForce | kOptionOutput},
 };
 
 enum class Problem {
@@ -73,6 +79,10 @@ enum class Problem {
   kMissingFiles,
   kMissingRecipient,
   kBadSlot,
+  kInputNotAlone,
+  kOutputOfMany,
+  kStoredNameOfFile,
+  kForceWithoutOutput,
 };
 
 // Each reason, with {} standing for the word or option it concerns.
@@ -91,6 +101,11 @@ constexpr ProblemText kProblems[] = {
     {Problem::kMissingFiles, "'{}' needs at least one file"},
     {Problem::kMissingRecipient, "'{}' needs --to NAME"},
     {Problem::kBadSlot, "--slot needs a record number, not '{}'"},
+    {Problem::kInputNotAlone, "'{}': '-' (standard input) must be the only file"},
+    {Problem::kOutputOfMany, "'{}': -o takes one input, not several"},
+    {Problem::kStoredNameOfFile,
+     "'{}': --name is for standard input; a file's own extension is stored"},
+    {Problem::kForceWithoutOutput, "'{}': --force replaces only a file given with -o"},
 };
 
 std::string Describe(Problem problem, std::string_view subject) {
@@ -134,7 +149,7 @@ std::optional<int> ParseSlot(std::string_view text) {
 struct Split {
   std::vector<std::string> operands;
   unsigned options = 0;
-  std::string slot, to;
+  std::string slot, to, output, storedName;
   bool help = false;
 };
 
@@ -178,9 +193,52 @@ bool SplitArguments(std::span<const std::string_view> args, Split& out, std::str
       error = Describe(Problem::kMissingValue, name);
       return false;
     }
-    (known->option == kOptionSlot ? out.slot : out.to) = std::string(value);
+    switch (known->option) {
+      case kOptionSlot:
+        out.slot = value;
+        break;
+      case kOptionOutput:
+        out.output = value;
+        break;
+      case kOptionStoredName:
+        out.storedName = value;
+        break;
+      default:
+        out.to = value;
+        break;
+    }
   }
   return true;
+}
+
+// Standard input and output: "-" stands alone, -o names one output of one
+// input, --name only where no input name gives the extension, and
+// encrypt's --force replaces only an -o file (a .VSX beside its file is
+// never replaced).
+bool CheckStreams(const std::string& formName, const Split& split, Invocation& invocation,
+                  std::string& error) {
+  const std::vector<std::string>& files = invocation.files;
+  const bool fromInput = std::find(files.begin(), files.end(), "-") != files.end();
+  Problem problem{};
+  if (fromInput && files.size() > 1) {
+    problem = Problem::kInputNotAlone;
+  } else if ((split.options & kOptionOutput) != 0 && files.size() > 1) {
+    problem = Problem::kOutputOfMany;
+  } else if ((split.options & kOptionStoredName) != 0 && !fromInput) {
+    problem = Problem::kStoredNameOfFile;
+  } else if (invocation.subcommand == Subcommand::kEncrypt && (split.options & kOptionForce) != 0 &&
+             ((split.options & kOptionOutput) == 0 || split.output == "-")) {
+    problem = Problem::kForceWithoutOutput;
+  } else {
+    invocation.fromInput = fromInput;
+    if ((split.options & kOptionOutput) != 0) invocation.output = split.output;
+    // With no -o, what is read from standard input goes to standard output.
+    if (fromInput && !invocation.output) invocation.output = "-";
+    if ((split.options & kOptionStoredName) != 0) invocation.storedName = split.storedName;
+    return true;
+  }
+  error = Describe(problem, formName);
+  return false;
 }
 
 const Form* FindForm(std::string_view word, std::string_view subword) {
@@ -208,12 +266,24 @@ const std::string_view kCommandLineSynopsis =
     "  vsx128 book delete NAME [--slot N]  delete the record of that user name\n"
     "  vsx128 book check                   name the book's damaged lines, if any\n"
     "  vsx128 info FILE.VSX... [--json]    who a .VSX is to and from, and if for you\n"
+    "  vsx128 info -                       the same for a .VSX on standard input\n"
     "  vsx128 encrypt --to NAME [--slot N] FILE...\n"
     "                                      write FILE.VSX beside each FILE; --slot\n"
-    "                                      picks one of several records of NAME\n"
+    "                                      picks one of several records of NAME;\n"
+    "                                      -r NAME is short for --to NAME\n"
+    "  vsx128 encrypt --to NAME [--name NAME.EXT] -\n"
+    "                                      encrypt standard input to standard output;\n"
+    "                                      --name gives the extension to store\n"
+    "  vsx128 encrypt --to NAME -o FILE [--force] FILE|-\n"
+    "                                      write the .VSX to FILE (- for standard\n"
+    "                                      output); --force replaces a FILE there\n"
     "  vsx128 decrypt FILE.VSX... [--keep] [--force]\n"
     "                                      restore each file; --keep keeps the .VSX,\n"
-    "                                      --force replaces a file of the output name\n";
+    "                                      --force replaces a file of the output name\n"
+    "  vsx128 decrypt -o FILE [--keep] [--force] FILE.VSX|-\n"
+    "                                      restore into FILE; -o - writes standard\n"
+    "                                      output and keeps the .VSX\n"
+    "  vsx128 decrypt -                    restore standard input to standard output\n";
 
 std::string CommandWordList() {
   std::vector<std::string_view> words;
@@ -336,6 +406,9 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
       return std::nullopt;
     }
     invocation.name = split.to;
+  }
+  if (form->operands == kManyFiles && !CheckStreams(formName, split, invocation, error)) {
+    return std::nullopt;
   }
   if ((split.options & kOptionSlot) != 0) {
     invocation.slot = ParseSlot(split.slot);

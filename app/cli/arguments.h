@@ -18,9 +18,9 @@ enum class Subcommand {
   kBookAdd,     // book add NAME KEY | book add NAME - | book add - [--same-name]
   kBookDelete,  // book delete NAME [--slot N]
   kBookCheck,   // book check
-  kInfo,        // info FILE.VSX... [--json]
-  kEncrypt,     // encrypt --to NAME [--slot N] FILE...
-  kDecrypt,     // decrypt FILE.VSX... [--keep] [--force]
+  kInfo,        // info FILE.VSX...|- [--json]
+  kEncrypt,     // encrypt --to|-r NAME [--slot N] FILE...|- [-o FILE|-] [--name NAME.EXT] [--force]
+  kDecrypt,     // decrypt FILE.VSX...|- [-o FILE|-] [--keep] [--force]
   kHelp,        // any of them with --help
 };
 
@@ -33,6 +33,12 @@ struct Invocation {
   bool keyFromInput = false;     // book add NAME -: the key comes from standard input
   std::optional<int> slot;       // book delete, encrypt: --slot N
   std::vector<std::string> files;
+  // info, encrypt, decrypt: the one file is "-", standard input.
+  bool fromInput = false;
+  // encrypt, decrypt: -o FILE, or "-" for standard output (also what
+  // standard input's work writes to when no -o is given).
+  std::optional<std::string> output;
+  std::optional<std::string> storedName;  // encrypt --name NAME.EXT
   bool json = false;
   bool names = false;  // book --names: each user name once, for scripts
   bool yes = false;

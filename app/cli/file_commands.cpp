@@ -3,18 +3,19 @@
 // line for long work.
 
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "app/cli/book_lookup.h"
+#include "app/cli/crypt_refusals.h"
 #include "app/cli/exit_codes.h"
+#include "app/cli/file_progress.h"
 #include "app/cli/file_runner.h"
 #include "app/cli/output.h"
+#include "app/cli/stream_commands.h"
 #include "app/cli/subcommands.h"
 #include "app/cli/texts.h"
 #include "crypt/core/decrypt_core.h"
@@ -31,7 +32,6 @@ namespace {
 // files it is given; one thread more for decrypt would come to 15 to 16.5.
 constexpr unsigned kEncryptThreads = 4;
 constexpr unsigned kDecryptThreads = 3;
-constexpr auto kReportInterval = std::chrono::milliseconds(50);
 
 std::int64_t TotalSize(const std::vector<std::string>& files) {
   std::int64_t total = 0;
@@ -42,27 +42,6 @@ std::int64_t TotalSize(const std::vector<std::string>& files) {
   }
   return total;
 }
-
-// One file's share of the progress line: each report adds what was done
-// since the last. Only a terminal gets a line, so elsewhere nothing is
-// asked.
-struct FileProgress {
-  std::int64_t reported = 0;
-  std::chrono::steady_clock::time_point next{};
-  BodyProgress hooks;
-
-  FileProgress() {
-    if (isatty(STDERR_FILENO) != 1) return;
-    hooks.due = [this] { return std::chrono::steady_clock::now() >= next; };
-    hooks.report = [this](std::int64_t done, std::int64_t) {
-      AddProgress(done - reported);
-      reported = done;
-      next = std::chrono::steady_clock::now() + kReportInterval;
-    };
-  }
-  FileProgress(const FileProgress&) = delete;
-  FileProgress& operator=(const FileProgress&) = delete;
-};
 
 // The host file that `path` names, with its folder's path resolved, so
 // that two spellings of one name ("x", "./x", a link to the folder) match.
@@ -95,11 +74,6 @@ int RunWithProgress(const std::vector<std::string>& files, unsigned threads, con
   return code;
 }
 
-FileOutcome Refused(const std::string& shown, int code, const std::string& why) {
-  PrintMessage(shown, why);
-  return {code, {}};
-}
-
 // The record that `--to NAME` (and `--slot N`) names: one slot, or several
 // that hold the same key, since those all name the same person.
 std::optional<EncryptRecipient> FindRecipient(const Invocation& invocation) {
@@ -117,32 +91,12 @@ FileOutcome EncryptOne(const std::string& shown, const EncryptRecipient& recipie
                   {.progress = progress.hooks,
                    .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); }});
   const std::string output = HostName(outcome.names.encrypted.dos);
-  switch (outcome.result) {
-    case EncryptResult::kDone: {
-      FileOutcome done(kExitOk, shown + " -> " + output, std::move(pending));
-      done.ifTaken = [shown, output] {
-        return Refused(shown, kExitNameInUse, output + " is already there");
-      };
-      return done;
-    }
-    case EncryptResult::kAlreadyEncrypted:
-      return Refused(shown, kExitNotEncrypted, "already encrypted (its extension is .VSX)");
-    case EncryptResult::kNoOpenFile:
-      break;  // every FILE argument names a file
-    case EncryptResult::kBadRecipientKey:
-      return Refused(shown, kExitBadRecipient,
-                     "the recipient's key in the address book is not 64 digits 0 and 1");
-    case EncryptResult::kUnwritableName:
-      return Refused(shown, kExitBadRecipient,
-                     "your user name or the recipient's holds the character \xc2\xa2, which a "
-                     ".VSX header cannot carry");
-    case EncryptResult::kUnwritableExtension:
-      return Refused(shown, kExitNotEncrypted,
-                     "its extension holds a character that a .VSX header cannot carry");
-    case EncryptResult::kNameInUse:
-      return Refused(shown, kExitNameInUse, output + " is already there");
-  }
-  return Refused(shown, kExitBadCommandLine, "no file given");
+  if (outcome.result != EncryptResult::kDone) return EncryptRefusal(shown, outcome.result, output);
+  FileOutcome done(kExitOk, shown + " -> " + output, std::move(pending));
+  done.ifTaken = [shown, output] {
+    return Refused(shown, kExitNameInUse, output + " is already there");
+  };
+  return done;
 }
 
 FileOutcome DecryptOne(const std::string& shown, bool force, bool keep) {
@@ -154,26 +108,10 @@ FileOutcome DecryptOne(const std::string& shown, bool force, bool keep) {
        .naming = WithoutAsking(force),
        .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); }});
   const std::string output = HostName(outcome.outputName);
-  switch (outcome.result) {
-    case DecryptResult::kDone:
-      return {kExitOk, shown + " -> " + output, std::move(pending)};
-    case DecryptResult::kNoPrivateKey:
-      return Refused(shown, kExitNoPersonalKey,
-                     "you have no private key; make a key pair with: vsx128 key new NAME");
-    case DecryptResult::kNoEncryptedFile:
-      return Refused(shown, kExitNotEncrypted, "not a .VSX file: it does not begin like one");
-    case DecryptResult::kKeysMismatch:
-      return Refused(shown, kExitKeyMismatch,
-                     "the keys are a mismatch: this file was encrypted to someone else's key");
-    case DecryptResult::kNameInUse:
-      return Refused(shown, kExitNameInUse,
-                     force ? output + " is there and is not a file that may be replaced"
-                           : output + " is already there; --force replaces it");
-    case DecryptResult::kNameUnfit:
-      // The stored extension makes a name the folder cannot hold.
-      return Refused(shown, kExitNameInUse, output + " is too long a name for its folder");
+  if (outcome.result == DecryptResult::kDone) {
+    return {kExitOk, shown + " -> " + output, std::move(pending)};
   }
-  return {kExitOk, {}};
+  return DecryptRefusal(shown, outcome.result, output, force);
 }
 
 }  // namespace
@@ -185,6 +123,7 @@ int EncryptFiles(const Invocation& invocation) {
   }
   const std::optional<EncryptRecipient> recipient = FindRecipient(invocation);
   if (!recipient) return kExitBadRecipient;
+  if (invocation.output) return EncryptThroughStream(invocation, *recipient);
   return RunWithProgress(
       invocation.files, kEncryptThreads,
       [&](const std::string& shown, const std::string&) { return EncryptOne(shown, *recipient); },
@@ -192,6 +131,7 @@ int EncryptFiles(const Invocation& invocation) {
 }
 
 int DecryptFiles(const Invocation& invocation) {
+  if (invocation.output) return DecryptThroughStream(invocation);
   return RunWithProgress(
       invocation.files, kDecryptThreads,
       [&](const std::string& shown, const std::string&) {

@@ -4,36 +4,60 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/cli/exit_codes.h"
 #include "app/cli/file_runner.h"
 #include "app/cli/json.h"
 #include "app/cli/output.h"
+#include "app/cli/standard_streams.h"
 #include "app/cli/subcommands.h"
 #include "app/cli/texts.h"
 #include "cp437/cp437.h"
+#include "crypt/core/body_progress.h"
 #include "crypt/core/decrypt_core.h"
+#include "crypt/core/stream_core.h"
 #include "crypt/format/encrypted_header.h"
+#include "dos/page_block.h"
 #include "keys/bits/key_bits.h"
 
 namespace vsx {
 namespace {
 
-// The header as the decrypt command reads it, or the refusal's code after
+struct Info {
+  EncryptedHeader header;
+  std::int64_t bodyBytes = 0;
+};
+
+// The header as the decrypt command reads it, from a file or from standard
+// input (read to its end to count the body), or the refusal's code after
 // its message.
-std::optional<EncryptedSource> ReadInfo(const std::string& shown, int& code) {
-  std::optional<EncryptedSource> source = OpenEncryptedFile(ResolveHost(shown));
-  if (!source) {
+std::optional<Info> ReadInfo(const std::string& shown, bool fromInput, int& code) {
+  std::optional<Info> info;
+  if (fromInput) {
+    StreamReader reader(ReadStandardInput);
+    if (std::optional<EncryptedHeader> header = ReadStreamHeader(reader)) {
+      info = Info{std::move(*header), 0};
+      const PageBlock block(kBodyBlockSize);
+      for (std::size_t got = reader.Read(block); got > 0; got = reader.Read(block)) {
+        info->bodyBytes += static_cast<std::int64_t>(got);
+      }
+    }
+  } else if (std::optional<EncryptedSource> source = OpenEncryptedFile(ResolveHost(shown))) {
+    info = Info{std::move(source->header), source->file.Length() - source->bodyStart};
+  }
+  if (!info) {
     PrintMessage(shown, "not a .VSX file: it does not begin like one");
     code = kExitNotEncrypted;
   }
-  return source;
+  return info;
 }
 
 // "for you", "not for you", or nothing known without a private key.
-std::string Verdict(const std::optional<KeyBits>& own, const EncryptedSource& source, bool json) {
+std::string Verdict(const std::optional<KeyBits>& own, const EncryptedHeader& header, bool json) {
   if (!own) return json ? "null" : "for you: unknown (you have no key pair)";
-  const bool mine = KeysMatch(source, *own);
+  const bool mine = header.recipientKey == *own;
   if (json) return mine ? "true" : "false";
   return mine ? "for you" : "not for you";
 }
@@ -45,25 +69,27 @@ int ShowInfo(const Invocation& invocation) {
   const bool json = invocation.json;
   const FileWork work = [&](const std::string& shown, const std::string&) -> FileOutcome {
     int code = kExitOk;
-    const std::optional<EncryptedSource> info = ReadInfo(shown, code);
+    const std::optional<Info> info = ReadInfo(shown, invocation.fromInput, code);
     if (!info) return {code, {}};
     const EncryptedHeader& h = info->header;
     const std::string to = JsonString(Cp437ToUtf8(h.recipientName));
     const std::string from = JsonString(Cp437ToUtf8(h.senderName));
     const std::string extension = JsonString(Cp437ToUtf8(h.sourceExtension));
-    const std::string length = std::to_string(info->file.Length() - info->bodyStart);
+    const std::string length = std::to_string(info->bodyBytes);
     if (!json) {
       return {kExitOk, shown + ": to " + to + ", from " + from + ", extension " + extension + ", " +
-                           length + " bytes, " + Verdict(own, *info, false)};
+                           length + " bytes, " + Verdict(own, h, false)};
     }
     return {kExitOk, "{\"file\": " + JsonString(shown) + ", \"to\": " + to + ", \"from\": " + from +
                          ", \"extension\": " + extension + ", \"bodyBytes\": " + length +
-                         ", \"forYou\": " + Verdict(own, *info, true) + ", \"toKey\": \"" +
+                         ", \"forYou\": " + Verdict(own, h, true) + ", \"toKey\": \"" +
                          KeyDigits(h.recipientKey) + "\", \"fromKey\": \"" +
                          KeyDigits(h.senderKey) + "\"}"};
   };
   std::string objects;
-  const int code = RunForEachFile(invocation.files, 1, work, [&](const std::string& result) {
+  const std::vector<std::string> files =
+      invocation.fromInput ? std::vector<std::string>{kStandardInputName} : invocation.files;
+  const int code = RunForEachFile(files, 1, work, [&](const std::string& result) {
     if (!json) {
       PrintResult(result);
       return;

@@ -120,12 +120,13 @@ std::string Amount(std::int64_t bytes) {
 }  // namespace
 
 std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds) {
-  const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
+  const std::string speed = Amount(static_cast<std::int64_t>(rate)) + "/s";
+  if (total < 0) return "vsx128: " + Amount(done) + "  " + speed;
+  const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
   char text[32];
   std::snprintf(text, sizeof text, "vsx128: %3d%%  ", percent);
-  return text + Amount(done) + " of " + Amount(total) + "  " +
-         Amount(static_cast<std::int64_t>(rate)) + "/s";
+  return text + Amount(done) + " of " + Amount(total) + "  " + speed;
 }
 
 void PrintResult(std::string_view line) {

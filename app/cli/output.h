@@ -24,7 +24,7 @@ void PrintMessage(std::string_view subject, std::string_view text);
 // work. Nothing may be printed afterwards.
 int FinishOutput(int code);
 
-// The progress of one call's work over `totalBytes`. Nothing shows during
+// The progress of one call's work over `totalBytes` (-1: not known). Nothing shows during
 // the first second, nor at all when standard error is not a terminal; the
 // line is cleared by `EndProgress` and whenever a message is printed.
 void StartProgress(std::int64_t totalBytes);
@@ -32,7 +32,8 @@ void AddProgress(std::int64_t bytes);
 void EndProgress();
 
 // The progress line for `done` of `total` bytes after `seconds`, e.g.
-// "vsx128:  42%  420.0 MiB of 1000.0 MiB  210.0 MiB/s".
+// "vsx128:  42%  420.0 MiB of 1000.0 MiB  210.0 MiB/s"; a total of -1 (a
+// pipe's, not known) gives "vsx128: 420.0 MiB  210.0 MiB/s".
 std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds);
 
 }  // namespace vsx

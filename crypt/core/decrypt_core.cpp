@@ -14,7 +14,6 @@
 #include "keys/data/private_key_file.h"
 
 namespace vsx {
-namespace {
 
 // The stored extension is appended to a path, so a forged one must not name
 // another folder, nor give a name that no one can type or list plainly
@@ -23,6 +22,8 @@ bool IsPlainExtension(std::string_view extension) {
   if (extension.empty()) return true;
   return extension.front() == '.' && IsPlainNamePart(extension);
 }
+
+namespace {
 
 // The encrypted file has changed since it was opened: what was decoded is
 // not its body.

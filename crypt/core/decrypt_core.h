@@ -60,6 +60,10 @@ struct EncryptedSource {
   std::int64_t fileSize = 0;
 };
 
+// Whether a stored extension is one that a file name's extension can be:
+// empty, or a dot and a plain name part (no separator, no control byte).
+bool IsPlainExtension(std::string_view extension);
+
 // Opens `encrypted` and reads its header, or nothing when the file does
 // not begin like an encrypted file, a stored extension that is no file
 // name's extension included (one holding a separator or a control byte).

@@ -27,13 +27,33 @@ EncryptNames EncryptNamesFor(const ResolvedPath& source) {
   return names;
 }
 
-EncryptResult CheckEncryption(const EncryptNames& names, const EncryptRecipient& recipient,
-                              const SenderData& sender) {
+EncryptResult CheckHeaderFields(const EncryptRecipient& recipient, const SenderData& sender,
+                                std::string_view extension) {
   if (!KeyFromDigits(recipient.keyDigits)) return EncryptResult::kBadRecipientKey;
   if (!NameFieldWritable(recipient.userName) || !NameFieldWritable(sender.userName)) {
     return EncryptResult::kUnwritableName;
   }
-  if (!ExtensionFieldWritable(names.parts.extension)) return EncryptResult::kUnwritableExtension;
+  if (!ExtensionFieldWritable(extension)) return EncryptResult::kUnwritableExtension;
+  return EncryptResult::kDone;
+}
+
+EncryptedHeader HeaderFor(const EncryptRecipient& recipient, const SenderData& sender,
+                          std::string_view extension) {
+  EncryptedHeader header;
+  header.recipientName = recipient.userName;
+  header.senderName = sender.userName;
+  header.senderKey = sender.publicKey;
+  header.recipientKey = KeyFromDigits(recipient.keyDigits).value();
+  header.sourceExtension = extension;
+  return header;
+}
+
+EncryptResult CheckEncryption(const EncryptNames& names, const EncryptRecipient& recipient,
+                              const SenderData& sender) {
+  if (const EncryptResult refusal = CheckHeaderFields(recipient, sender, names.parts.extension);
+      refusal != EncryptResult::kDone) {
+    return refusal;
+  }
   if (NameTaken(names.encrypted)) return EncryptResult::kNameInUse;
   return EncryptResult::kDone;
 }
@@ -47,12 +67,7 @@ std::optional<Encryption> OpenEncryption(const EncryptNames& names,
   // Only a change of the folder since the check can make the source its
   // own output; it is refused all the same.
   if (IdentityOf(names.encrypted) == source.Identity()) return std::nullopt;
-  EncryptedHeader header;
-  header.recipientName = recipient.userName;
-  header.senderName = sender.userName;
-  header.senderKey = sender.publicKey;
-  header.recipientKey = KeyFromDigits(recipient.keyDigits).value();
-  header.sourceExtension = names.parts.extension;
+  EncryptedHeader header = HeaderFor(recipient, sender, names.parts.extension);
   const std::int64_t length = source.Length();
   OutputFile out = OutputFile::Create(names.encrypted, source.PermissionBits());
   return Encryption{std::move(source), std::move(out), std::move(header), length};

@@ -65,8 +65,18 @@ EncryptResult CheckSourceName(std::optional<std::string_view> sourceName);
 
 EncryptNames EncryptNamesFor(const ResolvedPath& source);
 
-// The refusals before any file is opened, in this order: recipient key,
-// user names, extension, name in use.
+// The refusals of the header's fields, in this order: recipient key, user
+// names, extension.
+EncryptResult CheckHeaderFields(const EncryptRecipient& recipient, const SenderData& sender,
+                                std::string_view extension);
+
+// The header of a run that `CheckHeaderFields` passed, its leading bytes
+// not yet filled in.
+EncryptedHeader HeaderFor(const EncryptRecipient& recipient, const SenderData& sender,
+                          std::string_view extension);
+
+// The refusals before any file is opened, in this order: those of the
+// header's fields, name in use.
 EncryptResult CheckEncryption(const EncryptNames& names, const EncryptRecipient& recipient,
                               const SenderData& sender);
 

@@ -159,4 +159,24 @@ else
   echo "PASS quick encrypt shows nothing on the terminal"
 fi
 
+# From a pipe, whose length is not known: bytes and rate, no percent.
+on_terminal "$T/out" "$T/tty" sh -c 'cat big.bin | strace -f -o /dev/null -e trace=write \
+  -e inject=write:delay_exit=300000 "$0" encrypt --to Me - -o piped.VSX' "$program"
+rc=$?
+if [ "$rc" != 0 ] || ! grep -qE $'\rvsx128: [0-9.]+ MiB  [0-9.]+ MiB/s' "$T/tty" || grep -q '%' "$T/tty"; then
+  fail "slow encrypt from a pipe: exit code $rc"
+else
+  echo "PASS slow encrypt from a pipe shows the bytes done and the rate"
+fi
+
+# A .VSX is not written to a terminal: refused before a byte of it.
+rm -f small.VSX
+on_terminal tty "$T/tty" "$program" encrypt --to Me -o - small.bin
+rc=$?
+if [ "$rc" != 64 ] || [ "$(tr -d '\r\n' <"$T/tty")" != "vsx128: small.bin: a .VSX is not written to a terminal; give -o FILE, or send standard output to a file or a pipe" ]; then
+  fail "encrypt -o - to a terminal: exit code $rc"
+else
+  echo "PASS encrypt -o - refuses to write a .VSX to a terminal"
+fi
+
 [ "$FAILED" -eq 0 ]

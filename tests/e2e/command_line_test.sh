@@ -20,14 +20,19 @@ FAILED=0
 
 # vsx PERSON_DIR ARG...: the program as the person whose folders are in
 # PERSON_DIR (home/, data/, work/), run in work/. Standard input is empty
-# unless $INPUT names a file. A file PERSON_DIR/limit holds a file-size
-# limit in KiB to run it under.
+# unless $INPUT names a file; it comes through a pipe when $PIPED is set.
+# A file PERSON_DIR/limit holds a file-size limit in KiB to run it under.
 vsx() {
   local dir=$1
   shift
   (cd "$dir/work" && { [ ! -f ../limit ] || ulimit -f "$(cat ../limit)"; } &&
-    env -u TERM HOME="$dir/home" XDG_DATA_HOME="$dir/data" \
-      setsid -w "$program" "$@" <"${INPUT:-/dev/null}")
+    if [ -n "${PIPED:-}" ]; then
+      cat "$INPUT" | env -u TERM HOME="$dir/home" XDG_DATA_HOME="$dir/data" \
+        setsid -w "$program" "$@"
+    else
+      env -u TERM HOME="$dir/home" XDG_DATA_HOME="$dir/data" \
+        setsid -w "$program" "$@" <"${INPUT:-/dev/null}"
+    fi)
 }
 
 new_person() {
@@ -114,6 +119,8 @@ with open(sys.argv[1], "r+b") as f:
 
 # --- the table ------------------------------------------------------------
 # name | world | set-up (in work/) | input | arguments | exit code | checks
+# An input "pipe:NAME" comes through a pipe, "NAME" as a file; both are
+# $T/NAME.
 spaced_key="${bob_key:0:16} ${bob_key:16:16}
 ${bob_key:32:16}	${bob_key:48}"
 printf 'Dave\r\n%s\n%s\n' "${bob_key:0:40}" "${bob_key:40}" >"$T/record-input"
@@ -129,6 +136,15 @@ printf 'odd\377' >"$T/odd-base"
 printf 'odd\377.txt' >"$T/odd-txt"
 printf 'odd\377.VSX' >"$T/odd-vsx"
 host_names="日本 'a\\b' c:z \"\$(cat $T/odd-base)\""
+# What pipes carry: the letter, Bob's memo to Alice and hers to him as
+# .VSX, and a file that is no .VSX.
+cp "$LETTER" "$T/letter"
+cp "$alice/work/from-bob.VSX" "$T/from-bob"
+cp "$alice/work/to-bob.VSX" "$T/to-bob"
+printf 'hello\n' >"$T/plain"
+printf 'x.a\a' >"$T/bell-name"
+# The .VSX that encrypt makes beside letter.txt, to hold the others to.
+letter_vsx() { vsx "$W/.." encrypt --to Bob letter.txt >/dev/null; }
 
 CASES=$(
   cat <<EOF
@@ -225,6 +241,38 @@ missing argument|alice|||book delete|64|refused
 --slot not a number|alice|||book delete Twin --slot x|64|refused
 option given twice|alice|||encrypt --to Bob --to Bob letter.txt|64|refused
 help of a subcommand|alice|||book --help|0|out 'vsx128 book add NAME KEY' && unchanged
+encrypt -r, the short --to|alice|||encrypt -r Bob letter.txt|0|out '^letter.txt -> letter.VSX$'
+encrypt - from a pipe: the same bytes as encrypt beside the file|alice||pipe:letter|encrypt -r Bob --name letter.txt -|0|letter_vsx && same "\$C/out" letter.VSX
+encrypt - from a file on standard input|alice||letter|encrypt -r Bob --name letter.txt -|0|letter_vsx && same "\$C/out" letter.VSX
+encrypt - without --name stores no extension|alice||pipe:letter|encrypt -r Bob -|0|grep -q '^standard input: to "Bob", from "Alice", extension "", 300000 bytes, not for you$' <<<"\$(INPUT=\$C/out vsx "\$W/.." info -)"
+encrypt - -o FILE|alice||pipe:letter|encrypt -r Bob - --name letter.txt -o sent.VSX|0|out '^standard input -> sent.VSX$' && letter_vsx && same sent.VSX letter.VSX
+encrypt -o - FILE writes only standard output|alice|||encrypt -r Bob -o - letter.txt|0|[ -z "\$(added)" ] && letter_vsx && same "\$C/out" letter.VSX
+encrypt -o FILE|alice|||encrypt -r Bob -o sent.VSX letter.txt|0|out '^letter.txt -> sent.VSX$' && [ "\$(added)" = "sent.VSX " ] && letter_vsx && same sent.VSX letter.VSX
+encrypt -o FILE of a name in use|alice|printf x >sent.VSX||encrypt -r Bob -o sent.VSX letter.txt|13|refused && err 'sent.VSX is already there; --force replaces it'
+encrypt -o FILE --force replaces it|alice|printf x >sent.VSX||encrypt -r Bob -o sent.VSX --force letter.txt|0|letter_vsx && same sent.VSX letter.VSX
+encrypt -o naming the file itself|alice|||encrypt -r Bob -o letter.txt --force letter.txt|13|refused && err '-o names the file being encrypted'
+encrypt --force without -o FILE|alice|||encrypt -r Bob --force letter.txt|64|refused && err '--force replaces only a file given with -o'
+encrypt - beside another file|alice||pipe:letter|encrypt -r Bob - notes|64|refused && err "'-' \\(standard input\\) must be the only file"
+encrypt -o of several files|alice|||encrypt -r Bob -o x.VSX letter.txt notes|64|refused && err '-o takes one input'
+encrypt --name of a file|alice|||encrypt -r Bob --name x.txt letter.txt|64|refused && err '--name is for standard input'
+encrypt --name without an extension a file can take|alice||pipe:letter|encrypt -r Bob --name @bell-name -|64|refused && err 'has no extension a file can take'
+encrypt - to no such recipient|alice||pipe:letter|encrypt -r Carol -|12|refused
+encrypt - -o FILE stopped part way by the file-size limit|alice|echo 64 >../limit|pipe:letter|encrypt -r Bob - -o sent.VSX|101|unchanged && err '^vsx128: standard input: Runtime error 101: '
+decrypt - from a pipe|alice||pipe:from-bob|decrypt -|0|same "\$C/out" "$MEMO" && unchanged
+decrypt - -o FILE|alice||pipe:from-bob|decrypt - -o memo.txt|0|out '^standard input -> memo.txt$' && same memo.txt "$MEMO" && [ "\$(stat -c %a memo.txt)" = 600 ]
+decrypt -o - keeps the .VSX|alice|||decrypt -o - from-bob.VSX|0|same "\$C/out" "$MEMO" && unchanged
+decrypt -o FILE|alice|||decrypt -o memo.txt from-bob.VSX|0|out '^from-bob.VSX -> memo.txt$' && same memo.txt "$MEMO" && lacks from-bob.VSX
+decrypt -o FILE --keep|alice|||decrypt -o memo.txt --keep from-bob.VSX|0|same memo.txt "$MEMO" && has from-bob.VSX
+decrypt -o FILE of a name in use|alice|printf mine >memo.txt||decrypt -o memo.txt from-bob.VSX|13|refused && err 'memo.txt is already there; --force replaces it'
+decrypt -o FILE --force replaces it|alice|printf mine >memo.txt||decrypt -o memo.txt --force from-bob.VSX|0|same memo.txt "$MEMO" && lacks from-bob.VSX
+decrypt -o naming the .VSX itself|alice|||decrypt -o from-bob.VSX --force from-bob.VSX|13|refused && err '-o names the .VSX being decrypted'
+decrypt -o FILE stopped part way by the file-size limit|alice|echo 64 >../limit||decrypt -o memo.txt from-bob.VSX|101|unchanged && err '^vsx128: from-bob.VSX: Runtime error 101: '
+decrypt - not a .VSX|alice||pipe:plain|decrypt -|11|refused && err '^vsx128: standard input: not a .VSX'
+decrypt -, keys are a mismatch|alice||pipe:to-bob|decrypt - -o memo.txt|14|refused
+decrypt - without a key pair|nokeys||pipe:from-bob|decrypt -|10|refused
+info - from a pipe|alice||pipe:from-bob|info -|0|out '^standard input: to "Alice", from "Bob", extension ".txt", 200000 bytes, for you$' && unchanged
+info - --json|alice||pipe:from-bob|info --json -|0|json && out '"file": "standard input"' && out '"bodyBytes": 200000'
+info - not a .VSX|alice||pipe:plain|info -|11|refused
 subword mistyped|alice|||book ad Dave $bob_key|64|refused && err "unexpected argument 'ad'; did you mean 'vsx128 book add'\\?"
 file operand that looks like a mistyped command|alice|||decrypt --keep ifno from-bob.VSX|2|has from-bob.txt && err "^vsx128: ifno: Runtime error 2: .*; did you mean 'vsx128 info'\\?"
 first word a mistyped command|alice|||encrpyt --to Bob letter.txt|64|refused && err "no command or file is named 'encrpyt'; did you mean 'vsx128 encrypt'"
@@ -249,7 +297,10 @@ while IFS='|' read -r name world setup input args code checks; do
   for word in "${words[@]}"; do
     if [[ $word == @* ]]; then argv+=("$(cat "$T/${word#@}")"); else argv+=("$word"); fi
   done
-  INPUT=${input:+$T/$input} vsx "$C/w" "${argv[@]}" >"$C/out" 2>"$C/err"
+  piped=
+  [[ $input != pipe:* ]] || piped=1
+  input=${input#pipe:}
+  PIPED=$piped INPUT=${input:+$T/$input} vsx "$C/w" "${argv[@]}" >"$C/out" 2>"$C/err"
   rc=$?
   if [ "$rc" != "$code" ]; then
     echo "FAIL $name: exit code $rc, wanted $code"
@@ -277,6 +328,18 @@ for term in dumb ''; do
     FAILED=$((FAILED + 1))
   fi
 done
+
+# Through pipes from end to end: what encrypt writes, decrypt reads back,
+# and the files of Alice's world stay as they were.
+as_alice() { env -u TERM HOME="$alice/home" XDG_DATA_HOME="$alice/data" "$program" "$@"; }
+before=$(state "$alice")
+if cmp -s <(cd "$alice/work" && cat "$LETTER" | as_alice encrypt -r Alice - | as_alice decrypt -) \
+  "$LETTER" && [ "$(state "$alice")" = "$before" ]; then
+  PASSED=$((PASSED + 1))
+else
+  echo "FAIL encrypt - | decrypt -: the bytes differ, or a file changed"
+  FAILED=$((FAILED + 1))
+fi
 
 # From a cron line that closed every standard stream: the messages of a
 # file that fails must not land in the files being made meanwhile.

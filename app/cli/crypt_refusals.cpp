@@ -1,0 +1,61 @@
+#include "app/cli/crypt_refusals.h"
+
+#include "app/cli/exit_codes.h"
+#include "app/cli/output.h"
+
+namespace vsx {
+
+FileOutcome Refused(const std::string& shown, int code, const std::string& why) {
+  PrintMessage(shown, why);
+  return {code, {}};
+}
+
+FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
+                           const std::string& output) {
+  switch (result) {
+    case EncryptResult::kDone:
+    case EncryptResult::kNoOpenFile:
+      break;  // every FILE argument names a file
+    case EncryptResult::kAlreadyEncrypted:
+      return Refused(shown, kExitNotEncrypted, "already encrypted (its extension is .VSX)");
+    case EncryptResult::kBadRecipientKey:
+      return Refused(shown, kExitBadRecipient,
+                     "the recipient's key in the address book is not 64 digits 0 and 1");
+    case EncryptResult::kUnwritableName:
+      return Refused(shown, kExitBadRecipient,
+                     "your user name or the recipient's holds the character \xc2\xa2, which a "
+                     ".VSX header cannot carry");
+    case EncryptResult::kUnwritableExtension:
+      return Refused(shown, kExitNotEncrypted,
+                     "its extension holds a character that a .VSX header cannot carry");
+    case EncryptResult::kNameInUse:
+      return Refused(shown, kExitNameInUse, output + " is already there");
+  }
+  return Refused(shown, kExitBadCommandLine, "no file given");
+}
+
+FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
+                           const std::string& output, bool force) {
+  switch (result) {
+    case DecryptResult::kDone:
+      break;
+    case DecryptResult::kNoPrivateKey:
+      return Refused(shown, kExitNoPersonalKey,
+                     "you have no private key; make a key pair with: vsx128 key new NAME");
+    case DecryptResult::kNoEncryptedFile:
+      return Refused(shown, kExitNotEncrypted, "not a .VSX file: it does not begin like one");
+    case DecryptResult::kKeysMismatch:
+      return Refused(shown, kExitKeyMismatch,
+                     "the keys are a mismatch: this file was encrypted to someone else's key");
+    case DecryptResult::kNameInUse:
+      return Refused(shown, kExitNameInUse,
+                     force ? output + " is there and is not a file that may be replaced"
+                           : output + " is already there; --force replaces it");
+    case DecryptResult::kNameUnfit:
+      // The stored extension makes a name the folder cannot hold.
+      return Refused(shown, kExitNameInUse, output + " is too long a name for its folder");
+  }
+  return {kExitOk, {}};
+}
+
+}  // namespace vsx

@@ -1,0 +1,25 @@
+// What the command line says when an encrypt or decrypt core refuses a
+// file: one message and the exit code, the same for a file beside its
+// .VSX, for -o and for standard input.
+#pragma once
+
+#include <string>
+
+#include "app/cli/file_runner.h"
+#include "crypt/core/decrypt_core.h"
+#include "crypt/core/encrypt_core.h"
+
+namespace vsx {
+
+// Prints "vsx128: SHOWN: WHY" and gives `code` with no result line.
+FileOutcome Refused(const std::string& shown, int code, const std::string& why);
+
+// For a result other than kDone. `output` is the output's name as the
+// host spells it, for kNameInUse.
+FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
+                           const std::string& output);
+// For a result other than kDone; `force` tells which name-in-use message.
+FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
+                           const std::string& output, bool force);
+
+}  // namespace vsx

@@ -1,0 +1,35 @@
+// One file's share of the progress line (output.h): each report of a core
+// adds what was done since the last. Only a terminal gets a line, so
+// elsewhere nothing is asked.
+#pragma once
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "app/cli/output.h"
+#include "crypt/core/body_progress.h"
+
+namespace vsx {
+
+struct FileProgress {
+  static constexpr auto kReportInterval = std::chrono::milliseconds(50);
+  std::int64_t reported = 0;
+  std::chrono::steady_clock::time_point next{};
+  BodyProgress hooks;
+
+  FileProgress() {
+    if (isatty(STDERR_FILENO) != 1) return;
+    hooks.due = [this] { return std::chrono::steady_clock::now() >= next; };
+    hooks.report = [this](std::int64_t done, std::int64_t) {
+      AddProgress(done - reported);
+      reported = done;
+      next = std::chrono::steady_clock::now() + kReportInterval;
+    };
+  }
+  FileProgress(const FileProgress&) = delete;
+  FileProgress& operator=(const FileProgress&) = delete;
+};
+
+}  // namespace vsx

@@ -1,0 +1,30 @@
+#include "app/cli/standard_streams.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "dos/run_time_error.h"
+
+namespace vsx {
+
+std::size_t ReadStandardInput(std::span<std::uint8_t> out) {
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, out.data(), out.size());
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) FailFileOperation(errno, kStandardInputName, FileAction::kRead);
+  }
+}
+
+void WriteStandardOutput(std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t wrote = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (wrote < 0) {
+      if (errno == EINTR) continue;
+      FailFileOperation(errno, kStandardOutputName, FileAction::kWrite);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(wrote));
+  }
+}
+
+}  // namespace vsx

@@ -1,0 +1,21 @@
+// Standard input and output as the streams of the stream cores: reads and
+// writes that go on after a signal, and fail with a run-time error that
+// names the stream.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace vsx {
+
+// The names that messages give the two streams.
+inline constexpr const char* kStandardInputName = "standard input";
+inline constexpr const char* kStandardOutputName = "standard output";
+
+// Up to `out.size()` bytes of standard input; 0 only at its end.
+std::size_t ReadStandardInput(std::span<std::uint8_t> out);
+// All of `bytes` to standard output.
+void WriteStandardOutput(std::span<const std::uint8_t> bytes);
+
+}  // namespace vsx

@@ -1,0 +1,219 @@
+#include "app/cli/stream_commands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/cli/crypt_refusals.h"
+#include "app/cli/exit_codes.h"
+#include "app/cli/file_progress.h"
+#include "app/cli/file_runner.h"
+#include "app/cli/output.h"
+#include "app/cli/standard_streams.h"
+#include "crypt/core/decrypt_core.h"
+#include "crypt/core/stream_core.h"
+#include "dos/dos_path.h"
+#include "dos/file_operations.h"
+#include "dos/input_file.h"
+#include "dos/output_file.h"
+#include "dos/resolved_path.h"
+#include "dos/run_time_error.h"
+#include "keys/data/personal_data_file.h"
+
+namespace vsx {
+namespace {
+
+// Where the work goes, as checked before anything is read.
+struct OutputPlan {
+  bool toStandardOutput = false;
+  ResolvedPath path;  // -o FILE
+  std::string shown;  // -o FILE as given
+  NameRule rule = NameRule::kNew;
+};
+
+// -o FILE is refused as decrypt refuses an output's name: taken (unless
+// --force and it is a file), or too long for its folder.
+std::optional<FileOutcome> PlanOutput(const std::string& shown, const Invocation& invocation,
+                                      OutputPlan& plan) {
+  if (*invocation.output == "-") {
+    plan.toStandardOutput = true;
+    return std::nullopt;
+  }
+  plan.shown = *invocation.output;
+  plan.path = ResolveHost(plan.shown);
+  switch (CheckOutputName(plan.path)) {
+    case OutputName::kFree:
+      break;
+    case OutputName::kUnfit:
+      return DecryptRefusal(shown, DecryptResult::kNameUnfit, plan.shown, invocation.force);
+    case OutputName::kTaken:
+      if (!invocation.force || !FileExists(plan.path)) {
+        return DecryptRefusal(shown, DecryptResult::kNameInUse, plan.shown, invocation.force);
+      }
+      plan.rule = NameRule::kReplace;
+      break;
+  }
+  return std::nullopt;
+}
+
+// The planned output, open: standard output, or a new file that takes its
+// name (in place of the old one with --force) only once it is whole.
+class OpenOutput {
+ public:
+  OpenOutput(const OutputPlan& plan, mode_t mode) : plan_(plan) {
+    if (!plan.toStandardOutput) file_.emplace(OutputFile::Create(plan.path, mode));
+  }
+  WriteAll Writer() {
+    if (!file_) return WriteStandardOutput;
+    return [this](std::span<const std::uint8_t> bytes) { file_->Write(bytes); };
+  }
+  void Finish() {
+    if (!file_) return;
+    if (plan_.rule == NameRule::kReplace) CheckReplaceable(plan_.path.dos);
+    file_->Commit(plan_.rule);
+  }
+
+ private:
+  const OutputPlan& plan_;
+  std::optional<OutputFile> file_;
+};
+
+ReadSome ReaderOf(std::optional<InputFile>& file) {
+  if (!file) return ReadStandardInput;
+  return [&file](std::span<std::uint8_t> out) { return file->Read(out); };
+}
+
+// The one input's line, or its messages, with the progress line when
+// that cannot mix with the output on a terminal.
+int RunStreamWork(const Invocation& invocation, const FileWork& work) {
+  const std::string shown = invocation.fromInput ? kStandardInputName : invocation.files.front();
+  const bool showProgress = *invocation.output != "-" || isatty(STDOUT_FILENO) != 1;
+  if (showProgress) {
+    std::int64_t total = -1;
+    struct stat st;
+    const std::optional<std::string> host = ResolveHost(shown).host;
+    if (invocation.fromInput ? fstat(STDIN_FILENO, &st) == 0
+                             : host && stat(host->c_str(), &st) == 0) {
+      if (S_ISREG(st.st_mode)) total = st.st_size;
+    }
+    StartProgress(total);
+  }
+  const int code = RunForEachFile({shown}, 1, work, PrintResult);
+  if (showProgress) EndProgress();
+  return code;
+}
+
+std::string ResultLine(const std::string& shown, const OutputPlan& plan) {
+  return plan.toStandardOutput ? std::string() : shown + " -> " + plan.shown;
+}
+
+}  // namespace
+
+int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& recipient) {
+  const FileWork work = [&](const std::string& shown, const std::string&) -> FileOutcome {
+    const ResolvedPath path = ResolveHost(shown);
+    std::string extension;
+    if (invocation.fromInput) {
+      if (invocation.storedName)
+        extension = SplitPath(ResolveHost(*invocation.storedName).dos).extension;
+      if (!IsPlainExtension(extension)) {
+        return Refused(shown, kExitBadCommandLine,
+                       "--name: " + *invocation.storedName + " has no extension a file can take");
+      }
+    } else if (const EncryptResult refusal = CheckSourceName(path.dos);
+               refusal != EncryptResult::kDone) {
+      return EncryptRefusal(shown, refusal, {});
+    } else {
+      extension = SplitPath(path.dos).extension;
+    }
+    const SenderData sender = ReadSenderData();
+    if (const EncryptResult refusal = CheckHeaderFields(recipient, sender, extension);
+        refusal != EncryptResult::kDone) {
+      return EncryptRefusal(shown, refusal, {});
+    }
+    OutputPlan plan;
+    if (std::optional<FileOutcome> refusal = PlanOutput(shown, invocation, plan)) {
+      return std::move(*refusal);
+    }
+    if (plan.toStandardOutput && isatty(STDOUT_FILENO) == 1) {
+      return Refused(shown, kExitBadCommandLine,
+                     "a .VSX is not written to a terminal; give -o FILE, or send standard "
+                     "output to a file or a pipe");
+    }
+    std::optional<InputFile> file;
+    if (!invocation.fromInput) {
+      file.emplace(InputFile::Open(path));
+      if (!plan.toStandardOutput && IdentityOf(plan.path) == file->Identity()) {
+        return Refused(shown, kExitNameInUse, "-o names the file being encrypted");
+      }
+    }
+    const std::int64_t length = file ? file->Length() : 0;
+    OpenOutput out(plan, file ? file->PermissionBits() : kDecryptedFileMode);
+    StreamReader reader(ReaderOf(file));
+    FileProgress progress;
+    const std::int64_t done = EncryptStream(reader, HeaderFor(recipient, sender, extension),
+                                            out.Writer(), progress.hooks);
+    // A file that another program changed meanwhile gives neither its old
+    // nor its new bytes.
+    if (file && (done != length || file->Length() != length)) FailWithCode(kDosReadFault, path.dos);
+    out.Finish();
+    return {kExitOk, ResultLine(shown, plan)};
+  };
+  return RunStreamWork(invocation, work);
+}
+
+int DecryptThroughStream(const Invocation& invocation) {
+  const FileWork work = [&](const std::string& shown, const std::string&) -> FileOutcome {
+    const ResolvedPath path = ResolveHost(shown);
+    const bool force = invocation.force;
+    const std::optional<KeyBits> own = OwnPublicKey();
+    if (!own) return DecryptRefusal(shown, DecryptResult::kNoPrivateKey, {}, force);
+    OutputPlan plan;
+    if (std::optional<FileOutcome> refusal = PlanOutput(shown, invocation, plan)) {
+      return std::move(*refusal);
+    }
+    std::optional<EncryptedSource> source;
+    std::optional<InputFile> standardInput;  // stays empty: the reader reads standard input
+    std::optional<StreamReader> reader;
+    std::optional<EncryptedHeader> header;
+    std::int64_t bodyLength = -1;
+    if (invocation.fromInput) {
+      reader.emplace(ReaderOf(standardInput));
+      header = ReadStreamHeader(*reader);
+    } else if ((source = OpenEncryptedFile(path))) {
+      header = source->header;
+      bodyLength = source->fileSize - source->bodyStart;
+      if (!plan.toStandardOutput && IdentityOf(plan.path) == source->file.Identity()) {
+        return Refused(shown, kExitNameInUse, "-o names the .VSX being decrypted");
+      }
+      reader.emplace([&source](std::span<std::uint8_t> out) { return source->file.Read(out); });
+    }
+    if (!header) return DecryptRefusal(shown, DecryptResult::kNoEncryptedFile, {}, force);
+    if (header->recipientKey != *own) {
+      return DecryptRefusal(shown, DecryptResult::kKeysMismatch, {}, force);
+    }
+    OpenOutput out(plan, kDecryptedFileMode);
+    FileProgress progress;
+    const std::int64_t done =
+        DecryptStream(*reader, *header, out.Writer(), bodyLength, progress.hooks);
+    if (source && (done != bodyLength || source->file.Length() != source->fileSize)) {
+      FailWithCode(kDosReadFault, source->name.dos);
+    }
+    out.Finish();
+    // As decrypt beside the .VSX: erased once the restored file is named,
+    // and only the file that was decrypted. What went to standard output
+    // may be lost yet, so the .VSX stays.
+    if (source && !plan.toStandardOutput && !invocation.keep &&
+        IdentityOf(source->name) == source->file.Identity()) {
+      EraseFile(source->name);
+    }
+    return {kExitOk, ResultLine(shown, plan)};
+  };
+  return RunStreamWork(invocation, work);
+}
+
+}  // namespace vsx

@@ -1,0 +1,16 @@
+// encrypt and decrypt with "-" or -o: one input, standard input or a file,
+// to one output, standard output or a file given with -o that is published
+// only whole. Every refusal comes before the first byte is written.
+#pragma once
+
+#include "app/cli/arguments.h"
+#include "crypt/core/encrypt_core.h"
+
+namespace vsx {
+
+// For an invocation with an output (invocation.output set); the sender's
+// key pair and the recipient were found. Returns the exit code.
+int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& recipient);
+int DecryptThroughStream(const Invocation& invocation);
+
+}  // namespace vsx

@@ -1,0 +1,98 @@
+#include "crypt/core/stream_core.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "crypt/core/decrypt_core.h"
+#include "crypt/format/body_transform.h"
+#include "dos/page_block.h"
+
+namespace vsx {
+namespace {
+
+// Enough for any header: three names and an extension of at most 255
+// bytes each, and the keys.
+constexpr std::size_t kStreamBuffer = 64 * 1024;
+
+void Report(const BodyProgress& progress, std::int64_t done, std::int64_t total) {
+  if (progress.due && progress.due() && progress.report) progress.report(done, total);
+}
+
+}  // namespace
+
+StreamReader::StreamReader(ReadSome read) : read_(std::move(read)), buffer_(kStreamBuffer) {}
+
+int StreamReader::ReadByte() {
+  if (begin_ == end_) {
+    if (ended_) return -1;
+    begin_ = 0;
+    end_ = read_(buffer_);
+    if (end_ == 0) {
+      ended_ = true;
+      return -1;
+    }
+  }
+  return buffer_[begin_++];
+}
+
+std::size_t StreamReader::Read(std::span<std::uint8_t> out) {
+  std::size_t got = std::min(out.size(), end_ - begin_);
+  std::copy_n(buffer_.begin() + static_cast<std::ptrdiff_t>(begin_), got, out.begin());
+  begin_ += got;
+  while (got < out.size() && !ended_) {
+    const std::size_t more = read_(out.subspan(got));
+    if (more == 0) ended_ = true;
+    got += more;
+  }
+  return got;
+}
+
+std::int64_t EncryptStream(StreamReader& in, EncryptedHeader header, const WriteAll& out,
+                           const BodyProgress& progress) {
+  BodyTransform transform(header.recipientKey);
+  const PageBlock block(kBodyBlockSize);
+  std::size_t got = in.Read(block);
+  header.leadingCount = std::min(got, kLeadingByteCount);
+  std::copy_n(block.data(), header.leadingCount, header.leadingBytes.begin());
+  std::string bytes;
+  WriteEncryptedHeader(bytes, header);
+  out(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  std::int64_t done = 0;
+  while (got > 0) {
+    const std::span<std::uint8_t> body(block.data(), got);
+    transform.EncodeBlock(body);
+    out(body);
+    done += static_cast<std::int64_t>(got);
+    Report(progress, done, -1);
+    got = in.Read(block);
+  }
+  if (done > 0 && progress.report) progress.report(done, -1);
+  return done;
+}
+
+std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in) {
+  EncryptedHeader header;
+  const HeaderResult result = ReadEncryptedHeader([&in] { return in.ReadByte(); }, header);
+  if (result != HeaderResult::kOk || !IsPlainExtension(header.sourceExtension)) {
+    return std::nullopt;
+  }
+  return header;
+}
+
+std::int64_t DecryptStream(StreamReader& in, const EncryptedHeader& header, const WriteAll& out,
+                           std::int64_t bodyLength, const BodyProgress& progress) {
+  BodyTransform transform(header.recipientKey);
+  const PageBlock block(kBodyBlockSize);
+  std::int64_t done = 0;
+  for (std::size_t got = in.Read(block); got > 0; got = in.Read(block)) {
+    const std::span<std::uint8_t> body(block.data(), got);
+    transform.DecodeBlock(body);
+    out(body);
+    done += static_cast<std::int64_t>(got);
+    Report(progress, done, bodyLength);
+  }
+  if (done > 0 && progress.report) progress.report(done, bodyLength);
+  return done;
+}
+
+}  // namespace vsx

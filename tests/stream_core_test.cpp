@@ -1,0 +1,105 @@
+// Encrypting and decrypting through streams: a pipe hands bytes over in
+// pieces of any size, and the .VSX must not depend on them; the header's
+// leading bytes are the stream's first, however few arrive at once.
+#include "crypt/core/stream_core.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vsx {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A stream over `bytes` that hands over at most `piece` bytes a read.
+ReadSome Trickle(const Bytes& bytes, std::size_t piece) {
+  auto at = std::make_shared<std::size_t>(0);
+  return [&bytes, piece, at](std::span<std::uint8_t> out) {
+    const std::size_t count = std::min({piece, out.size(), bytes.size() - *at});
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(*at), count, out.begin());
+    *at += count;
+    return count;
+  };
+}
+
+WriteAll Into(Bytes& sink) {
+  return [&sink](std::span<const std::uint8_t> b) { sink.insert(sink.end(), b.begin(), b.end()); };
+}
+
+EncryptedHeader SomeHeader() {
+  EncryptedHeader header;
+  header.recipientName = "Ann";
+  header.senderName = "Bob";
+  header.recipientKey[0] = 1;
+  header.recipientKey[40] = 1;
+  header.senderKey[7] = 1;
+  header.sourceExtension = ".txt";
+  return header;
+}
+
+Bytes RandomBytes(std::size_t size) {
+  std::mt19937 random(static_cast<unsigned>(size));
+  Bytes bytes(size);
+  for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(random());
+  return bytes;
+}
+
+TEST(StreamCoreTest, SameBytesWhateverPiecesTheStreamComesInAndBackAgain) {
+  // Empty, shorter than the leading bytes, exactly them, and more than a
+  // body block.
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{2}, std::size_t{3}, kBodyBlockSize + 12345}) {
+    const Bytes source = RandomBytes(size);
+    Bytes whole;
+    StreamReader all(Trickle(source, source.size() + 1));
+    EXPECT_EQ(EncryptStream(all, SomeHeader(), Into(whole)), static_cast<std::int64_t>(size));
+
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{2}, std::size_t{7}, std::size_t{65536}}) {
+      SCOPED_TRACE("size " + std::to_string(size) + ", pieces of " + std::to_string(piece));
+      Bytes encrypted;
+      StreamReader in(Trickle(source, piece));
+      EncryptStream(in, SomeHeader(), Into(encrypted));
+      EXPECT_EQ(encrypted, whole);
+
+      StreamReader back(Trickle(encrypted, piece));
+      const std::optional<EncryptedHeader> header = ReadStreamHeader(back);
+      ASSERT_TRUE(header);
+      EXPECT_EQ(header->recipientName, "Ann");
+      EXPECT_EQ(header->sourceExtension, ".txt");
+      for (std::size_t i = 0; i < std::min<std::size_t>(size, kLeadingByteCount); ++i) {
+        EXPECT_EQ(header->leadingBytes[i], source[i]) << "leading byte " << i;
+      }
+      Bytes restored;
+      EXPECT_EQ(DecryptStream(back, *header, Into(restored)), static_cast<std::int64_t>(size));
+      EXPECT_EQ(restored, source);
+    }
+  }
+}
+
+TEST(StreamCoreTest, StreamThatIsNoEncryptedFileIsRefused) {
+  Bytes forged;
+  EncryptedHeader header = SomeHeader();
+  header.sourceExtension = "/../x";  // names another folder
+  StreamReader empty(Trickle(forged, 1));
+  EncryptStream(empty, header, Into(forged));
+  const Bytes plain = {'h', 'e', 'l', 'l', 'o'};
+  const Bytes cut(forged.begin(), forged.begin() + 20);
+  const Bytes* const cases[] = {&plain, &cut, &forged};
+  for (const Bytes* bytes : cases) {
+    StreamReader in(Trickle(*bytes, 3));
+    EXPECT_FALSE(ReadStreamHeader(in));
+  }
+}
+
+}  // namespace
+}  // namespace vsx

@@ -101,6 +101,7 @@ RunTimeError RunTimeErrorFor(int dosCode, std::string_view dosPath) {
   std::string line = "Runtime error " + std::to_string(dosCode) + ": ";
   line += ErrorText(dosCode);
   line += ": ";
+  const std::size_t pathAt = line.size();
   // The line goes to a terminal: control bytes show as their glyphs rather
   // than act on it.
   for (const char c : PathForScreen(dosPath)) {
@@ -111,7 +112,7 @@ RunTimeError RunTimeErrorFor(int dosCode, std::string_view dosPath) {
       AppendUtf8(line, b);
     }
   }
-  return RunTimeError{dosCode, std::move(line)};
+  return RunTimeError{dosCode, std::move(line), std::string(dosPath), pathAt};
 }
 
 }  // namespace vsx

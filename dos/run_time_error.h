@@ -6,6 +6,7 @@
 // hand, on whichever thread, and reports it there.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ inline constexpr int kDosWriteFault = 101;
 struct RunTimeError {
   int code;
   std::string line;  // UTF-8, e.g. "Runtime error 5: access denied: c:\vsx10\records.dat"
+  // The DOS path the line ends with (CP437, held bytes kept), and where in
+  // the line it starts, so that the command line can show it its own way.
+  std::string path = {};
+  std::size_t pathAt = 0;
 };
 
 enum class FileAction { kRead, kWrite };

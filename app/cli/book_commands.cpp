@@ -15,6 +15,7 @@
 #include "app/cli/exit_codes.h"
 #include "app/cli/json.h"
 #include "app/cli/output.h"
+#include "app/cli/quoting.h"
 #include "app/cli/record_input.h"
 #include "app/cli/subcommands.h"
 #include "app/cli/texts.h"
@@ -99,7 +100,7 @@ int ReportBookDamage() {
 }
 
 void PrintOwnKey(const std::string& userName, const KeyBits& key) {
-  PrintResult(Cp437ToUtf8(userName));
+  PrintResult(QuotedName(Cp437ToUtf8(userName)));
   PrintResult(KeyDigits(key));
 }
 
@@ -159,7 +160,7 @@ int ListBook(const Invocation& invocation) {
     // order, nothing else.
     std::vector<std::string> shown;
     for (int slot = 1; slot <= book.recordCount; ++slot) {
-      std::string name = Cp437ToUtf8(SlotName(book, slot));
+      std::string name = QuotedName(Cp437ToUtf8(SlotName(book, slot)));
       if (std::find(shown.begin(), shown.end(), name) != shown.end()) continue;
       PrintResult(name);
       shown.push_back(std::move(name));
@@ -179,11 +180,15 @@ int ListBook(const Invocation& invocation) {
     return ReportBookDamage();
   }
   for (int slot = 1; slot <= book.recordCount; ++slot) {
-    std::string name = SlotName(book, slot);
-    name.resize(kSlotNameLength, ' ');
+    // Each CP437 character is one column; a quoted name takes more.
+    const std::string name = SlotName(book, slot);
+    const std::string shown = QuotedName(Cp437ToUtf8(name));
+    const std::size_t columns = shown.size() - Cp437ToUtf8(name).size() + name.size();
     char number[16];
     std::snprintf(number, sizeof number, "%3d  ", slot);
-    PrintResult(number + Cp437ToUtf8(name) + "  " + ShownKey(book, slot));
+    PrintResult(number + shown +
+                std::string(kSlotNameLength - std::min(columns, kSlotNameLength), ' ') + "  " +
+                ShownKey(book, slot));
   }
   return ReportBookDamage();
 }
@@ -214,10 +219,10 @@ int AddToBook(const Invocation& invocation) {
       AddAddressRecord(*name, givenKey, invocation.sameName ? SameName::kAdd : SameName::kRefuse);
   switch (result.outcome) {
     case AddOutcome::kAdded:
-      PrintResult("added " + givenName);
+      PrintResult("added " + QuotedName(givenName));
       return kExitOk;
     case AddOutcome::kAlreadyThere:
-      PrintResult("already in the book: " + givenName);
+      PrintResult("already in the book: " + QuotedName(givenName));
       return kExitOk;
     case AddOutcome::kBadName:  // checked above
     case AddOutcome::kBadKey:
@@ -247,7 +252,7 @@ int DeleteFromBook(const Invocation& invocation) {
                                       " changed while it was being deleted; nothing was deleted");
     return kExitBadRecipient;
   }
-  PrintResult("deleted slot " + std::to_string(slot) + ": " + invocation.name);
+  PrintResult("deleted slot " + std::to_string(slot) + ": " + QuotedName(invocation.name));
   return kExitOk;
 }
 

@@ -9,6 +9,7 @@
 #include "app/cli/arguments.h"
 #include "app/cli/exit_codes.h"
 #include "app/cli/output.h"
+#include "app/cli/quoting.h"
 #include "app/cli/subcommands.h"
 #include "cp437/cp437.h"
 #include "dos/drive_lock.h"
@@ -79,7 +80,7 @@ int RunCommandLine(std::span<const std::string_view> args) {
   } catch (const RunTimeError& failure) {
     // No terminal was taken, so there is none to give back: the line is
     // all there is to do.
-    PrintMessage("", failure.line);
+    PrintMessage("", ShownErrorLine(failure));
     return failure.code;
   }
 }
@@ -89,7 +90,7 @@ int CommandLineMain(std::span<const std::string_view> args) {
   try {
     PrepareDrive(FinishCutKeyPairSwitch);
   } catch (const RunTimeError& failure) {
-    PrintMessage("", failure.line);
+    PrintMessage("", ShownErrorLine(failure));
     return FinishOutput(failure.code);
   }
   return FinishOutput(RunCommandLine(args));

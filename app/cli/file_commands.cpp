@@ -15,6 +15,7 @@
 #include "app/cli/file_progress.h"
 #include "app/cli/file_runner.h"
 #include "app/cli/output.h"
+#include "app/cli/quoting.h"
 #include "app/cli/stream_commands.h"
 #include "app/cli/subcommands.h"
 #include "app/cli/texts.h"
@@ -90,9 +91,9 @@ FileOutcome EncryptOne(const std::string& shown, const EncryptRecipient& recipie
       EncryptFile(ResolveHost(shown), recipient,
                   {.progress = progress.hooks,
                    .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); }});
-  const std::string output = HostName(outcome.names.encrypted.dos);
+  const std::string output = QuotedName(HostName(outcome.names.encrypted.dos));
   if (outcome.result != EncryptResult::kDone) return EncryptRefusal(shown, outcome.result, output);
-  FileOutcome done(kExitOk, shown + " -> " + output, std::move(pending));
+  FileOutcome done(kExitOk, QuotedName(shown) + " -> " + output, std::move(pending));
   done.ifTaken = [shown, output] {
     return Refused(shown, kExitNameInUse, output + " is already there");
   };
@@ -107,9 +108,9 @@ FileOutcome DecryptOne(const std::string& shown, bool force, bool keep) {
       {.progress = progress.hooks,
        .naming = WithoutAsking(force),
        .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); }});
-  const std::string output = HostName(outcome.outputName);
+  const std::string output = QuotedName(HostName(outcome.outputName));
   if (outcome.result == DecryptResult::kDone) {
-    return {kExitOk, shown + " -> " + output, std::move(pending)};
+    return {kExitOk, QuotedName(shown) + " -> " + output, std::move(pending)};
   }
   return DecryptRefusal(shown, outcome.result, output, force);
 }

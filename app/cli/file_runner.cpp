@@ -15,6 +15,7 @@
 #include "app/cli/arguments.h"
 #include "app/cli/exit_codes.h"
 #include "app/cli/output.h"
+#include "app/cli/quoting.h"
 #include "app/cli/texts.h"
 #include "dos/run_time_error.h"
 
@@ -35,7 +36,7 @@ FileOutcome RunOne(const std::string& shown, const FileWork& work) {
   } catch (const RunTimeError& failure) {
     // The file layer ends a menu command with this error; here it ends
     // only the work on this file.
-    std::string line = failure.line;
+    std::string line = ShownErrorLine(failure);
     // "vsx128 decrypt --keep ifno x.VSX": a word meant as a command.
     if (failure.code == kDosFileNotFound && shown.find('/') == std::string::npos) {
       if (const std::string hint = MistypedCommandHint("", shown); !hint.empty()) {

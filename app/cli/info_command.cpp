@@ -11,6 +11,7 @@
 #include "app/cli/file_runner.h"
 #include "app/cli/json.h"
 #include "app/cli/output.h"
+#include "app/cli/quoting.h"
 #include "app/cli/standard_streams.h"
 #include "app/cli/subcommands.h"
 #include "app/cli/texts.h"
@@ -67,7 +68,11 @@ std::string Verdict(const std::optional<KeyBits>& own, const EncryptedHeader& he
 int ShowInfo(const Invocation& invocation) {
   const std::optional<KeyBits> own = OwnPublicKey();
   const bool json = invocation.json;
+  // One thread and no groups: the files are worked on one by one in the
+  // order given, so each call is the next FILE argument.
+  int argument = 0;
   const FileWork work = [&](const std::string& shown, const std::string&) -> FileOutcome {
+    ++argument;
     int code = kExitOk;
     const std::optional<Info> info = ReadInfo(shown, invocation.fromInput, code);
     if (!info) return {code, {}};
@@ -77,13 +82,14 @@ int ShowInfo(const Invocation& invocation) {
     const std::string extension = JsonString(Cp437ToUtf8(h.sourceExtension));
     const std::string length = std::to_string(info->bodyBytes);
     if (!json) {
-      return {kExitOk, shown + ": to " + to + ", from " + from + ", extension " + extension + ", " +
-                           length + " bytes, " + Verdict(own, h, false)};
+      return {kExitOk, QuotedName(shown) + ": to " + to + ", from " + from + ", extension " +
+                           extension + ", " + length + " bytes, " + Verdict(own, h, false)};
     }
-    return {kExitOk, "{\"file\": " + JsonString(shown) + ", \"to\": " + to + ", \"from\": " + from +
-                         ", \"extension\": " + extension + ", \"bodyBytes\": " + length +
-                         ", \"forYou\": " + Verdict(own, h, true) + ", \"toKey\": \"" +
-                         KeyDigits(h.recipientKey) + "\", \"fromKey\": \"" +
+    return {kExitOk, "{\"argument\": " + std::to_string(argument) +
+                         ", \"file\": " + JsonString(shown) + ", \"to\": " + to +
+                         ", \"from\": " + from + ", \"extension\": " + extension +
+                         ", \"bodyBytes\": " + length + ", \"forYou\": " + Verdict(own, h, true) +
+                         ", \"toKey\": \"" + KeyDigits(h.recipientKey) + "\", \"fromKey\": \"" +
                          KeyDigits(h.senderKey) + "\"}"};
   };
   std::string objects;

@@ -13,7 +13,14 @@ std::string JsonString(std::string_view text) {
     const std::size_t start = i;
     const std::optional<char32_t> cp = DecodeUtf8(text, i);
     if (!cp) {
-      out += "\\ufffd";
+      // A byte that begins no UTF-8 character, as the lone surrogate
+      // U+DC00 plus the byte: a reader gets the bytes back as Python's
+      // "surrogateescape" does, and the output stays one JSON string.
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\udc%02x",
+                    static_cast<unsigned>(static_cast<unsigned char>(text[start])));
+      out += escape;
+      i = start + 1;
       continue;
     }
     if (*cp == '"' || *cp == '\\') {

@@ -6,8 +6,10 @@
 
 namespace vsx {
 
-// `text` (UTF-8) as a JSON string, quotes included. Bytes that are not UTF-8
-// (a host path may hold any) become U+FFFD, so the output is always JSON.
+// `text` (UTF-8) as a JSON string, quotes included. A byte that is not
+// UTF-8 (a host path may hold any) becomes \udcXX, a lone low surrogate
+// that stands for byte XX, so that the name can be recovered
+// (`.encode("utf-8", "surrogateescape")` in Python).
 std::string JsonString(std::string_view text);
 
 }  // namespace vsx

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "app/cli/exit_codes.h"
+#include "app/cli/quoting.h"
 
 namespace vsx {
 namespace {
@@ -144,7 +145,7 @@ void PrintResult(std::string_view line) {
 void PrintMessage(std::string_view subject, std::string_view text) {
   std::string line = "vsx128: ";
   if (!subject.empty()) {
-    line += subject;
+    line += QuotedName(subject);
     line += ": ";
   }
   line += text;
@@ -152,8 +153,7 @@ void PrintMessage(std::string_view subject, std::string_view text) {
   const std::lock_guard lock(outputLock);
   ClearProgressLine();
   // Written whole: a NUL in a refused user name must not end the line.
-  if (std::fwrite(line.data(), 1, line.size(), stderr) != line.size() ||
-      std::fflush(stderr) != 0) {
+  if (std::fwrite(line.data(), 1, line.size(), stderr) != line.size() || std::fflush(stderr) != 0) {
     messagesFailed = true;
   }
 }

@@ -13,7 +13,9 @@ namespace vsx {
 // A line (UTF-8, without its line end) to standard output.
 void PrintResult(std::string_view line);
 // "vsx128: SUBJECT: TEXT" to standard error, or "vsx128: TEXT" when the
-// subject is empty. Both are UTF-8.
+// subject is empty. The subject is a name or a path, any bytes, shown
+// through `QuotedName` (quoting.h); the text is UTF-8 and holds names only
+// as `QuotedName` shows them.
 void PrintMessage(std::string_view subject, std::string_view text);
 
 // The end of the command line's output: flushes and closes standard output

@@ -13,6 +13,7 @@
 #include "app/cli/file_progress.h"
 #include "app/cli/file_runner.h"
 #include "app/cli/output.h"
+#include "app/cli/quoting.h"
 #include "app/cli/standard_streams.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/stream_core.h"
@@ -108,7 +109,8 @@ int RunStreamWork(const Invocation& invocation, const FileWork& work) {
 }
 
 std::string ResultLine(const std::string& shown, const OutputPlan& plan) {
-  return plan.toStandardOutput ? std::string() : shown + " -> " + plan.shown;
+  return plan.toStandardOutput ? std::string()
+                               : QuotedName(shown) + " -> " + QuotedName(plan.shown);
 }
 
 }  // namespace

@@ -110,6 +110,29 @@ added() { comm -13 <(printf '%s\n' "$NAMES") <(ls -A | LC_ALL=C sort) | tr '\n' 
 # A refusal: the named exit code's message, and nothing touched.
 refused() { unchanged && [ ! -s "$C/out" ] && err '^vsx128: '; }
 
+# Names that would act on a terminal: a colour escape, a line break.
+printf 'e\033[31mx.txt' >"$T/esc-file"
+printf 'two\nlines.VSX' >"$T/lf-vsx"
+cat >"$T/esc-result" <<'QUOTED'
+'e'$'\033''[31mx.txt' -> 'e'$'\033''[31mx.VSX'
+QUOTED
+cat >"$T/esc-missing" <<'QUOTED'
+vsx128: 'e'$'\033''[31mx.txt': Runtime error 2: file not found: 'e'$'\033''[31mx.txt'
+QUOTED
+# No byte of the results or the messages acts on a terminal.
+inert() { ! LC_ALL=C grep -q '[[:cntrl:]]' "$C/out" "$C/err"; }
+# Standard output, or a line of standard error, is the text of $T/FILE.
+out_is() { [ "$(cat "$C/out")" = "$(cat "$T/$1")" ]; }
+err_has() { grep -qxF -- "$(cat "$T/$1")" "$C/err"; }
+# The second entry of info --json is the second FILE, its name's bytes
+# recovered.
+json_maps_back() {
+  python3 -c 'import json, sys
+e = json.load(open(sys.argv[1]))[1]
+sys.exit(e["argument"] != 2 or e["file"].encode("utf-8", "surrogateescape") != open(sys.argv[2], "rb").read())' \
+    "$C/out" "$T/$1"
+}
+
 # flip_byte FILE OFFSET: the byte at OFFSET becomes another.
 flip_byte() {
   python3 -c 'import sys
@@ -221,6 +244,10 @@ decrypt --keep|alice|||decrypt --keep from-bob.VSX|0|same from-bob.txt "$MEMO" &
 decrypt, name in use|alice|printf mine >from-bob.txt||decrypt from-bob.VSX|13|refused && err 'from-bob.txt is already there'
 decrypt --force replaces it|alice|printf mine >from-bob.txt||decrypt --force from-bob.VSX|0|same from-bob.txt "$MEMO" && lacks from-bob.VSX
 decrypt --force, a folder of the name|alice|mkdir from-bob.txt||decrypt --force from-bob.VSX|13|refused
+encrypt, a name holding a colour escape: shown quoted|alice|cp letter.txt "\$(cat $T/esc-file)"||encrypt --to Bob @esc-file|0|inert && out_is esc-result
+encrypt, a missing name holding a colour escape: the message quotes it|alice|||encrypt --to Bob @esc-file|2|inert && err_has esc-missing
+info, a name holding a line break: one line|alice|cp from-bob.VSX "\$(cat $T/lf-vsx)"||info @lf-vsx|0|inert && lines 1 && out "^'two'"
+info --json, a name that is no UTF-8: its argument and bytes come back|alice|cp from-bob.VSX "\$(cat $T/odd-vsx)"||info --json from-bob.VSX @odd-vsx|0|json && json_maps_back odd-vsx
 decrypt, keys are a mismatch|alice|||decrypt to-bob.VSX|14|refused
 decrypt, a .VSX cut just after its header|alice|head -c \$((\$(stat -c %s from-bob.VSX) - 200000)) from-bob.VSX >cut.VSX||decrypt cut.VSX|100|lacks cut.txt && has cut.VSX && [ -z "\$(added)" ] && err '^vsx128: cut.VSX: Runtime error 100: '
 decrypt, a .VSX cut two bytes into its body|alice|head -c \$((\$(stat -c %s from-bob.VSX) - 199998)) from-bob.VSX >cut.VSX||decrypt cut.VSX|100|lacks cut.txt && has cut.VSX && [ -z "\$(added)" ]

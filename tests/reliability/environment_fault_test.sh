@@ -205,10 +205,10 @@ EOF
 
 while IFS='|' read -r name start command runner arg outcomes codes screen; do
   case $runner in
-    tmpfs | romount) need unshare mount || { rel_skip "$name" "unshare or mount is missing or not allowed here"; continue; } ;;
+    tmpfs | romount) need unshare mount || { rel_skip_sandbox "$name" "unshare or mount is missing or not allowed here"; continue; } ;;
     nobody) need setpriv || { rel_skip "$name" "setpriv is missing"; continue; } ;;
     immutable) need chattr && chattr +i "$REL_TMP" 2>/dev/null && chattr -i "$REL_TMP" ||
-      { rel_skip "$name" "chattr +i does not work here"; continue; } ;;
+      { rel_skip_sandbox "$name" "chattr +i does not work here"; continue; } ;;
   esac
   w=$(rel_new_world "$start")
   run_case "$runner" "$arg" "$w" "$command"

@@ -49,6 +49,14 @@ rel_skip() {
   fi
 }
 
+# A case that needs a right of the machine's sandbox (mounting, the
+# immutable flag), not a tool the tests install: skipped with its reason,
+# even under VSX_NO_SKIPS=1, which holds the fault tools to running.
+rel_skip_sandbox() {
+  echo "SKIP $1: $2"
+  REL_SKIPPED=$((REL_SKIPPED + 1))
+}
+
 rel_summary() {
   echo "$REL_PASSED passed, $REL_FAILED failed, $REL_SKIPPED skipped"
   [ "$REL_FAILED" -eq 0 ]

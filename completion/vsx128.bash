@@ -11,6 +11,8 @@ _vsx128_options() {
     book) echo "--json --names --help" ;;
     "book add") echo "--same-name --help" ;;
     "book delete") echo "--slot --help" ;;
+    "book export") echo "--json --help" ;;
+    "book import") echo "--same-name --help" ;;
     "book check") echo "--help" ;;
     info) echo "--json --help" ;;
     encrypt) echo "--to -r --slot -o --name --force --help" ;;
@@ -23,7 +25,7 @@ _vsx128_options() {
 _vsx128_subwords() {
   case $1 in
     key) echo "new restore" ;;
-    book) echo "add delete check" ;;
+    book) echo "add delete check export import" ;;
   esac
 }
 
@@ -112,6 +114,7 @@ _vsx128() {
       [ "$operands" -eq 0 ] && COMPREPLY=($(compgen -W "$(_vsx128_subwords "$form")" -- "$cur"))
       ;;
     "book delete") [ "$operands" -eq 0 ] && _vsx128_names "$cur" ;;
+    "book import") [ "$operands" -eq 0 ] && _vsx128_files "$cur" ;;
     info | decrypt) _vsx128_files "$cur" '*.[Vv][Ss][Xx]' ;;
     encrypt) _vsx128_files "$cur" ;;
   esac

@@ -21,7 +21,7 @@ function __vsx128_form
         else if test "$command" = key; and contains -- $word new restore
             echo "key $word"
             return
-        else if test "$command" = book; and contains -- $word add delete check
+        else if test "$command" = book; and contains -- $word add delete check export import
             echo "book $word"
             return
         else
@@ -78,12 +78,15 @@ complete -c vsx128 -n '__vsx128_form_is key; and __vsx128_first_operand' -a new 
 complete -c vsx128 -n '__vsx128_form_is key; and __vsx128_first_operand' -a restore -d 'put back a printed key pair'
 complete -c vsx128 -n '__vsx128_form_is "key new" "key restore"' -l yes -d 'replace a key pair that is there'
 
-complete -c vsx128 -n '__vsx128_form_is book; and __vsx128_first_operand' -a 'add delete check'
+complete -c vsx128 -n '__vsx128_form_is book; and __vsx128_first_operand' -a 'add delete check export import'
 complete -c vsx128 -n '__vsx128_form_is book' -l json -d 'the book as JSON'
 complete -c vsx128 -n '__vsx128_form_is book' -l names -d 'each user name once'
 complete -c vsx128 -n '__vsx128_form_is "book add"' -l same-name -d 'add a user name already there'
 complete -c vsx128 -n '__vsx128_form_is "book delete"; and __vsx128_first_operand' -a '(__vsx128_names)'
 complete -c vsx128 -n '__vsx128_form_is "book delete"' -l slot -x -d 'the slot of the record'
+complete -c vsx128 -n '__vsx128_form_is "book export"' -l json -d 'the book as JSON'
+complete -c vsx128 -n '__vsx128_form_is "book import"' -l same-name -d 'add a user name already there'
+complete -c vsx128 -n '__vsx128_form_is "book import"; and __vsx128_first_operand' -F
 
 complete -c vsx128 -n '__vsx128_form_is info' -l json -d 'as JSON'
 complete -c vsx128 -n '__vsx128_form_is info decrypt' -a '(__vsx128_vsx_files)'

@@ -170,6 +170,58 @@ struct DamageCase {
   std::vector<std::tuple<BookDamageKind, std::size_t, int>> damage;
 };
 
+// The book import: every record is held to the book and to the records
+// before it, and one refusal anywhere writes none of them.
+TEST_F(AddRecordTest, SeveralRecordsGoInAllOrNone) {
+  ASSERT_EQ(AddAddressRecord("Ann", kKeyA).outcome, AddOutcome::kAdded);
+  const std::string one = BookBytes();
+  const auto add = [](std::vector<RecordToAdd> records, SameName sameName = SameName::kRefuse) {
+    return AddAddressRecords(records, sameName);
+  };
+
+  // A refusal after records that would go in: nothing of them.
+  for (const auto& [records, refusedAt, outcome] :
+       std::vector<std::tuple<std::vector<RecordToAdd>, std::size_t, AddOutcome>>{
+           {{{"Bo", kKeyA}, {"Ann", kKeyB}}, 1, AddOutcome::kNameHasOtherKey},
+           {{{"Bo", kKeyA}, {"Bo", kKeyB}}, 1, AddOutcome::kNameHasOtherKey},
+           {{{"Bo", kKeyA}, {"Cy", "0101"}}, 1, AddOutcome::kBadKey},
+           {{{"Bo", kKeyA}, {"C\ry", kKeyA}}, 1, AddOutcome::kBadName},
+       }) {
+    const AddRecordsResult result = add(records);
+    ASSERT_TRUE(result.refused);
+    EXPECT_EQ(*result.refused, refusedAt);
+    EXPECT_EQ(result.records.back().outcome, outcome);
+    EXPECT_EQ(BookBytes(), one);
+  }
+
+  // Records there already, or given twice, are skipped; the others go in
+  // with one write, in their order.
+  const AddRecordsResult result =
+      add({{"Bo", kKeyB}, {"Ann", kKeyA}, {"Bo", kKeyB}, {"Cy", kKeyA}});
+  EXPECT_FALSE(result.refused);
+  std::vector<AddOutcome> outcomes;
+  for (const AddRecordResult& r : result.records) outcomes.push_back(r.outcome);
+  EXPECT_EQ(outcomes, (std::vector<AddOutcome>{AddOutcome::kAdded, AddOutcome::kAlreadyThere,
+                                               AddOutcome::kAlreadyThere, AddOutcome::kAdded}));
+  EXPECT_EQ(BookBytes(), one + "Bo\r\n" + kKeyB + "\r\nCy\r\n" + kKeyA + "\r\n");
+  EXPECT_EQ(add({{"Bo", kKeyA}}, SameName::kAdd).records.back().outcome, AddOutcome::kAdded);
+}
+
+// The import that would pass the 200th record adds none, even those that
+// would fit.
+TEST_F(AddRecordTest, AnImportPastTheLastSlotAddsNone) {
+  std::string book;
+  for (int n = 1; n < kBookRecordLimit; ++n)
+    book += "P" + std::to_string(n) + "\r\n" + kKeyA + "\r\n";
+  WriteBook(book);
+  const AddRecordsResult result =
+      AddAddressRecords(std::vector<RecordToAdd>{{"Ann", kKeyA}, {"Bo", kKeyA}});
+  ASSERT_TRUE(result.refused);
+  EXPECT_EQ(*result.refused, 1u);
+  EXPECT_EQ(result.records.back().outcome, AddOutcome::kBookFull);
+  EXPECT_EQ(BookBytes(), book);
+}
+
 TEST(BookDamageTest, NamesEachLineThatNoDoorWrites) {
   const std::string key(64, '1');
   const std::string rec = "Ann\r\n" + key + "\r\n";

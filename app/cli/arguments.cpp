@@ -62,6 +62,8 @@ constexpr Form kForms[] = {
     {"book", "add", Subcommand::kBookAdd, 2, kOptionSameName},
     {"book", "delete", Subcommand::kBookDelete, 1, kOptionSlot},
     {"book", "check", Subcommand::kBookCheck, 0, 0},
+    {"book", "export", Subcommand::kBookExport, 0, kOptionJson},
+    {"book", "import", Subcommand::kBookImport, 1, kOptionSameName},
     {"info", "", Subcommand::kInfo, kManyFiles, kOptionJson},
     {"encrypt", "", Subcommand::kEncrypt, kManyFiles,
      kOptionTo | kOptionSlot | kOptionOutput | kOptionStoredName | kOptionForce},
@@ -265,6 +267,10 @@ const std::string_view kCommandLineSynopsis =
     "  vsx128 book add -                   the same, NAME and KEY read as two lines\n"
     "  vsx128 book delete NAME [--slot N]  delete the record of that user name\n"
     "  vsx128 book check                   name the book's damaged lines, if any\n"
+    "  vsx128 book export [--json]         the book as two-line records, or as JSON\n"
+    "  vsx128 book import FILE|- [--same-name]\n"
+    "                                      add the records of an export, all or none;\n"
+    "                                      those there already are skipped\n"
     "  vsx128 info FILE.VSX... [--json]    who a .VSX is to and from, and if for you\n"
     "  vsx128 info -                       the same for a .VSX on standard input\n"
     "  vsx128 encrypt --to NAME [--slot N] FILE...\n"

@@ -18,6 +18,8 @@ enum class Subcommand {
   kBookAdd,     // book add NAME KEY | book add NAME - | book add - [--same-name]
   kBookDelete,  // book delete NAME [--slot N]
   kBookCheck,   // book check
+  kBookExport,  // book export [--json]
+  kBookImport,  // book import FILE|- [--same-name]
   kInfo,        // info FILE.VSX...|- [--json]
   kEncrypt,     // encrypt --to|-r NAME [--slot N] FILE...|- [-o FILE|-] [--name NAME.EXT] [--force]
   kDecrypt,     // decrypt FILE.VSX...|- [-o FILE|-] [--keep] [--force]

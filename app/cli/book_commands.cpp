@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/cli/book_lookup.h"
+#include "app/cli/book_text.h"
 #include "app/cli/exit_codes.h"
 #include "app/cli/json.h"
 #include "app/cli/output.h"
@@ -66,12 +67,6 @@ bool ReadRecordFromInput(std::string& name, std::string& key) {
   return true;
 }
 
-std::string ShownKey(const AddressBookSlots& book, int slot) {
-  std::string key = SlotKey(book, slot);
-  while (!key.empty() && key.back() == ' ') key.pop_back();
-  return Cp437ToUtf8(key);
-}
-
 // A pair is there to be replaced: asks on a terminal, refuses elsewhere.
 bool MayReplaceKeyPair(bool yes) {
   if (yes || (!FileExists(kPersonalDataPath) && !FileExists(kPrivateKeyPath))) return true;
@@ -89,6 +84,13 @@ bool MayReplaceKeyPair(bool yes) {
   return answer == "y" || answer == "Y" || answer == "yes";
 }
 
+void PrintOwnKey(const std::string& userName, const KeyBits& key) {
+  PrintResult(QuotedName(Cp437ToUtf8(userName)));
+  PrintResult(KeyDigits(key));
+}
+
+}  // namespace
+
 // Names each damaged line of the book on standard error; the exit code of
 // what was found.
 int ReportBookDamage() {
@@ -98,13 +100,6 @@ int ReportBookDamage() {
   }
   return damage.empty() ? kExitOk : kExitDamagedBook;
 }
-
-void PrintOwnKey(const std::string& userName, const KeyBits& key) {
-  PrintResult(QuotedName(Cp437ToUtf8(userName)));
-  PrintResult(KeyDigits(key));
-}
-
-}  // namespace
 
 int ShowOwnKey() {
   if (!FileExists(kPersonalDataPath)) {
@@ -168,15 +163,7 @@ int ListBook(const Invocation& invocation) {
     return kExitOk;
   }
   if (invocation.json) {
-    std::string json = "[";
-    for (int slot = 1; slot <= book.recordCount; ++slot) {
-      json += slot == 1 ? "\n" : ",\n";
-      json += "  {\"slot\": " + std::to_string(slot) +
-              ", \"name\": " + JsonString(Cp437ToUtf8(SlotName(book, slot))) +
-              ", \"key\": " + JsonString(ShownKey(book, slot)) + "}";
-    }
-    json += book.recordCount == 0 ? "]" : "\n]";
-    PrintResult(json);
+    PrintResult(BookAsJson(book));
     return ReportBookDamage();
   }
   for (int slot = 1; slot <= book.recordCount; ++slot) {

@@ -47,6 +47,10 @@ int Dispatch(const Invocation& invocation) {
       return DeleteFromBook(invocation);
     case Subcommand::kBookCheck:
       return CheckBook();
+    case Subcommand::kBookExport:
+      return ExportBook(invocation);
+    case Subcommand::kBookImport:
+      return ImportBook(invocation);
     case Subcommand::kInfo:
       return ShowInfo(invocation);
     case Subcommand::kEncrypt:

@@ -50,10 +50,12 @@ std::optional<FileOutcome> PlanOutput(const std::string& shown, const Invocation
     case OutputName::kFree:
       break;
     case OutputName::kUnfit:
-      return DecryptRefusal(shown, DecryptResult::kNameUnfit, plan.shown, invocation.force);
+      return DecryptRefusal(shown, DecryptResult::kNameUnfit, QuotedName(plan.shown),
+                            invocation.force);
     case OutputName::kTaken:
       if (!invocation.force || !FileExists(plan.path)) {
-        return DecryptRefusal(shown, DecryptResult::kNameInUse, plan.shown, invocation.force);
+        return DecryptRefusal(shown, DecryptResult::kNameInUse, QuotedName(plan.shown),
+                              invocation.force);
       }
       plan.rule = NameRule::kReplace;
       break;
@@ -123,8 +125,9 @@ int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& r
       if (invocation.storedName)
         extension = SplitPath(ResolveHost(*invocation.storedName).dos).extension;
       if (!IsPlainExtension(extension)) {
-        return Refused(shown, kExitBadCommandLine,
-                       "--name: " + *invocation.storedName + " has no extension a file can take");
+        return Refused(
+            shown, kExitBadCommandLine,
+            "--name: " + QuotedName(*invocation.storedName) + " has no extension a file can take");
       }
     } else if (const EncryptResult refusal = CheckSourceName(path.dos);
                refusal != EncryptResult::kDone) {

@@ -14,6 +14,11 @@ int ListBook(const Invocation& invocation);
 int AddToBook(const Invocation& invocation);
 int DeleteFromBook(const Invocation& invocation);
 int CheckBook();
+// Names each damaged line of the book on standard error, after `book` or
+// `book export` listed what it could; the exit code of what was found.
+int ReportBookDamage();
+int ExportBook(const Invocation& invocation);
+int ImportBook(const Invocation& invocation);
 int ShowInfo(const Invocation& invocation);
 int EncryptFiles(const Invocation& invocation);
 int DecryptFiles(const Invocation& invocation);

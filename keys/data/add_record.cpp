@@ -12,64 +12,97 @@
 namespace vsx {
 namespace {
 
-struct BookSurvey {
-  int records = 0;
-  std::vector<int> sameName;
-  bool sameKeyToo = false;
+struct SurveyedRecord {
+  std::string name;
+  std::string key;  // its first 64 key characters, as the loader lists them
 };
 
-// Counts the book's records as the loader counts them (past the 200th too)
-// and finds those listed as `name`.
-BookSurvey SurveyBook(std::string_view name, std::string_view digits) {
-  BookSurvey survey;
-  if (!FileExists(kAddressBookPath)) return survey;
+// The book's records as the loader lists them, past the 200th too.
+std::vector<SurveyedRecord> SurveyBook() {
+  std::vector<SurveyedRecord> listed;
+  if (!FileExists(kAddressBookPath)) return listed;
   InputFile book = InputFile::Open(kAddressBookPath);
   LineSource source([&book] { return book.ReadByte(); });
   std::string listedName;
   std::array<char, kKeyCells> listedKey;
   while (!source.AtEnd()) {
     ReadListedRecord(source, listedName, listedKey);
-    ++survey.records;
-    if (listedName != name) continue;
-    survey.sameName.push_back(survey.records);
-    if (std::string_view(listedKey.data(), listedKey.size()) == digits) survey.sameKeyToo = true;
+    listed.push_back({listedName, std::string(listedKey.data(), listedKey.size())});
   }
-  return survey;
+  return listed;
+}
+
+// The checks that need no book, for one record.
+AddRecordResult CheckRecord(const RecordToAdd& record, std::string& digits) {
+  AddRecordResult result;
+  result.nameRefusal = CheckUserName(record.name);
+  if (result.nameRefusal) {
+    result.outcome = AddOutcome::kBadName;
+    return result;
+  }
+  PublicKeyCheck key = CheckPublicKey(record.keyText);
+  result.keyRefusal = key.refusal;
+  if (result.keyRefusal) result.outcome = AddOutcome::kBadKey;
+  digits = std::move(key.digits);
+  return result;
+}
+
+bool Refused(AddOutcome outcome) {
+  return outcome != AddOutcome::kAdded && outcome != AddOutcome::kAlreadyThere;
 }
 
 }  // namespace
 
 int CountAddressRecords() {
-  return SurveyBook({}, {}).records;
+  return static_cast<int>(SurveyBook().size());
+}
+
+AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records, SameName sameName) {
+  AddRecordsResult result;
+  std::vector<std::string> digits(records.size());
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    result.records.push_back(CheckRecord(records[i], digits[i]));
+    if (Refused(result.records.back().outcome)) {
+      result.refused = i;
+      return result;
+    }
+  }
+  const DriveLock lock(kAddressBookPath);
+  // The book as it will be, each record added in turn: a later record is
+  // held to the earlier ones as to those already in the book.
+  std::vector<SurveyedRecord> book = SurveyBook();
+  std::string added;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    AddRecordResult& outcome = result.records[i];
+    bool sameKeyToo = false;
+    for (std::size_t slot = 0; slot < book.size(); ++slot) {
+      if (book[slot].name != records[i].name) continue;
+      outcome.sameName.push_back(static_cast<int>(slot) + 1);
+      if (book[slot].key == digits[i]) sameKeyToo = true;
+    }
+    if (sameKeyToo) {
+      outcome.outcome = AddOutcome::kAlreadyThere;
+    } else if (book.size() >= static_cast<std::size_t>(kBookRecordLimit)) {
+      outcome.outcome = AddOutcome::kBookFull;
+    } else if (!outcome.sameName.empty() && sameName == SameName::kRefuse) {
+      outcome.outcome = AddOutcome::kNameHasOtherKey;
+    } else {
+      book.push_back({records[i].name, digits[i]});
+      added += records[i].name + "\r\n" + digits[i] + "\r\n";
+    }
+    if (Refused(outcome.outcome)) {
+      result.refused = i;
+      return result;
+    }
+  }
+  if (!added.empty()) AppendToFile(kAddressBookPath, added);
+  return result;
 }
 
 AddRecordResult AddAddressRecord(std::string_view name, std::string_view keyText,
                                  SameName sameName) {
-  AddRecordResult result;
-  result.nameRefusal = CheckUserName(name);
-  if (result.nameRefusal) {
-    result.outcome = AddOutcome::kBadName;
-    return result;
-  }
-  const PublicKeyCheck key = CheckPublicKey(keyText);
-  result.keyRefusal = key.refusal;
-  if (result.keyRefusal) {
-    result.outcome = AddOutcome::kBadKey;
-    return result;
-  }
-  const DriveLock lock(kAddressBookPath);
-  const BookSurvey survey = SurveyBook(name, key.digits);
-  result.sameName = survey.sameName;
-  if (survey.sameKeyToo) {
-    result.outcome = AddOutcome::kAlreadyThere;
-  } else if (survey.records >= kBookRecordLimit) {
-    result.outcome = AddOutcome::kBookFull;
-  } else if (!survey.sameName.empty() && sameName == SameName::kRefuse) {
-    result.outcome = AddOutcome::kNameHasOtherKey;
-  } else {
-    AppendToFile(kAddressBookPath, std::string(name) + "\r\n" + key.digits + "\r\n");
-  }
-  return result;
+  const RecordToAdd record{std::string(name), std::string(keyText)};
+  return AddAddressRecords(std::span(&record, 1), sameName).records.back();
 }
 
 }  // namespace vsx

@@ -3,7 +3,10 @@
 // that each admits the same records and refuses the same ones.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -50,5 +53,26 @@ int CountAddressRecords();
 // a run-time error (thrown) that leaves the book as it was.
 AddRecordResult AddAddressRecord(std::string_view name, std::string_view keyText,
                                  SameName sameName = SameName::kRefuse);
+
+// One record for `AddAddressRecords`: a name (CP437) and a key as given.
+struct RecordToAdd {
+  std::string name;
+  std::string keyText;
+};
+
+struct AddRecordsResult {
+  // Each record's result, in order, up to the first refused one.
+  std::vector<AddRecordResult> records;
+  // The first record refused, when one was: then nothing was written.
+  std::optional<std::size_t> refused;
+};
+
+// Adds all of `records` or none: each is held to the rules of
+// `AddAddressRecord`, and to the records before it as to those in the
+// book, so that a record given twice is added once. Under one hold of the
+// drive lock the book is read once and the records added are appended
+// with a single write, after every check passed.
+AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records,
+                                   SameName sameName = SameName::kRefuse);
 
 }  // namespace vsx

@@ -166,6 +166,26 @@ cp "$alice/work/from-bob.VSX" "$T/from-bob"
 cp "$alice/work/to-bob.VSX" "$T/to-bob"
 printf 'hello\n' >"$T/plain"
 printf 'x.a\a' >"$T/bell-name"
+# Books to import: Bob's as book export writes it, both ways (Alice, and a
+# Zoë whose name is beyond ASCII); new records (a key with a blank in it, a JSON string with escapes, members other than name and key);
+# Bob again with his own key, or with another; one name twice with two
+# keys; a bad key; a name with no key line; JSON that is not a book.
+vsx "$bob" book add Zoë "$twin1" >/dev/null || exit 1
+vsx "$bob" book export >"$T/bob-export" || exit 1
+vsx "$bob" book export --json >"$T/bob-export-json" || exit 1
+carol_key=$(printf '%032d%032d' 0 1)
+printf 'Carol\r\n%s %s\n\n\nDave\n%s\n' "${carol_key:0:32}" "${carol_key:32}" "$twin2" \
+  >"$T/import-lines"
+printf '[{"slot": 9, "name": "Car\\u006fl", "key": "%s"}, {"key": "%s", "name": "Dave"}]\n' \
+  "$carol_key" "$twin2" >"$T/import-json"
+printf 'Bob\n%s\nCarol\n%s\n' "$bob_key" "$carol_key" >"$T/import-bob-again"
+printf 'Carol\n%s\nBob\n%s\n' "$carol_key" "$twin1" >"$T/import-bob-other-key"
+printf 'Carol\n%s\nCarol\n%s\n' "$carol_key" "$twin1" >"$T/import-name-twice"
+printf 'Carol\n%s\nDave\n0101\n' "$carol_key" >"$T/import-bad-key"
+printf 'Carol\n%s\nDave\n' "$carol_key" >"$T/import-no-key-line"
+printf '[{"name": "Carol", "key": "%s"},]\n' "$carol_key" >"$T/import-bad-json"
+printf 'Carol\n%s\nDave\n%s\n' "$carol_key" "$twin2" >"$T/import-two-new"
+
 # The .VSX that encrypt makes beside letter.txt, to hold the others to.
 letter_vsx() { vsx "$W/.." encrypt --to Bob letter.txt >/dev/null; }
 
@@ -300,6 +320,24 @@ decrypt - without a key pair|nokeys||pipe:from-bob|decrypt -|10|refused
 info - from a pipe|alice||pipe:from-bob|info -|0|out '^standard input: to "Alice", from "Bob", extension ".txt", 200000 bytes, for you$' && unchanged
 info - --json|alice||pipe:from-bob|info --json -|0|json && out '"file": "standard input"' && out '"bodyBytes": 200000'
 info - not a .VSX|alice||pipe:plain|info -|11|refused
+book export, two-line records, of a book with a damaged record|alice|||book export|18|lines 10 && [ "\$(sed -n 3p "\$C/out")" = Bob ] && [ "\$(sed -n 4p "\$C/out")" = "$bob_key" ] && [ "\$(sed -n 10p "\$C/out")" = 0101 ] && err 'line 10 \\(record 5\\)' && unchanged
+book export --json is book --json|alice|||book export --json|18|json && [ "\$(cat "\$C/out")" = "\$(vsx "\$W/.." book --json 2>/dev/null)" ] && unchanged
+book export of no book|nokeys|||book export|0|[ ! -s "\$C/out" ] && unchanged
+book import of an export, back as it was|nokeys||bob-export|book import -|0|out '^added Zoë$' && out '^imported: 2 added, 0 skipped$' && [ "\$(vsx "\$W/.." book export)" = "\$(cat $T/bob-export)" ]
+book import FILE of a JSON export|nokeys|cp $T/bob-export-json mine.json||book import mine.json|0|[ "\$(vsx "\$W/.." book export)" = "\$(cat $T/bob-export)" ]
+book import - of a JSON export through a pipe|nokeys||pipe:bob-export-json|book import -|0|[ "\$(vsx "\$W/.." book export --json)" = "\$(cat $T/bob-export-json)" ]
+book import, two-line records with blanks, CR and blank lines|alice||import-lines|book import -|0|book "Shorty"\$'\r\n0101\r\nCarol\r\n'"$carol_key"\$'\r\nDave\r\n'"$twin2"\$'\r\n'
+book import, JSON with escapes and a slot|alice||import-json|book import -|0|book "Shorty"\$'\r\n0101\r\nCarol\r\n'"$carol_key"\$'\r\nDave\r\n'
+book import skips and counts a record there already|alice||import-bob-again|book import -|0|out '^skipped, already in the book: Bob$' && out '^added Carol$' && out '^imported: 1 added, 1 skipped$' && [ "\$(grep -c '^Bob' ../data/vsx128/c/vsx10/records.dat)" = 1 ]
+book import of a name there with another key|alice||import-bob-other-key|book import -|16|refused && err 'Bob\\): this user name is in the book.* with another key, in slots 2; --same-name' && err 'nothing was imported'
+book import --same-name adds it|alice||import-bob-other-key|book import --same-name -|0|out '^imported: 2 added, 0 skipped$' && book "Bob"\$'\r\n'"$twin1"
+book import of one name twice with two keys|nokeys||import-name-twice|book import -|16|refused
+book import of a bad key: nothing of it|nokeys||import-bad-key|book import -|64|refused && err 'line 3 \\(Dave\\): .*64 digits'
+book import of a name with no key line|nokeys||import-no-key-line|book import -|64|refused && err 'line 3: a user name with no key line'
+book import of JSON that is not a book|nokeys||import-bad-json|book import -|64|refused && err '^vsx128: standard input: line 1: '
+book import past the 200th record: none of them|full|head -n 398 ../data/vsx128/c/vsx10/records.dat >b && mv b ../data/vsx128/c/vsx10/records.dat|import-two-new|book import -|15|refused && err 'Dave\\): the address book would hold more than 200'
+book import of no such file|nokeys|||book import missing.txt|2|refused
+book import without a source|nokeys|||book import|64|refused
 subword mistyped|alice|||book ad Dave $bob_key|64|refused && err "unexpected argument 'ad'; did you mean 'vsx128 book add'\\?"
 file operand that looks like a mistyped command|alice|||decrypt --keep ifno from-bob.VSX|2|has from-bob.txt && err "^vsx128: ifno: Runtime error 2: .*; did you mean 'vsx128 info'\\?"
 first word a mistyped command|alice|||encrpyt --to Bob letter.txt|64|refused && err "no command or file is named 'encrpyt'; did you mean 'vsx128 encrypt'"

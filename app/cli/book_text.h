@@ -1,0 +1,39 @@
+// The address book as text for moving it to another machine: what
+// `book export` writes and `book import` reads back. Two forms: the
+// two-line records (a user name on one line, its key on the next, UTF-8),
+// or the JSON array of `book --json`.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "keys/data/address_book_file.h"
+
+namespace vsx {
+
+// One record as the text gives it: both UTF-8, not yet held to the rules.
+struct TextRecord {
+  std::string name;
+  std::string key;
+  int line = 0;  // where the record starts, for a message
+};
+
+// The key of a slot as the book holds it, without the blanks that fill a
+// short one (UTF-8).
+std::string ShownKey(const AddressBookSlots& book, int slot);
+
+// The two-line records of `book` (name, then key, each ending in a line
+// feed) or its JSON, as `book --json` prints it.
+std::string BookAsLines(const AddressBookSlots& book);
+std::string BookAsJson(const AddressBookSlots& book);
+
+// The records of either form; the JSON form is the one that begins with
+// '['. Blank lines between two-line records, a CR before a line end, and
+// members of a JSON record other than "name" and "key" (its slot) are
+// passed over. Nothing, with `why` set to a one-line reason naming the
+// line, for text that is neither.
+std::optional<std::vector<TextRecord>> ParseBookText(std::string_view text, std::string& why);
+
+}  // namespace vsx

@@ -1,0 +1,97 @@
+// The book as text: what book import reads back, in both forms, and the
+// faults of text that is neither, each named by its line.
+#include "app/cli/book_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace vsx {
+namespace {
+
+std::string Shown(const std::vector<TextRecord>& records) {
+  std::string shown;
+  for (const TextRecord& r : records)
+    shown += std::to_string(r.line) + ":" + r.name + "=" + r.key + ";";
+  return shown;
+}
+
+TEST(BookTextTest, BothFormsReadAsTheirRecords) {
+  struct Case {
+    std::string text;
+    std::string records;  // line:name=key; ...
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"Ann\nK1\nBo\nK2\n", "1:Ann=K1;3:Bo=K2;"},
+      // CR line ends, blank lines between records, no line end at the end.
+      {"Ann\r\nK1\r\n\r\n  \nBo\nK2", "1:Ann=K1;5:Bo=K2;"},
+      // A blank line after a name is its (empty) key: the rules refuse it.
+      {"Ann\n\n", "1:Ann=;"},
+      {"[]", ""},
+      {"  [\n {\"slot\": 1, \"name\": \"Ann\", \"key\": \"K1\"},\n {\"key\": \"K2\", \"name\": "
+       "\"Bo\"}\n]\n",
+       "2:Ann=K1;3:Bo=K2;"},
+      // Escapes, a pair of surrogates, and the glyph of a control byte.
+      {R"([{"name": "Zo\u00eb \"Z\" \\ \/", "key": "K"}, {"name": "\ud83d\ude00\u263a", "key": "K"}])",
+       "1:Zo\xc3\xab \"Z\" \\ /=K;1:\xf0\x9f\x98\x80\xe2\x98\xba=K;"},
+      {"[{\"name\": \"A\\nB\", \"key\": \"K\"}]", "1:A\nB=K;"},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    const std::optional<std::vector<TextRecord>> records = ParseBookText(c.text, why);
+    ASSERT_TRUE(records) << c.text << ": " << why;
+    EXPECT_EQ(Shown(*records), c.records) << c.text;
+  }
+}
+
+TEST(BookTextTest, TextThatIsNeitherFormIsRefusedNamingTheLine) {
+  struct Case {
+    std::string text;
+    std::string why;
+  };
+  const Case cases[] = {
+      {"Ann\nK1\nBo\n", "line 3: a user name with no key line after it"},
+      {"[{\"name\": \"Ann\", \"key\": \"K\"},]", "line 1: a record must be a JSON object"},
+      {"[{\"name\": \"Ann\"}]", "line 1: a record needs both \"name\" and \"key\""},
+      {"[{\"name\": \"Ann\", \"key\": 5}]", "line 1: \"key\" must be a string"},
+      {"[{\"name\": \"Ann\", \"key\": \"K\"}] x", "line 1: text after the array"},
+      {"[{\"name\": \"Ann\", \"key\": \"K\"}", "line 1: ',' or ']' expected after a record"},
+      {"[\n{\"name\": \"A\tB\", \"key\": \"K\"}]", "line 2: \"name\" must be a string"},
+      {"[{\"name\": \"\\ud83d\", \"key\": \"K\"}]", "line 1: \"name\" must be a string"},
+      {"[{\"name\": \"\\x41\", \"key\": \"K\"}]", "line 1: \"name\" must be a string"},
+      {"[{\"slot\" 1}]", "line 1: ':' expected after \"slot\""},
+      {"[{1: 2}]", "line 1: a member name must be a JSON string"},
+      {"[{\"name\" \"Ann\"}]", "line 1: ':' expected after \"name\""},
+  };
+  for (const Case& c : cases) {
+    std::string why;
+    EXPECT_FALSE(ParseBookText(c.text, why)) << c.text;
+    EXPECT_EQ(why, c.why) << c.text;
+  }
+}
+
+TEST(BookTextTest, AnExportReadsBackAsTheBook) {
+  AddressBookSlots book;
+  ClearSlots(book);
+  book.recordCount = 2;
+  book.names[0] = "Ann";
+  book.names[1] = "Zo\x89";  // ë in code page 437
+  book.keys[0].fill('0');
+  std::fill_n(book.keys[1].begin(), 4, '1');  // a short key, as a damaged book holds
+  for (const std::string& text : {BookAsLines(book), BookAsJson(book)}) {
+    std::string why;
+    const std::optional<std::vector<TextRecord>> records = ParseBookText(text, why);
+    ASSERT_TRUE(records) << why;
+    ASSERT_EQ(records->size(), 2u);
+    EXPECT_EQ((*records)[0].name, "Ann");
+    EXPECT_EQ((*records)[0].key, std::string(64, '0'));
+    EXPECT_EQ((*records)[1].name, "Zo\xc3\xab");
+    EXPECT_EQ((*records)[1].key, "1111");
+  }
+}
+
+}  // namespace
+}  // namespace vsx

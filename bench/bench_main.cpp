@@ -1,11 +1,13 @@
 // vsx_bench: the program's speed, read side by side with standard tools.
 //
 //   vsx_bench [--sizes "64M 1G 4G"] [--rounds N] [--folder DIR] [--keep]
+//             [--program PATH] [--only TEXT]
 //
 // Sizes take a suffix K, M or G (binary units). The files are made in DIR,
 // which should lie on the disk being measured; it is removed at the end
 // unless --keep leaves it (with drive C: and the files of each size) for a
-// closer look.
+// closer look. --program times another build of vsx128 (one from before a
+// change, say) and --only runs the cases whose name holds TEXT.
 // The figures are for reading, never a pass or a failure: the exit code is
 // 0 unless the harness itself could not run.
 #include <sys/utsname.h>
@@ -91,8 +93,10 @@ std::string LoadAverage() {
 }
 
 int Usage() {
-  std::fputs("usage: vsx_bench [--sizes \"64M 1G 4G\"] [--rounds N] [--folder DIR] [--keep]\n",
-             stderr);
+  std::fputs(
+      "usage: vsx_bench [--sizes \"64M 1G 4G\"] [--rounds N] [--folder DIR] [--keep]\n"
+      "                 [--program PATH] [--only TEXT]\n",
+      stderr);
   return 2;
 }
 
@@ -101,6 +105,8 @@ int Usage() {
 int main(int argc, char** argv) {
   vsx::bench::Settings settings;
   std::string sizes = "64M 1G";
+  std::string program;
+  std::string only;
   settings.folder = "bench-files";
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -117,6 +123,10 @@ int main(int argc, char** argv) {
       if (settings.rounds < 1) return Usage();
     } else if (arg == "--folder") {
       settings.folder = value;
+    } else if (arg == "--program") {
+      program = std::filesystem::absolute(value).string();
+    } else if (arg == "--only") {
+      only = value;
     } else {
       return Usage();
     }
@@ -129,7 +139,7 @@ int main(int argc, char** argv) {
   }
   const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe").parent_path();
   settings.runner = (self / "vsx_bench_run").string();
-  settings.program = (self.parent_path() / "app" / "vsx128").string();
+  settings.program = program.empty() ? (self.parent_path() / "app" / "vsx128").string() : program;
   // The runs change folders: every path they get is absolute.
   std::filesystem::create_directories(settings.folder);
   settings.folder = std::filesystem::canonical(settings.folder).string();
@@ -146,7 +156,10 @@ int main(int argc, char** argv) {
 
   std::vector<vsx::bench::Case> cases;
   for (const CaseSource source : kCaseSources) source(settings, cases);
-  for (const vsx::bench::Case& benchCase : cases) vsx::bench::RunCase(benchCase, settings);
+  for (const vsx::bench::Case& benchCase : cases) {
+    if (benchCase.name.find(only) == std::string::npos) continue;
+    vsx::bench::RunCase(benchCase, settings);
+  }
   if (!settings.keep) std::filesystem::remove_all(settings.folder);
   std::printf("\nload at the end %s\n", LoadAverage().c_str());
   return 0;

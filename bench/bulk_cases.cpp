@@ -5,6 +5,11 @@
 // the folders; and the same for one file of 1 GiB. The peak memory column
 // is the program's, whatever the number of files.
 //
+// Many small files, 1000 of 10 KiB and 10000 of 1 KiB, are read beside the
+// same work by hand: `cp` of them all and one `sync` of their file system,
+// and for decrypt then `rm` of the sources and one more sync; with files
+// per second and system time per file.
+//
 // Each shape has its own folder: the drive (under data/, the program's
 // XDG_DATA_HOME), plain/ with the sources, beside which encrypt writes,
 // master/ with the program's own .VSX files, made once, dec/ where fresh
@@ -46,10 +51,20 @@ constexpr const char* kCopyAndSync = "d=$1; shift; cp -- \"$@\" \"$d\" && sync -
 constexpr const char* kCopySyncAndRemove =
     "d=$1; shift; cp -- \"$@\" \"$d\" && sync -- \"$d\"/* && rm -- \"$@\" && "
     "sync -- \"$d\" \"$(dirname -- \"$1\")\"";
+// The work by hand on many small files: one sync of the file system for
+// all the copies, and one more after the erase.
+constexpr const char* kCopyAndOneSync = "d=$1; shift; cp -- \"$@\" \"$d\" && sync -f -- \"$d\"";
+constexpr const char* kCopyOneSyncAndRemove =
+    "d=$1; shift; cp -- \"$@\" \"$d\" && sync -f -- \"$d\" && rm -- \"$@\" && sync -f -- \"$d\"";
+
+constexpr std::int64_t kKibibyte = 1024;
 
 struct Shape {
   int files = 0;
   std::int64_t bytesEach = 0;
+  // Small files: made and copied without a sync each, and read beside the
+  // work by hand with one sync.
+  bool small = false;
 };
 
 struct BulkFolder {
@@ -61,7 +76,7 @@ struct BulkFolder {
     std::vector<std::string> paths;
     for (int i = 0; i < shape.files; ++i) {
       char name[32];
-      std::snprintf(name, sizeof name, "/f%03d%s", i, extension);
+      std::snprintf(name, sizeof name, "/f%05d%s", i, extension);
       paths.push_back(folder + name);
     }
     return paths;
@@ -100,9 +115,11 @@ bool MakeFolder(BulkFolder& f, const Settings& settings) {
     std::filesystem::create_directories(*folder);
   }
   WriteDrive(f.data + "/vsx128/c");
+  const FileSync each = f.shape.small ? FileSync::kByCaller : FileSync::kEach;
   for (const std::string& source : f.Paths(f.plain, ".dat")) {
-    WriteRandomFile(source, f.shape.bytesEach);
+    WriteRandomFile(source, f.shape.bytesEach, each);
   }
+  sync();
   if (!EncryptSources(f, settings.program).ok) return false;
   const std::vector<std::string> made = f.Paths(f.plain, ".VSX");
   const std::vector<std::string> masters = f.Paths(f.master, ".VSX");
@@ -121,7 +138,7 @@ void AddShape(const Settings& settings, const Shape& shape, std::vector<Case>& c
   auto f = std::make_shared<BulkFolder>();
   f->shape = shape;
   f->root = settings.folder + "/bulk-" + std::to_string(shape.files) + "x" +
-            std::to_string(shape.bytesEach / kMebibyte) + "M";
+            std::to_string(shape.bytesEach / kKibibyte) + "K";
   f->data = f->root + "/data";
   f->plain = f->root + "/plain";
   f->master = f->root + "/master";
@@ -136,14 +153,20 @@ void AddShape(const Settings& settings, const Shape& shape, std::vector<Case>& c
     ClearFolder(f->copies);
     sync();
   };
+  const char* copyAndSync = shape.small ? kCopyAndOneSync : kCopyAndSync;
+  const char* copySyncAndRemove = shape.small ? kCopyOneSyncAndRemove : kCopySyncAndRemove;
+  const std::string syncLabel = shape.small ? "cp + one sync" : "cp + sync";
+  const std::string removeLabel =
+      shape.small ? "cp + one sync + rm + one sync" : "cp + sync + rm + folder sync";
   Case enc;
   enc.name = "vsx128 encrypt --to, " + label;
   enc.bytes = total;
+  enc.files = shape.small ? shape.files : 0;
   enc.setUp = [f, &settings] { return MakeFolder(*f, settings); };
   enc.contenders = {
       {"vsx128 encrypt --to", clearEncrypted, [f, program] { return EncryptSources(*f, program); }},
-      {"cp + sync", clearEncrypted,
-       [f] { return RunShell(kCopyAndSync, f->With({f->copies}, f->plain, ".dat")); }},
+      {syncLabel, clearEncrypted,
+       [f, copyAndSync] { return RunShell(copyAndSync, f->With({f->copies}, f->plain, ".dat")); }},
   };
   enc.tearDown = clearEncrypted;
   cases.push_back(std::move(enc));
@@ -156,7 +179,9 @@ void AddShape(const Settings& settings, const Shape& shape, std::vector<Case>& c
     const std::vector<std::string> restored = f->Paths(f->dec, ".dat");
     for (std::size_t i = 0; i < masters.size(); ++i) {
       RemoveIfPresent(restored[i]);
-      if (!std::filesystem::exists(encrypted[i])) CopyFile(masters[i], encrypted[i]);
+      if (!std::filesystem::exists(encrypted[i])) {
+        CopyFile(masters[i], encrypted[i], f->shape.small ? FileSync::kByCaller : FileSync::kEach);
+      }
     }
     ClearFolder(f->copies);
     sync();
@@ -167,16 +192,21 @@ void AddShape(const Settings& settings, const Shape& shape, std::vector<Case>& c
   Case dec;
   dec.name = "vsx128 decrypt, " + label;
   dec.bytes = total;
+  dec.files = enc.files;
   dec.setUp = [f, &settings] { return MakeFolder(*f, settings); };
   dec.contenders = {
       {"vsx128 decrypt", freshEncrypted,
        [f, program, encryptedArgs] {
          return RunShell(kProgram, encryptedArgs({f->data, program, "decrypt", "--"}));
        }},
-      {"cp + sync", freshEncrypted,
-       [f, encryptedArgs] { return RunShell(kCopyAndSync, encryptedArgs({f->copies})); }},
-      {"cp + sync + rm + folder sync", freshEncrypted,
-       [f, encryptedArgs] { return RunShell(kCopySyncAndRemove, encryptedArgs({f->copies})); }},
+      {syncLabel, freshEncrypted,
+       [encryptedArgs, f, copyAndSync] {
+         return RunShell(copyAndSync, encryptedArgs({f->copies}));
+       }},
+      {removeLabel, freshEncrypted,
+       [encryptedArgs, f, copySyncAndRemove] {
+         return RunShell(copySyncAndRemove, encryptedArgs({f->copies}));
+       }},
   };
   dec.tearDown = [f] { std::filesystem::remove_all(f->root); };
   cases.push_back(std::move(dec));
@@ -194,6 +224,9 @@ void AddBulkCases(const Settings& settings, std::vector<Case>& cases) {
       std::max(kMebibyte, std::min(kManyFileBytes, largest / kManyFiles / kMebibyte * kMebibyte));
   AddShape(settings, {kManyFiles, each}, cases);
   AddShape(settings, {1, std::min(kOneFileBytes, largest / kMebibyte * kMebibyte)}, cases);
+  // Small files are few bytes in all, so every form has them.
+  AddShape(settings, {1000, 10 * kKibibyte, true}, cases);
+  AddShape(settings, {10000, kKibibyte, true}, cases);
 }
 
 }  // namespace vsx::bench

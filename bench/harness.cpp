@@ -105,8 +105,9 @@ void RunCase(const Case& benchCase, const Settings& settings) {
   if (benchCase.tearDown && !settings.keep) benchCase.tearDown();
 
   std::printf("\n%s, %d rounds, medians\n", benchCase.name.c_str(), rounds);
-  std::printf("  %-30s %9s %8s %8s %10s %9s %6s\n", "", "time ms", "user ms", "sys ms",
-              "sys ms/GiB", "peak MiB", "ratio");
+  std::printf("  %-30s %9s %8s %8s %10s %9s %6s%s\n", "", "time ms", "user ms", "sys ms",
+              "sys ms/GiB", "peak MiB", "ratio",
+              benchCase.files > 0 ? "  files/s sys us/file" : "");
   for (std::size_t c = 0; c < n; ++c) {
     std::vector<double> seconds, user, system, ratios;
     double peak = 0;
@@ -128,14 +129,20 @@ void RunCase(const Case& benchCase, const Settings& settings) {
     }
     char ratio[32] = "";
     if (c > 0) std::snprintf(ratio, sizeof ratio, "%.2f", Median(ratios));
-    std::printf("  %-30s %9.1f %8.1f %8.1f %10s %9.1f %6s%s\n",
+    char perFile[48] = "";
+    if (benchCase.files > 0 && Median(seconds) > 0) {
+      std::snprintf(perFile, sizeof perFile, "  %7.0f %11.1f", benchCase.files / Median(seconds),
+                    1e6 * medianSystem / benchCase.files);
+    }
+    std::printf("  %-30s %9.1f %8.1f %8.1f %10s %9.1f %6s%s%s\n",
                 benchCase.contenders[c].label.c_str(), 1000 * Median(seconds), 1000 * Median(user),
-                1000 * medianSystem, perGibibyte, peak, ratio, ok ? "" : "  (a run failed)");
+                1000 * medianSystem, perGibibyte, peak, ratio, perFile,
+                ok ? "" : "  (a run failed)");
   }
   std::fflush(stdout);
 }
 
-void WriteRandomFile(const std::string& path, std::int64_t bytes) {
+void WriteRandomFile(const std::string& path, std::int64_t bytes, FileSync sync) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) Fail("cannot create", path);
   std::vector<std::uint64_t> block(1 << 17);  // 1 MiB
@@ -152,10 +159,14 @@ void WriteRandomFile(const std::string& path, std::int64_t bytes) {
     WriteWhole(fd, reinterpret_cast<const char*>(block.data()), count, path);
     left -= static_cast<std::int64_t>(count);
   }
-  SyncAndClose(fd, path);
+  if (sync == FileSync::kEach) {
+    SyncAndClose(fd, path);
+  } else {
+    close(fd);
+  }
 }
 
-void CopyFile(const std::string& from, const std::string& to) {
+void CopyFile(const std::string& from, const std::string& to, FileSync sync) {
   const int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) Fail("cannot open", from);
   const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -169,7 +180,11 @@ void CopyFile(const std::string& from, const std::string& to) {
     WriteWhole(out, block.data(), static_cast<std::size_t>(n), to);
   }
   close(in);
-  SyncAndClose(out, to);
+  if (sync == FileSync::kEach) {
+    SyncAndClose(out, to);
+  } else {
+    close(out);
+  }
 }
 
 void RemoveIfPresent(const std::string& path) {
@@ -187,6 +202,7 @@ std::string SizeLabel(std::int64_t bytes) {
   constexpr std::int64_t kMebibyte = 1 << 20;
   if (bytes % (kMebibyte * 1024) == 0) return std::to_string(bytes / (kMebibyte * 1024)) + " GiB";
   if (bytes % kMebibyte == 0) return std::to_string(bytes / kMebibyte) + " MiB";
+  if (bytes % 1024 == 0) return std::to_string(bytes / 1024) + " KiB";
   return std::to_string(bytes) + " bytes";
 }
 

@@ -35,6 +35,7 @@ struct Contender {
 struct Case {
   std::string name;
   std::int64_t bytes = 0;       // the file size, for system time per GiB; 0: none
+  int files = 0;                // files per run, for files per second; 0: none
   int rounds = 0;               // 0: the settings' count
   std::function<bool()> setUp;  // once, before the rounds; false skips the case
   std::vector<Contender> contenders;
@@ -64,12 +65,14 @@ Run RunShell(const std::string& script, const std::vector<std::string>& args);
 void RunCase(const Case& benchCase, const Settings& settings);
 
 // Files: made complete and synced, so that every contender starts with the
-// same clean pages in the cache.
-void WriteRandomFile(const std::string& path, std::int64_t bytes);
-void CopyFile(const std::string& from, const std::string& to);
+// same clean pages in the cache; with `FileSync::kByCaller` the caller syncs
+// them all at once, as thousands of small files would take long one by one.
+enum class FileSync { kEach, kByCaller };
+void WriteRandomFile(const std::string& path, std::int64_t bytes, FileSync sync = FileSync::kEach);
+void CopyFile(const std::string& from, const std::string& to, FileSync sync = FileSync::kEach);
 void RemoveIfPresent(const std::string& path);
 bool HasRoomFor(const std::string& folder, std::int64_t bytes);
-// "64 MiB", "1 GiB".
+// "10 KiB", "64 MiB", "1 GiB".
 std::string SizeLabel(std::int64_t bytes);
 
 }  // namespace vsx::bench

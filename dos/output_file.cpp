@@ -130,7 +130,7 @@ OutputFile OutputFile::CreateAt(std::string_view dosPath, const std::string& hos
     FailFileOperation(errno, dosPath, FileAction::kWrite);
   }
   out.fd_ = FdGuard(fd);
-  out.buffer_ = PageBlock(kOutputBufferSize);
+  out.buffer_ = PageBlock(kFirstBufferSize);
   return out;
 }
 
@@ -189,7 +189,7 @@ void OutputFile::Flush() {
 }
 
 void OutputFile::Write(std::span<const std::uint8_t> bytes) {
-  if (bytes.size() <= kOutputBufferSize - used_) {
+  if (bytes.size() <= buffer_.size() - used_) {
     std::memcpy(buffer_.data() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
     return;
@@ -198,6 +198,7 @@ void OutputFile::Write(std::span<const std::uint8_t> bytes) {
   if (bytes.size() >= kOutputBufferSize) {
     WriteAll(bytes.data(), bytes.size());
   } else {
+    if (bytes.size() > buffer_.size()) buffer_ = PageBlock(kOutputBufferSize);
     std::memcpy(buffer_.data(), bytes.data(), bytes.size());
     used_ = bytes.size();
   }

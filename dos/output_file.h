@@ -46,7 +46,7 @@ class OutputFile {
   void Write(std::span<const std::uint8_t> bytes);
   void Write(std::string_view bytes);
   void WriteByte(std::uint8_t byte) {
-    if (used_ == kBufferSize) Flush();
+    if (used_ == buffer_.size()) Flush();
     buffer_[used_++] = byte;
   }
 
@@ -96,8 +96,11 @@ class OutputFile {
   // file cannot be named.
   bool Retarget(std::string_view dosPath);
 
-  // Writes of a whole buffer or more go straight to the file.
+  // Writes of a whole buffer or more go straight to the file. The buffer
+  // starts at `kFirstBufferSize`, so that a small file costs little memory,
+  // and grows to the whole buffer at the first write that it cannot take.
   static constexpr std::size_t kBufferSize = 1024 * 1024;
+  static constexpr std::size_t kFirstBufferSize = 64 * 1024;
 
  private:
   // The file's life, in this order; a file made where the file system has

@@ -8,6 +8,7 @@
 // its start. A block on a page boundary keeps every such copy at full speed.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +21,17 @@ namespace vsx {
 class PageBlock {
  public:
   static constexpr std::size_t kPageSize = 4096;
+
+  // The size of a block for reading a file of `bytes` whole in blocks of up
+  // to `largest`: a small file gets a small block, which comes from the
+  // heap, where a large one is mapped afresh for each file and given back
+  // after it; with a byte to spare, so that a file found longer than
+  // `bytes` shows in the first read.
+  static std::size_t SizeFor(std::int64_t bytes, std::size_t largest) {
+    if (bytes < 0 || static_cast<std::uint64_t>(bytes) >= largest) return largest;
+    const std::size_t wanted = static_cast<std::size_t>(bytes) + 1;
+    return std::min(largest, (wanted + kPageSize - 1) / kPageSize * kPageSize);
+  }
 
   PageBlock() = default;
   explicit PageBlock(std::size_t size)

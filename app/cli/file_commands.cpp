@@ -3,9 +3,11 @@
 // line for long work.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -44,32 +46,50 @@ std::int64_t TotalSize(const std::vector<std::string>& files) {
   return total;
 }
 
-// The host file that `path` names, with its folder's path resolved, so
+// The host file that a path names, with its folder's path resolved, so
 // that two spellings of one name ("x", "./x", a link to the folder) match.
-std::string SameFileKey(const ResolvedPath& path) {
-  const std::optional<std::string>& host = path.host;
-  if (!host) return path.dos;
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(*host, error);
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-  return error ? *host : resolved.string();
-}
+// Resolving a path walks every part of it, so each folder of a call is
+// resolved once.
+class SameFileKeys {
+ public:
+  std::string operator()(const ResolvedPath& path) {
+    if (!path.host) return path.dos;
+    const std::filesystem::path host(*path.host);
+    const auto [found, added] = folders_.try_emplace(host.parent_path().string());
+    if (added) {
+      std::error_code error;
+      const std::filesystem::path folder = found->first.empty() ? "." : found->first;
+      const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+      const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+      found->second = error ? folder.string() : resolved.string();
+    }
+    return (std::filesystem::path(found->second) / host.filename()).string();
+  }
+
+ private:
+  std::map<std::string, std::string> folders_;
+};
 
 // Encrypt makes BASE.VSX whatever the extension.
-std::string EncryptedFileGroup(const std::string& shown, const std::string&) {
-  return SameFileKey(EncryptNamesFor(ResolveHost(shown)).encrypted);
+FileGroup EncryptedFileGroup() {
+  return [keys = SameFileKeys()](const std::string& shown, const std::string&) mutable {
+    return keys(EncryptNamesFor(ResolveHost(shown)).encrypted);
+  };
 }
 
 // Decrypt makes BASE plus the stored extension; only files of one base
 // name can make the same name.
-std::string DecryptedFileGroup(const std::string&, const std::string& path) {
-  const PathParts parts = SplitPath(path);
-  return SameFileKey(Resolve(parts.directory + parts.baseName));
+FileGroup DecryptedFileGroup() {
+  return [keys = SameFileKeys()](const std::string&, const std::string& path) mutable {
+    const PathParts parts = SplitPath(path);
+    return keys(Resolve(parts.directory + parts.baseName));
+  };
 }
 
 int RunWithProgress(const std::vector<std::string>& files, unsigned threads, const FileWork& work,
                     const FileGroup& group) {
-  StartProgress(TotalSize(files));
+  // Only a terminal shows the total.
+  StartProgress(isatty(STDERR_FILENO) == 1 ? TotalSize(files) : -1);
   const int code = RunForEachFile(files, threads, work, PrintResult, group);
   EndProgress();
   return code;
@@ -128,7 +148,7 @@ int EncryptFiles(const Invocation& invocation) {
   return RunWithProgress(
       invocation.files, kEncryptThreads,
       [&](const std::string& shown, const std::string&) { return EncryptOne(shown, *recipient); },
-      EncryptedFileGroup);
+      EncryptedFileGroup());
 }
 
 int DecryptFiles(const Invocation& invocation) {
@@ -138,7 +158,7 @@ int DecryptFiles(const Invocation& invocation) {
       [&](const std::string& shown, const std::string&) {
         return DecryptOne(shown, invocation.force, invocation.keep);
       },
-      DecryptedFileGroup);
+      DecryptedFileGroup());
 }
 
 }  // namespace vsx

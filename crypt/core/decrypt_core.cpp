@@ -85,8 +85,9 @@ OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
   const std::int64_t fileSize = source.fileSize;
   const std::int64_t bodyLength = fileSize - source.bodyStart;
   BodyTransform transform(source.header.recipientKey);
-  const PageBlock encrypted(kBodyBlockSize);
-  const PageBlock decrypted(kBodyBlockSize);
+  const std::size_t blockSize = PageBlock::SizeFor(bodyLength, kBodyBlockSize);
+  const PageBlock encrypted(blockSize);
+  const PageBlock decrypted(blockSize);
   std::int64_t done = 0;
   std::array<std::uint8_t, kLeadingByteCount> first{};
   std::size_t firstCount = 0;

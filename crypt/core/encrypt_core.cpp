@@ -102,7 +102,7 @@ void WriteHeader(Encryption& run) {
 void EncryptBody(Encryption& run, const BodyProgress& progress) {
   const std::int64_t total = run.sourceLength;
   BodyTransform transform(run.header.recipientKey);
-  const PageBlock block(kBodyBlockSize);
+  const PageBlock block(PageBlock::SizeFor(total, kBodyBlockSize));
   std::int64_t done = 0;
   for (;;) {
     const std::size_t got = run.source.Read(block);

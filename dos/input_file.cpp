@@ -124,6 +124,12 @@ mode_t InputFile::PermissionBits() const {
   return st.st_mode & 0777;
 }
 
+FileAccess InputFile::Access() const {
+  const std::optional<FileAccess> access = AccessOf(fd_.Get());
+  if (!access) FailFileOperation(errno, dosPath_, FileAction::kRead);
+  return *access;
+}
+
 FileIdentity InputFile::Identity() const {
   struct stat st;
   if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kRead);

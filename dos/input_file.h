@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/file_access.h"
 #include "dos/file_guards.h"
 #include "dos/file_identity.h"
 #include "dos/page_block.h"
@@ -38,6 +39,8 @@ class InputFile {
   std::int64_t Length() const;
   // The file's permission bits (rwx for owner, group and others).
   mode_t PermissionBits() const;
+  // Who may read the file (file_access.h).
+  FileAccess Access() const;
   FileIdentity Identity() const;
   // Back to the first byte.
   void Rewind();

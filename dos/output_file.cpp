@@ -89,7 +89,14 @@ OutputFile OutputFile::CreateReplacement(std::string_view dosPath, mode_t newFil
   const mode_t mode = stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)
                           ? st.st_mode & 0777
                           : newFileMode & ~CurrentUmask();
-  return CreateAt(dosPath, host, mode);
+  OutputFile out = CreateAt(dosPath, host, mode);
+  // The replacement is read by those who read the old file, and only them:
+  // its group and ACL too.
+  if (std::optional<FileAccess> old = AccessAt(host)) {
+    old->bits = mode;
+    out.access_ = std::move(old);
+  }
+  return out;
 }
 
 OutputFile OutputFile::CreateAt(std::string_view dosPath, const std::string& host, mode_t mode) {
@@ -214,7 +221,9 @@ void OutputFile::Finish() {
   Flush();
   // Applied before the file has a visible name, so that no one sees it with
   // other permissions, and a file that is read-only at the end still works.
-  if (fchmod(fd_.Get(), mode_) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);
+  if (const int error = GiveAccess(fd_.Get(), mode_, access_); error != 0) {
+    FailFileOperation(error, dosPath_, FileAction::kWrite);
+  }
   finished_ = true;
 }
 

@@ -10,10 +10,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "dos/file_access.h"
 #include "dos/file_guards.h"
 #include "dos/file_identity.h"
 #include "dos/links.h"
@@ -91,6 +93,9 @@ class OutputFile {
 
   const std::string& Path() const { return dosPath_; }
   FileIdentity Identity() const;
+  // The file is made no more open than `source` (file_access.h): anyone who
+  // may read it may read that one.
+  void NoWiderThan(const FileAccess& source) { access_ = source; }
   // Gives the file, not yet named, another name in the same folder; false
   // (and nothing changed) when `dosPath` lies in another folder, where the
   // file cannot be named.
@@ -131,6 +136,7 @@ class OutputFile {
   std::string dosPath_;
   std::string hostName_;  // final name inside the folder
   mode_t mode_ = 0644;
+  std::optional<FileAccess> access_;
   PageBlock buffer_;
   std::size_t used_ = 0;
   bool finished_ = false;

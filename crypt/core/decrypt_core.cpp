@@ -82,6 +82,7 @@ std::string DecryptedNameFor(const EncryptedSource& source) {
 OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
                        const BodyProgress& progress, const DecryptedBlockSeen& seen) {
   OutputFile out = OutputFile::Create(outputName, kDecryptedFileMode);
+  out.NoWiderThan(source.file.Access());
   const std::int64_t fileSize = source.fileSize;
   const std::int64_t bodyLength = fileSize - source.bodyStart;
   BodyTransform transform(source.header.recipientKey);

@@ -70,6 +70,7 @@ std::optional<Encryption> OpenEncryption(const EncryptNames& names,
   EncryptedHeader header = HeaderFor(recipient, sender, names.parts.extension);
   const std::int64_t length = source.Length();
   OutputFile out = OutputFile::Create(names.encrypted, source.PermissionBits());
+  out.NoWiderThan(source.Access());
   return Encryption{std::move(source), std::move(out), std::move(header), length};
 }
 

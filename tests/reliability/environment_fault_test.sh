@@ -254,41 +254,78 @@ decrypt_answer "decrypt, output name a folder, Y is refused and a new name asked
 
 # --- permissions of what is written -------------------------------------------
 
-# A .VSX is no wider than its source (its bits less the umask); a rewrite
-# keeps the bits of the file it replaces; a new book is the user's alone.
+# A .VSX is no wider than its source (its bits less the umask, its group
+# and its ACL); a rewrite keeps the bits, the group and the ACL of the file
+# it replaces; a new book is the user's alone. Every row runs on the disk's
+# file system (ext4 here) and on a tmpfs, as root or, where a row names
+# one, as user 1000 (setpriv). The check runs with $F the file made.
 mode_source() { chmod "$2" "$1/work/letter.txt"; }
 mode_book() { chmod "$2" "$1/c/vsx10/records.dat"; }
 mode_pdata() { chmod "$2" "$1/c/vsx10/pdata.dat"; }
-# name | start | set-up and its mode | command | umask | file | mode wanted
+deny_nobody() { chmod 644 "$1/work/letter.txt" && setfacl -m u:nobody:--- "$1/work/letter.txt"; }
+group_shut() { chmod 644 "$1/work/letter.txt" && setfacl -m g::---,m::r-- "$1/work/letter.txt"; }
+# The world is user 1000's; the source is of group 2000, with bits $2.
+source_of_2000() { chown -R 1000:1000 "$1" && chgrp 2000 "$1/work/letter.txt" && chmod "$2" "$1/work/letter.txt"; }
+book_shared() { chgrp 2000 "$1/c/vsx10/records.dat" && setfacl -m u:nobody:r-- "$1/c/vsx10/records.dat"; }
+pdata_of_2000() { chgrp 2000 "$1/c/vsx10/pdata.dat" && chmod 640 "$1/c/vsx10/pdata.dat"; }
+# Whether a user (uid gid, no other groups) could read $F.
+reads() { setpriv --reuid="$1" --regid="$2" --clear-groups cat "$F" >/dev/null 2>&1; }
+group_of() { [ "$(stat -c %g "$F")" = "$1" ]; }
+# name | start | set-up and its mode | command | umask | file | mode wanted | runs as | check
 MODE_CASES=$(
   cat <<'EOF'
-encrypt a 0600 source, umask 022|std|mode_source 600|encrypt|022|work/letter.VSX|600
-encrypt a 0666 source, umask 000|std|mode_source 666|encrypt|000|work/letter.VSX|666
-encrypt a 0666 source, umask 022|std|mode_source 666|encrypt|022|work/letter.VSX|644
-encrypt a 0644 source, umask 077|std|mode_source 644|encrypt|077|work/letter.VSX|600
-delete from a 0640 book, umask 000|std|mode_book 640|delete|000|c/vsx10/records.dat|640
-delete from a 0600 book, umask 022|std|mode_book 600|delete|022|c/vsx10/records.dat|600
-delete from a 0644 book, umask 077|std|mode_book 644|delete|077|c/vsx10/records.dat|644
-new key over a 0600 personal data file, umask 022|std|mode_pdata 600|newkey|022|c/vsx10/pdata.dat|600
-new key over a 0664 personal data file, umask 077|std|mode_pdata 664|newkey|077|c/vsx10/pdata.dat|664
-new key, the private key file, umask 000|std|true 0|newkey|000|c/vsx.dat|400
-add to no book yet, umask 000|nobook|true 0|add|000|c/vsx10/records.dat|600
+encrypt a 0600 source, umask 022|std|mode_source 600|encrypt|022|work/letter.VSX|600|root|true
+encrypt a 0666 source, umask 000|std|mode_source 666|encrypt|000|work/letter.VSX|666|root|true
+encrypt a 0666 source, umask 022|std|mode_source 666|encrypt|022|work/letter.VSX|644|root|true
+encrypt a 0644 source, umask 077|std|mode_source 644|encrypt|077|work/letter.VSX|600|root|true
+encrypt a 0644 source whose ACL shuts nobody out|std|deny_nobody 0|encrypt|022|work/letter.VSX|644|root|! reads 65534 65534 && reads 1000 1000
+encrypt a source of group::--- and mask::r--|std|group_shut 0|encrypt|022|work/letter.VSX|644|root|! reads 65534 0 && group_of 0
+encrypt a 0640 source of group 2000 as a member of it whose own group is 1000|std|source_of_2000 640|encrypt|022|work/letter.VSX|640|1000 1000 2000|group_of 2000 && ! reads 65534 1000
+encrypt a 0644 source of group 2000 as one not in it: the group's bits go|std|source_of_2000 644|encrypt|022|work/letter.VSX|604|1000 1000 -|group_of 1000
+encrypt a 0640 source of group 2000 as one not in it: only the owner reads|std|source_of_2000 640|encrypt|000|work/letter.VSX|600|1000 1000 -|group_of 1000
+delete from a 0640 book, umask 000|std|mode_book 640|delete|000|c/vsx10/records.dat|640|root|true
+delete from a 0600 book, umask 022|std|mode_book 600|delete|022|c/vsx10/records.dat|600|root|true
+delete from a 0644 book, umask 077|std|mode_book 644|delete|077|c/vsx10/records.dat|644|root|true
+delete from a book of group 2000 that nobody may read by its ACL|std|book_shared 0|delete|077|c/vsx10/records.dat|640|root|group_of 2000 && getfacl -c "$F" 2>/dev/null | grep -qx 'user:nobody:r--'
+new key over a 0600 personal data file, umask 022|std|mode_pdata 600|newkey|022|c/vsx10/pdata.dat|600|root|true
+new key over a 0664 personal data file, umask 077|std|mode_pdata 664|newkey|077|c/vsx10/pdata.dat|664|root|true
+new key over a personal data file of group 2000|std|pdata_of_2000 0|newkey|022|c/vsx10/pdata.dat|640|root|group_of 2000
+new key, the private key file, umask 000|std|true 0|newkey|000|c/vsx.dat|400|root|true
+add to no book yet, umask 000|nobook|true 0|add|000|c/vsx10/records.dat|600|root|true
 EOF
 )
-while IFS='|' read -r name start setup command mask file want; do
-  w=$(rel_new_world "$start")
-  read -r fn bits <<<"$setup"
-  $fn "$w" "$bits"
-  rel_run "$w" "$command" bash -c 'umask "$0" && exec "$@"' "$mask"
-  got=$(stat -c %a "$w/$file" 2>/dev/null)
-  if [ "$REL_RC" != 0 ]; then
-    rel_fail "$name" "exit $REL_RC" "$w/../err"
-  elif [ "$got" != "$want" ]; then
-    rel_fail "$name" "$file is $got, wanted $want"
-  else
-    rel_pass "$name ($want)"
-  fi
+SHM_ROOT=$(mktemp -d /dev/shm/vsx-modes.XXXXXX 2>/dev/null) && chmod 755 "$SHM_ROOT"
+while IFS='|' read -r name start setup command mask file want as check; do
+  for fs in disk tmpfs; do
+    w=$(rel_new_world "$start")
+    if [ "$fs" = tmpfs ]; then
+      [ -n "$SHM_ROOT" ] || { rel_skip "$name on tmpfs" "no tmpfs at /dev/shm"; continue; }
+      moved=$(mktemp -d "$SHM_ROOT/case.XXXXXX") && chmod 755 "$moved" && cp -a "$w" "$moved/w" &&
+        rm -rf "$w" && w=$moved/w
+    fi
+    read -r fn bits <<<"$setup"
+    $fn "$w" "$bits"
+    prefix=()
+    if [ "$as" != root ]; then
+      read -r uid gid groups <<<"$as"
+      prefix=(setpriv --reuid="$uid" --regid="$gid")
+      if [ "$groups" = - ]; then prefix+=(--clear-groups); else prefix+=(--groups="$groups"); fi
+    fi
+    rel_run "$w" "$command" "${prefix[@]}" bash -c 'umask "$0" && exec "$@"' "$mask"
+    F=$w/$file
+    got=$(stat -c %a "$F" 2>/dev/null)
+    if [ "$REL_RC" != 0 ]; then
+      rel_fail "$name on $fs" "exit $REL_RC" "$w/../err"
+    elif [ "$got" != "$want" ]; then
+      rel_fail "$name on $fs" "$file is $got, wanted $want"
+    elif ! eval "$check"; then
+      rel_fail "$name on $fs" "$check: $(getfacl -c "$F" 2>/dev/null | xargs) group $(stat -c %g "$F")"
+    else
+      rel_pass "$name on $fs ($want)"
+    fi
+  done
 done <<<"$MODE_CASES"
+[ -z "$SHM_ROOT" ] || rm -rf "$SHM_ROOT"
 
 # --- the address book as a link ---------------------------------------------------
 

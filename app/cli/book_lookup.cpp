@@ -6,6 +6,7 @@
 #include "app/cli/output.h"
 #include "app/cli/texts.h"
 #include "cp437/cp437.h"
+#include "keys/data/record_rules.h"
 
 namespace vsx {
 
@@ -47,8 +48,11 @@ std::string Lowered(std::string_view text) {
 
 std::string NameHint(const AddressBookSlots& book, std::string_view cp437Name) {
   std::vector<std::string_view> names;
+  // A name of a damaged book that the rule refuses (a control byte in it)
+  // is never offered to be typed.
   for (int slot = 1; slot <= book.recordCount; ++slot) {
-    names.push_back(book.names[static_cast<std::size_t>(slot - 1)]);
+    const std::string& name = book.names[static_cast<std::size_t>(slot - 1)];
+    if (!CheckUserName(name)) names.push_back(name);
   }
   std::optional<std::string_view> meant;
   const auto sameButCase = std::find_if(names.begin(), names.end(), [&](std::string_view name) {

@@ -254,6 +254,7 @@ encrypt --slot of another name's record|alice|||encrypt --to Twin --slot 5 lette
 encrypt, a name in another case gets a hint|alice|||encrypt --to bob letter.txt|12|refused && err "did you mean 'Bob'\\?"
 encrypt, a name one letter off gets a hint|alice|||encrypt --to Alcie letter.txt|12|refused && err "did you mean 'Alice'\\?"
 encrypt, a name far from every record gets none|alice|||encrypt --to Zed letter.txt|12|refused && ! err 'did you mean'
+encrypt, a damaged record's name is no hint|alice|printf 'Zq\033\r\n%s\r\n' $twin1 >>../data/vsx128/c/vsx10/records.dat||encrypt --to Zq letter.txt|12|[ ! -e letter.VSX ] && ! err 'did you mean'
 book delete, a name in another case gets a hint|alice|||book delete TWIN|12|refused && err "did you mean 'Twin'\\?"
 encrypt, recipient key not 64 digits|alice|||encrypt --to Shorty letter.txt|12|refused
 encrypt, already encrypted|alice|||encrypt --to Bob from-bob.VSX|11|refused

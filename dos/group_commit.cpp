@@ -113,6 +113,16 @@ WholeSyncs SyncLeftOutputs(std::span<CommitEntry> entries) {
   return whole;
 }
 
+// The file an output was made from has the length it was read with.
+void CheckReadUnchanged(const CommitEntry& entry) {
+  if (!entry.readPin.IsOpen()) return;
+  struct stat st;
+  if (fstat(entry.readPin.Get(), &st) != 0) {
+    FailFileOperation(errno, entry.readPath, FileAction::kRead);
+  }
+  if (st.st_size != entry.readLength) FailWithCode(kDosReadFault, entry.readPath);
+}
+
 // Step 3: the names, then their folders.
 void NameOutputs(std::span<CommitEntry> entries, const WholeSyncs& whole) {
   std::vector<SharedFolder> folders;
@@ -120,6 +130,7 @@ void NameOutputs(std::span<CommitEntry> entries, const WholeSyncs& whole) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     CommitEntry& entry = entries[i];
     ForEntry(entry, [&] {
+      CheckReadUnchanged(entry);
       if (!entry.refuseIfTaken) {
         entry.output.Publish(entry.rule, OutputFile::FolderSync::kLater);
       } else if (!entry.output.PublishUnlessTaken(entry.rule, OutputFile::FolderSync::kLater)) {
@@ -148,7 +159,7 @@ void EraseSources(std::span<CommitEntry> entries, const WholeSyncs& whole) {
     // Only the file that was read: another one that took its name
     // meanwhile stays.
     const ResolvedPath& name = *entry.eraseName;
-    if (IdentityOf(name) != entry.eraseIdentity) continue;
+    if (IdentityOf(name) != entry.readIdentity) continue;
     ForEntry(entry, [&] { RemoveFileName(name); });
     if (entry.failure) continue;
     const std::string folderPath = SplitHost(HostPathOrFail(name)).first;
@@ -167,7 +178,7 @@ void EraseSources(std::span<CommitEntry> entries, const WholeSyncs& whole) {
   SyncFolders(folders, whole);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     CommitEntry& entry = entries[i];
-    entry.erasePin = FdGuard();
+    entry.readPin = FdGuard();
     if (!folderOf[i]) continue;
     const int error = folders[*folderOf[i]].error;
     if (error != 0) Fail(entry, error, entry.eraseName->dos);
@@ -182,13 +193,11 @@ CommitEntry CompleteForGroup(OutputFile output, NameRule rule) {
   return CommitEntry(std::move(output), rule);
 }
 
-CommitEntry CompleteForGroup(OutputFile output, NameRule rule, const ResolvedPath& sourceName,
-                             InputFile source) {
-  CommitEntry entry = CompleteForGroup(std::move(output), rule);
-  entry.eraseName = sourceName;
-  entry.eraseIdentity = source.Identity();
-  entry.erasePin = std::move(source).TakeDescriptor();
-  return entry;
+void CommitEntry::ReadFrom(InputFile file, std::int64_t length) {
+  readIdentity = file.Identity();
+  readPath = file.Path();
+  readLength = length;
+  readPin = std::move(file).TakeDescriptor();
 }
 
 void CommitTogether(std::span<CommitEntry> entries) {

@@ -43,11 +43,15 @@ struct CommitEntry {
 
   OutputFile output;  // complete, not named
   NameRule rule = NameRule::kNew;
-  // The file erased once `output` is durable under its name, if any. Held
-  // open so that its identity stays its own.
+  // The file `output` was made from (see `ReadFrom`), if any: held open, so
+  // that its identity stays its own, with its name and length as read.
+  FdGuard readPin;
+  std::string readPath;
+  std::int64_t readLength = 0;
+  FileIdentity readIdentity;
+  // Erased once `output` is durable under its name, where set: the file
+  // that was read, if it still has this name.
   std::optional<ResolvedPath> eraseName;
-  FileIdentity eraseIdentity;
-  FdGuard erasePin;
   // A name taken by the time it is given is a refusal (`taken`, nothing
   // named) rather than a failure.
   bool refuseIfTaken = false;
@@ -55,6 +59,12 @@ struct CommitEntry {
   // was found taken.
   std::optional<RunTimeError> failure;
   bool taken = false;
+
+  // `output` was made from the whole of `file`, `length` bytes, which is read
+  // no more. Measured again just before the name, after the sync: a file
+  // written to after its last read fails the entry (run-time error 100)
+  // with nothing named.
+  void ReadFrom(InputFile file, std::int64_t length);
 };
 
 // Outputs of at least this size sync themselves as they are completed: the
@@ -65,10 +75,6 @@ inline constexpr std::int64_t kOwnSyncBytes = 4 << 20;
 // Completes `output` (step 1) for a group: synced now when it is large,
 // else left to the group's sync.
 CommitEntry CompleteForGroup(OutputFile output, NameRule rule);
-// The same, with `source`, named `sourceName`, to erase after; it is read
-// no more.
-CommitEntry CompleteForGroup(OutputFile output, NameRule rule, const ResolvedPath& sourceName,
-                             InputFile source);
 
 // Takes a complete output to be named later, with others, in place of the
 // step that would name it at once.

@@ -26,7 +26,7 @@ namespace {
 // little beside its files' own work.
 constexpr std::size_t kLargestGroup = 256;
 // Descriptors a file holds while it waits for its name (the file, its
-// folder, the source it replaces), and those kept for everything else.
+// folder, the file it was made from), and those kept for everything else.
 constexpr rlim_t kDescriptorsPerFile = 3;
 constexpr rlim_t kOtherDescriptors = 64;
 

@@ -136,16 +136,20 @@ void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output
     output = DecryptBody(source, choice.name, {});
   }
   if (choice.rule == NameRule::kReplace) CheckReplaceable(choice.name.dos);
-  if (source.file.Length() != source.fileSize) FailChangedSource(source);
+  // The encrypted file is measured after the slow sync, just before the
+  // name: one that changed after its last read is neither restored nor
+  // erased.
   if (later) {
     OutputFile complete = std::move(*output);
     output.reset();
-    later(after == AfterDecryption::kEraseEncrypted
-              ? CompleteForGroup(std::move(complete), choice.rule, source.name,
-                                 std::move(source.file))
-              : CompleteForGroup(std::move(complete), choice.rule));
+    CommitEntry entry = CompleteForGroup(std::move(complete), choice.rule);
+    if (after == AfterDecryption::kEraseEncrypted) entry.eraseName = source.name;
+    entry.ReadFrom(std::move(source.file), source.fileSize);
+    later(std::move(entry));
     return;
   }
+  output->Complete(OutputFile::Durability::kOwnSync);
+  if (source.file.Length() != source.fileSize) FailChangedSource(source);
   output->Commit(choice.rule);
   output.reset();
   if (after == AfterDecryption::kEraseEncrypted &&

@@ -118,15 +118,16 @@ enum class AfterDecryption { kEraseEncrypted, kKeepEncrypted };
 
 // Names the output `choice.name` (decoding the body again when that name
 // lies in another folder than the first one), after the read-only check of
-// a file it replaces and a last check that the encrypted file still has
-// its length (run-time error 100), syncs it, and then erases the encrypted
+// a file it replaces, the sync, and a last check that the encrypted file
+// still has its length (run-time error 100), and then erases the encrypted
 // file unless told to keep it: the file that was decrypted, not another one
 // that took its name meanwhile. `source.file` stays open: closing a large erased file
 // gives its blocks back, which the caller may let happen later.
 //
-// With `later`, the same checks, and then the file is handed to it
-// complete, with the encrypted file to erase unless it is kept, to be named
-// and erased there with others (group_commit.h); `source.file` goes with it.
+// With `later`, the read-only check, and then the file is handed to it
+// complete, with the encrypted file to measure again and to erase unless
+// it is kept, to be named and erased there with others (group_commit.h);
+// `source.file` goes with it.
 void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output,
                       const OutputChoice& choice, AfterDecryption after,
                       const CommitLater& later = {});

@@ -132,14 +132,19 @@ void EncryptBody(Encryption& run, const BodyProgress& progress) {
 }
 
 bool FinishEncryption(Encryption& run) {
+  // The source may still grow or be cut while the new file is synced, after
+  // its last read: it is measured once more after the sync, just before the
+  // name, so that a .VSX of what is no longer the source is never named.
+  run.out.Complete(OutputFile::Durability::kOwnSync);
   CheckSourceLength(run, run.source.Length());
   return run.out.CommitUnlessTaken();
 }
 
 void FinishEncryption(Encryption& run, const CommitLater& later) {
-  CheckSourceLength(run, run.source.Length());
   CommitEntry entry = CompleteForGroup(std::move(run.out), NameRule::kNew);
   entry.refuseIfTaken = true;
+  // Measured again by the group just before the name, after its sync.
+  entry.ReadFrom(std::move(run.source), run.sourceLength);
   later(std::move(entry));
 }
 

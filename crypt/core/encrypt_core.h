@@ -110,14 +110,15 @@ void WriteHeader(Encryption& run);
 // not read further than one block past that length.
 void EncryptBody(Encryption& run, const BodyProgress& progress);
 
-// Syncs the new file and names it, once more only for a source still of
-// `run.sourceLength` bytes (run-time error 100 otherwise); false, with
-// nothing named, if the name was taken meanwhile (another encryption of the
-// same file, in another program), as when it was taken before.
+// Syncs the new file and names it, only for a source still of
+// `run.sourceLength` bytes once the sync is done (run-time error 100, with
+// nothing named, otherwise); false, with nothing named, if the name was
+// taken meanwhile (another encryption of the same file, in another
+// program), as when it was taken before.
 [[nodiscard]] bool FinishEncryption(Encryption& run);
-// The same check, with the new file completed and handed to `later`, which
-// names it with others (group_commit.h), in place of naming it here; a name
-// taken by then is a refusal there too.
+// The new file completed and handed to `later`, which names it with others
+// (group_commit.h), in place of naming it here, with the source to measure
+// once more after the sync; a name taken by then is a refusal there too.
 void FinishEncryption(Encryption& run, const CommitLater& later);
 
 // What a caller shows between the steps. Every member may be empty.

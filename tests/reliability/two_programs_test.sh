@@ -276,34 +276,47 @@ done <<<"$RACE_CASES"
 
 # --- a file that changes while it is read -----------------------------------------
 
-# A is held at its third read of the file; meanwhile the file is cut to a
-# third, or grows by a megabyte. A ends with run-time error 100; the file is
-# left as the other program made it, and nothing else is there.
-# name | start | command | file (in work/) | change
+# A is held at its third read of the file, or after its last read, at the
+# sync of the file it makes (its own fsync, or the syncfs of a group on the
+# command line); meanwhile the file read is cut to a third, or grows by a
+# megabyte. A ends with run-time error 100; the file is left as
+# the other program made it, and nothing else is there.
+# name | start | command | file (in work/) | change | held at (read, fsync, syncfs)
 CHANGE_CASES=$(
   cat <<'EOF'
-decrypt, the .VSX is cut meanwhile|enc|decrypt|letter.VSX|truncate -s 1000000
-decrypt, the .VSX is still being copied in|enc|decrypt|letter.VSX|grow
-encrypt, the source grows meanwhile|std|encrypt|letter.txt|grow
-encrypt, the source is cut meanwhile|std|encrypt|letter.txt|truncate -s 1000000
+decrypt, the .VSX is cut meanwhile|enc|decrypt|letter.VSX|truncate -s 1000000|read
+decrypt, the .VSX is still being copied in|enc|decrypt|letter.VSX|grow|read
+encrypt, the source grows meanwhile|std|encrypt|letter.txt|grow|read
+encrypt, the source is cut meanwhile|std|encrypt|letter.txt|truncate -s 1000000|read
+encrypt, the source grows after its last read, while the .VSX is synced|std|encrypt|letter.txt|grow|fsync
+encrypt on the command line, likewise|std|encrypt-cli|letter.txt|grow|syncfs
+decrypt, the .VSX grows after its last read, while the restored file is synced|enc|decrypt|letter.VSX|grow|fsync
+decrypt on the command line, likewise|enc|decrypt-cli|letter.VSX|grow|syncfs
 EOF
 )
 grow() { head -c 1000000 /dev/urandom >>"$1"; }
 
-while IFS='|' read -r name start command file change; do
+while IFS='|' read -r name start command file change held_at; do
   w=$(rel_new_world "$start")
   case_dir=${w%/*}
-  if ! HOLD_PATH=$w/work/$file hold "$w" "$case_dir/a" read "read:delay_enter=3000000:when=3" \
-    "$command" -P "$w/work/$file" -e trace=openat,read; then
-    rel_fail "$name" "the program was never held at a read of $file" "$case_dir/a/err"
+  if [ "$held_at" = read ]; then
+    HOLD_PATH=$w/work/$file hold "$w" "$case_dir/a" read "read:delay_enter=3000000:when=3" \
+      "$command" -P "$w/work/$file" -e trace=openat,read
+  else
+    # The first sync of these commands is the one of the file they make,
+    # which has no name yet.
+    hold "$w" "$case_dir/a" "$held_at" "$held_at:delay_enter=3000000:when=1" "$command" \
+      -e trace="$held_at"
+  fi || {
+    rel_fail "$name" "the program was never held at its $held_at" "$case_dir/a/err"
     wait "$HELD_PID"
     continue
-  fi
+  }
   $change "$w/work/$file"
   cp "$w/work/$file" "$case_dir/changed"
   wait "$HELD_PID"
   rc=$(cat "$case_dir/a/rc")
-  if [ "$rc" != 100 ] || ! grep -q '^Runtime error 100: ' "$case_dir/a/err"; then
+  if [ "$rc" != 100 ] || ! grep -q 'Runtime error 100: ' "$case_dir/a/err"; then
     rel_fail "$name" "exit $rc, wanted run-time error 100" "$case_dir/a/err"
   elif [ "$(ls -A "$w/work")" != "$file" ]; then
     rel_fail "$name" "the folder holds $(ls -A "$w/work" | xargs), wanted $file alone"

@@ -42,15 +42,20 @@ class GroupCommitTest : public ::testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  // An output of `bytes` for `name`, to erase `source` after when given.
+  // An output of `bytes` for `name`, made from `source` when given, which
+  // is erased after unless told to keep it.
   CommitEntry Entry(const std::string& name, const std::string& bytes,
-                    const std::string& source = "") const {
+                    const std::string& source = "", bool erase = true) const {
     OutputFile out = OutputFile::Create(Resolve(Path(name)));
     out.Write(bytes);
-    if (source.empty()) return CompleteForGroup(std::move(out), NameRule::kNew);
+    CommitEntry entry = CompleteForGroup(std::move(out), NameRule::kNew);
+    if (source.empty()) return entry;
     const ResolvedPath sourcePath = Resolve(Path(source));
-    return CompleteForGroup(std::move(out), NameRule::kNew, sourcePath,
-                            InputFile::Open(sourcePath));
+    InputFile read = InputFile::Open(sourcePath);
+    const std::int64_t length = read.Length();
+    entry.ReadFrom(std::move(read), length);
+    if (erase) entry.eraseName = sourcePath;
+    return entry;
   }
 
   std::string root;
@@ -112,6 +117,32 @@ TEST_F(GroupCommitTest, ANameTakenMeanwhileStopsOnlyItsOwnEntry) {
   EXPECT_EQ(Read(Path("one/a.VSX")), "old a");
   EXPECT_EQ(Read(Path("one/b.VSX")), "old b");
   EXPECT_EQ(Read(Path("one/c.txt")), "gamma");
+}
+
+// A file written to after its last read, while its output waits for the
+// group's sync, fails only its own entry: nothing named, nothing erased.
+TEST_F(GroupCommitTest, AFileThatChangedAfterItWasReadFailsOnlyItsOwnEntry) {
+  for (const char* source : {"one/a.VSX", "one/b.txt", "one/c.VSX"}) Write(Path(source), "old");
+  std::vector<CommitEntry> entries;
+  entries.push_back(Entry("one/a.txt", "alpha", "one/a.VSX"));
+  entries.push_back(Entry("one/b.VSX", "beta", "one/b.txt", false));
+  entries.push_back(Entry("one/c.txt", "gamma", "one/c.VSX"));
+  std::ofstream(Path("one/a.VSX"), std::ios::app) << "+";
+  std::filesystem::resize_file(Path("one/b.txt"), 1);
+
+  CommitTogether(entries);
+
+  for (std::size_t i : {0, 1}) {
+    ASSERT_TRUE(entries[i].failure) << i;
+    EXPECT_EQ(entries[i].failure->code, 100);
+  }
+  EXPECT_FALSE(entries[2].failure || entries[2].taken);
+  EXPECT_EQ(Read(Path("one/a.VSX")), "old+");
+  EXPECT_EQ(Read(Path("one/b.txt")), "o");
+  EXPECT_EQ(Read(Path("one/c.txt")), "gamma");
+  EXPECT_FALSE(std::filesystem::exists(Path("one/c.VSX")));
+  // Neither output was named, and no work file is left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Path("one")), {}), 3);
 }
 
 }  // namespace

@@ -211,8 +211,9 @@ TEST_F(AddRecordTest, SeveralRecordsGoInAllOrNone) {
 // would fit.
 TEST_F(AddRecordTest, AnImportPastTheLastSlotAddsNone) {
   std::string book;
-  for (int n = 1; n < kBookRecordLimit; ++n)
-    book += "P" + std::to_string(n) + "\r\n" + kKeyA + "\r\n";
+  for (int n = 1; n < kBookRecordLimit; ++n) {
+    book.append("P").append(std::to_string(n)).append("\r\n").append(kKeyA).append("\r\n");
+  }
   WriteBook(book);
   const AddRecordsResult result =
       AddAddressRecords(std::vector<RecordToAdd>{{"Ann", kKeyA}, {"Bo", kKeyA}});

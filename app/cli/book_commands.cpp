@@ -139,7 +139,7 @@ int RestoreKey(const Invocation& invocation) {
   const PublicKeyCheck key = CheckPublicKey(givenKey);
   if (key.refusal) {
     PrintMessage(givenName, Cp437ToUtf8(KeyRefusalText(*key.refusal)));
-    return kExitBadRecipient;
+    return kExitBadCommandLine;
   }
   if (!MayReplaceKeyPair(invocation.yes)) return kExitNameInUse;
   const KeyBits publicKey = *KeyFromDigits(key.digits);

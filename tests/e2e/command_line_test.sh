@@ -200,7 +200,7 @@ key restore puts back the very pair that key printed|nokeys|||key restore Alice 
 key restore -, the two lines of key on standard input|nokeys||alice-key-lines|key restore -|0|same ../data/vsx128/c/vsx.dat "$alice/data/vsx128/c/vsx.dat" && same ../data/vsx128/c/vsx10/pdata.dat "$alice/data/vsx128/c/vsx10/pdata.dat"
 key restore refuses to replace a pair without --yes|alice|||key restore Bob $bob_key|13|refused
 key restore --yes replaces the pair|alice|||key restore Bob $bob_key --yes|0|same ../data/vsx128/c/vsx.dat "$bob/data/vsx128/c/vsx.dat"
-key restore, a key that is not 64 digits|nokeys|||key restore Alice ${alice_key:1}|12|refused
+key restore, a key that is not 64 digits, refused as book add refuses it|nokeys|||key restore Alice ${alice_key:1}|64|refused
 key restore -, nothing on standard input|nokeys||empty-input|key restore -|64|refused
 book lists slot, name and key, and names the damaged line|alice|||book|18|lines 5 && out '^  2  Bob {19}$bob_key$' && out '^  5  Shorty {16}0101$' && err 'records.dat: line 10 .record 5.: the key line is not 64 digits 0 and 1 .it has 4 characters.$' && unchanged
 book --json|alice|||book --json|18|json && out '"slot": 3, "name": "Twin"' && unchanged

@@ -57,8 +57,10 @@ void MakeDriveFolder(const std::string& hostPath, std::string_view dosPath) {
 }  // namespace
 
 std::string HomeFolder() {
+  // A relative HOME names no folder of its own: it would put drive C:
+  // under whatever the current folder is. It counts as none.
   std::string home = EnvironmentValue("HOME");
-  if (!home.empty()) return home;
+  if (home.starts_with('/')) return home;
   if (const passwd* user = getpwuid(getuid()); user && user->pw_dir) return user->pw_dir;
   return "/";
 }

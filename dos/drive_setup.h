@@ -7,7 +7,7 @@
 namespace vsx {
 
 // HOME, or the user's home folder from the user database when HOME is
-// empty (UTF-8).
+// empty or relative (UTF-8).
 std::string HomeFolder();
 
 // Finds drive C: from the environment and creates it and its vsx10 folder,

@@ -1,6 +1,7 @@
 #include "dos/dos_path.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,6 +181,23 @@ TEST_F(PrepareDriveTest, FallsBackToHomeWhenDataHomeIsEmpty) {
   unsetenv("XDG_DATA_HOME");
   PrepareDrive();
   EXPECT_EQ(DriveRoot(), temp + "/.local/share/vsx128/c");
+}
+
+// Only an absolute HOME is a home folder; an empty or relative one gives
+// the user database's, so that no drive is made under the current folder.
+TEST_F(PrepareDriveTest, ARelativeHomeCountsAsNone) {
+  const passwd* user = getpwuid(getuid());
+  ASSERT_NE(user, nullptr);
+  const std::string own = user->pw_dir;
+  struct Case {
+    const char* home;
+    std::string folder;
+  };
+  const Case cases[] = {{"/srv/ann", "/srv/ann"}, {"relhome", own}, {"./relhome", own}, {"", own}};
+  for (const Case& c : cases) {
+    setenv("HOME", c.home, 1);
+    EXPECT_EQ(HomeFolder(), c.folder) << "HOME=" << c.home;
+  }
 }
 
 TEST_F(PrepareDriveTest, LeavesExistingFoldersAlone) {

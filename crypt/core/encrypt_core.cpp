@@ -61,8 +61,13 @@ EncryptResult CheckEncryption(const EncryptNames& names, const EncryptRecipient&
 std::optional<Encryption> OpenEncryption(const EncryptNames& names,
                                          const EncryptRecipient& recipient,
                                          const SenderData& sender) {
-  // Only a regular file is found, and only one is opened.
-  if (names.found.empty()) FailWithCode(kDosFileNotFound, names.source.dos);
+  // Only a regular file is found, and only one is opened. What is not one
+  // fails as the decrypt command's open does: a folder, a pipe or a device
+  // is "access denied", nothing at all "file not found".
+  if (names.found.empty()) {
+    InputFile::Open(names.source);
+    FailWithCode(kDosFileNotFound, names.source.dos);
+  }
   InputFile source = InputFile::Open(names.source);
   // Only a change of the folder since the check can make the source its
   // own output; it is refused all the same.

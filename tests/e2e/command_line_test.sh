@@ -269,6 +269,12 @@ encrypt, a name holding a colour escape: shown quoted|alice|cp letter.txt "\$(ca
 encrypt, a missing name holding a colour escape: the message quotes it|alice|||encrypt --to Bob @esc-file|2|inert && err_has esc-missing
 info, a name holding a line break: one line|alice|cp from-bob.VSX "\$(cat $T/lf-vsx)"||info @lf-vsx|0|inert && lines 1 && out "^'two'"
 info --json, a name that is no UTF-8: its argument and bytes come back|alice|cp from-bob.VSX "\$(cat $T/odd-vsx)"||info --json from-bob.VSX @odd-vsx|0|json && json_maps_back odd-vsx
+encrypt, a folder: no file to read|alice|mkdir dir.txt||encrypt --to Bob dir.txt|5|unchanged && err '^vsx128: dir.txt: Runtime error 5: '
+encrypt, a pipe: no file to read, and no wait|alice|mkfifo pipe.txt||encrypt --to Bob pipe.txt|5|unchanged && err '^vsx128: pipe.txt: Runtime error 5: '
+decrypt, a folder|alice|mkdir dir.VSX||decrypt dir.VSX|5|unchanged && err '^vsx128: dir.VSX: Runtime error 5: '
+decrypt, a pipe|alice|mkfifo pipe.VSX||decrypt pipe.VSX|5|unchanged && err '^vsx128: pipe.VSX: Runtime error 5: '
+encrypt, a name that is not there|alice|||encrypt --to Bob gone.txt|2|unchanged && err "^vsx128: gone.txt: Runtime error 2: "
+decrypt, a name that is not there|alice|||decrypt gone.VSX|2|unchanged && err '^vsx128: gone.VSX: Runtime error 2: '
 decrypt, keys are a mismatch|alice|||decrypt to-bob.VSX|14|refused
 decrypt, a .VSX cut just after its header|alice|head -c \$((\$(stat -c %s from-bob.VSX) - 200000)) from-bob.VSX >cut.VSX||decrypt cut.VSX|100|lacks cut.txt && has cut.VSX && [ -z "\$(added)" ] && err '^vsx128: cut.VSX: Runtime error 100: '
 decrypt, a .VSX cut two bytes into its body|alice|head -c \$((\$(stat -c %s from-bob.VSX) - 199998)) from-bob.VSX >cut.VSX||decrypt cut.VSX|100|lacks cut.txt && has cut.VSX && [ -z "\$(added)" ]

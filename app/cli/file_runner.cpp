@@ -24,7 +24,7 @@ namespace {
 
 // Files named together at most: enough that a group's few syncs cost
 // little beside its files' own work.
-constexpr std::size_t kLargestGroup = 256;
+constexpr std::size_t kLargestGroup = 1024;
 // Descriptors a file holds while it waits for its name (the file, its
 // folder, the file it was made from), and those kept for everything else.
 constexpr rlim_t kDescriptorsPerFile = 3;
@@ -89,7 +89,6 @@ class Schedule {
         runs_(Runs(files, group)),
         runOf_(files.size()),
         outcomes_(files.size()),
-        waiting_(files.size(), false),
         largest_(LargestGroup()) {
     for (std::size_t r = 0; r < runs_.size(); ++r) {
       for (const std::size_t i : runs_[r]) runOf_[i] = r;
@@ -118,7 +117,7 @@ class Schedule {
   std::exception_ptr Unexpected() const { return unexpected_; }
 
   int Code() const {
-    for (const std::optional<FileOutcome>& outcome : outcomes_) {
+    for (const std::optional<Done>& outcome : outcomes_) {
       if (outcome && outcome->code != kExitOk) return outcome->code;
     }
     return kExitOk;
@@ -158,8 +157,7 @@ class Schedule {
       filling_.push_back(i);
       entries_.push_back(std::move(*outcome->pending));
       outcome->pending.reset();
-      outcomes_[i] = std::move(*outcome);
-      waiting_[i] = true;
+      held_.push_back(std::move(*outcome));
     } else {
       Settle(i, std::move(*outcome));
     }
@@ -171,6 +169,7 @@ class Schedule {
     naming_ = true;
     std::vector<std::size_t> group = std::exchange(filling_, {});
     std::vector<CommitEntry> entries = std::exchange(entries_, {});
+    std::vector<FileOutcome> held = std::exchange(held_, {});
     changed_.notify_all();
     guard.unlock();
     try {
@@ -182,15 +181,13 @@ class Schedule {
     naming_ = false;
     for (std::size_t k = 0; k < group.size(); ++k) {
       const std::size_t i = group[k];
-      FileOutcome outcome = std::move(*outcomes_[i]);
-      outcomes_[i].reset();
+      FileOutcome outcome = std::move(held[k]);
       if (entries[k].failure) {
         PrintMessage(files_[i], entries[k].failure->line);
         outcome = {entries[k].failure->code, {}};
       } else if (entries[k].taken) {
         outcome = outcome.ifTaken ? outcome.ifTaken() : FileOutcome{kExitNameInUse, {}};
       }
-      waiting_[i] = false;
       Settle(i, std::move(outcome));
     }
     return true;
@@ -199,11 +196,11 @@ class Schedule {
   // File `i` is done: the next of its run may start, and every result up
   // to the first file not done is handed on.
   void Settle(std::size_t i, FileOutcome outcome) {
-    outcomes_[i] = std::move(outcome);
+    outcomes_[i] = Done{outcome.code, std::move(outcome.result)};
     const std::vector<std::size_t>& run = runs_[runOf_[i]];
     const auto next = std::find(run.begin(), run.end(), i) + 1;
     if (next != run.end()) ready_.push_back(*next);
-    for (; handed_ < files_.size() && outcomes_[handed_] && !waiting_[handed_]; ++handed_) {
+    for (; handed_ < files_.size() && outcomes_[handed_]; ++handed_) {
       if (!outcomes_[handed_]->result.empty()) sink_(outcomes_[handed_]->result);
     }
   }
@@ -213,18 +210,24 @@ class Schedule {
   const ResultSink& sink_;
   const std::vector<std::vector<std::size_t>> runs_;
   std::vector<std::size_t> runOf_;
-  std::vector<std::optional<FileOutcome>> outcomes_;
-  // Files whose outcome waits for their group's naming.
-  std::vector<bool> waiting_;
+  // What each file came to, once it is done; a file that many calls give
+  // keeps no more than this.
+  struct Done {
+    int code = 0;
+    std::string result;
+  };
+  std::vector<std::optional<Done>> outcomes_;
   const std::size_t largest_;
 
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<std::size_t> ready_;
   std::size_t working_ = 0;
-  // The group being filled: its files and their entries, in the same order.
+  // The group being filled: its files, their entries and their outcomes, in
+  // the same order.
   std::vector<std::size_t> filling_;
   std::vector<CommitEntry> entries_;
+  std::vector<FileOutcome> held_;
   std::size_t handed_ = 0;
   bool naming_ = false;
   bool finished_ = false;

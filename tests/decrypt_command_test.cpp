@@ -3,6 +3,7 @@
 // name, the overwrite question and the name box, and what is left on disk
 // after every way out.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -303,6 +304,38 @@ TEST_F(DecryptCommandTest, MatchRestoresTheFileUnderItsStoredExtension) {
   EXPECT_EQ(Listing(workDir), (std::vector<std::string>{"big.bin", "letter.txt", "long.html",
                                                         "notes", "renamed.doc"}));
   EXPECT_EQ(Listing(driveC + "/docs"), std::vector<std::string>{"letter.txt"});
+}
+
+// What is restored was secret: it is for its owner alone whatever the
+// umask, and so is a file it replaces, whatever that file's bits were.
+TEST_F(DecryptCommandTest, TheRestoredFileIsTheOwnersAloneWhateverTheUmask) {
+  struct Case {
+    mode_t umask;
+    std::optional<mode_t> replaced;  // the bits of a file of that name, replaced after Y
+  };
+  const Case cases[] = {{000, {}}, {022, {}}, {077, {}}, {000, 0666}, {022, 0644}};
+  const mode_t saved = umask(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << std::oct << "umask " << c.umask << ", replacing " << c.replaced.value_or(0));
+    umask(c.umask);
+    WriteFile(driveC + "/docs/letter.vsx", EncryptedBytes(kOwnKey, "secret", ".txt"));
+    if (c.replaced) {
+      WriteFile(driveC + "/docs/letter.txt", "old");
+      ASSERT_EQ(chmod((driveC + "/docs/letter.txt").c_str(), *c.replaced), 0);
+      script.PushKey('y');
+    }
+    OpenWorking("c:\\docs\\letter.vsx");
+    script.PushKey('x');
+    EXPECT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+    script.ReadKey(CurrentScreen());  // the completion box leaves its key
+    struct stat st {};
+    ASSERT_EQ(stat((driveC + "/docs/letter.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(ReadFile(driveC + "/docs/letter.txt"), "secret");
+    std::filesystem::remove(driveC + "/docs/letter.txt");
+  }
+  umask(saved);
 }
 
 TEST_F(DecryptCommandTest, PanesShowTheLastBytesOfTheBody) {

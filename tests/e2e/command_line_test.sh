@@ -21,11 +21,13 @@ FAILED=0
 # vsx PERSON_DIR ARG...: the program as the person whose folders are in
 # PERSON_DIR (home/, data/, work/), run in work/. Standard input is empty
 # unless $INPUT names a file; it comes through a pipe when $PIPED is set.
-# A file PERSON_DIR/limit holds a file-size limit in KiB to run it under.
+# A file PERSON_DIR/limit holds a file-size limit in KiB to run it under,
+# and PERSON_DIR/umask a umask.
 vsx() {
   local dir=$1
   shift
   (cd "$dir/work" && { [ ! -f ../limit ] || ulimit -f "$(cat ../limit)"; } &&
+    { [ ! -f ../umask ] || umask "$(cat ../umask)"; } &&
     if [ -n "${PIPED:-}" ]; then
       cat "$INPUT" | env -u TERM HOME="$dir/home" XDG_DATA_HOME="$dir/data" \
         setsid -w "$program" "$@"
@@ -264,6 +266,8 @@ decrypt|alice|||decrypt from-bob.VSX|0|out '^from-bob.VSX -> from-bob.txt$' && s
 decrypt --keep|alice|||decrypt --keep from-bob.VSX|0|same from-bob.txt "$MEMO" && has from-bob.VSX
 decrypt, name in use|alice|printf mine >from-bob.txt||decrypt from-bob.VSX|13|refused && err 'from-bob.txt is already there'
 decrypt --force replaces it|alice|printf mine >from-bob.txt||decrypt --force from-bob.VSX|0|same from-bob.txt "$MEMO" && lacks from-bob.VSX
+decrypt under umask 000: the restored file is the owner's alone|alice|echo 000 >../umask||decrypt from-bob.VSX|0|same from-bob.txt "$MEMO" && [ "\$(stat -c %a from-bob.txt)" = 600 ]
+decrypt --force under umask 000 over a file open to all: the owner's alone|alice|echo 000 >../umask && printf mine >from-bob.txt && chmod 666 from-bob.txt||decrypt --force from-bob.VSX|0|same from-bob.txt "$MEMO" && [ "\$(stat -c %a from-bob.txt)" = 600 ]
 decrypt --force, a folder of the name|alice|mkdir from-bob.txt||decrypt --force from-bob.VSX|13|refused
 encrypt, a name holding a colour escape: shown quoted|alice|cp letter.txt "\$(cat $T/esc-file)"||encrypt --to Bob @esc-file|0|inert && out_is esc-result
 encrypt, a missing name holding a colour escape: the message quotes it|alice|||encrypt --to Bob @esc-file|2|inert && err_has esc-missing

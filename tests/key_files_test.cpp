@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "keys/bits/key_bits.h"
+#include "keys/data/address_book_file.h"
+#include "keys/data/book_check.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/data/private_key_file.h"
@@ -184,6 +186,22 @@ TEST(KeyFileReadersTest, AHugeFileWithoutLineEndsIsReadOnlyUpToTheLimit) {
   taken = 0;
   EXPECT_EQ(ParsePrivateKey(endlessZeros), PrivateKeyCells{});
   EXPECT_LE(taken, kPrivateKeyReadLimit);
+
+  // The book's readers, on 64 MiB of zeros, so that one that read to the
+  // end still ends: each stops after one line too long for the book.
+  const auto bookOfZeros = [&taken] { return taken++ < (64u << 20) ? 0 : -1; };
+  const std::size_t lineAndLook = kBookLineLimit + 2;
+  taken = 0;
+  AddressBookSlots slots;
+  ParseAddressBook(bookOfZeros, slots);
+  EXPECT_EQ(slots.recordCount, 1);
+  EXPECT_LE(taken, lineAndLook);
+  taken = 0;
+  EXPECT_EQ(FindListedRecord(bookOfZeros, ListedRecord{"Ann", {}, 1}), 0);
+  EXPECT_LE(taken, lineAndLook);
+  taken = 0;
+  EXPECT_FALSE(FindBookDamage(bookOfZeros).empty());
+  EXPECT_LE(taken, lineAndLook);
 }
 
 }  // namespace

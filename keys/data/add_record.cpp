@@ -22,7 +22,8 @@ std::vector<SurveyedRecord> SurveyBook() {
   std::vector<SurveyedRecord> listed;
   if (!FileExists(kAddressBookPath)) return listed;
   InputFile book = InputFile::Open(kAddressBookPath);
-  LineSource source([&book] { return book.ReadByte(); });
+  const auto next = [&book] { return book.ReadByte(); };
+  LineSource source(next, LineSource<decltype(next)>::kNoLimit, kBookLineLimit);
   std::string listedName;
   std::array<char, kKeyCells> listedKey;
   while (!source.AtEnd()) {

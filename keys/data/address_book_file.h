@@ -44,7 +44,7 @@ std::string SlotKey(const AddressBookSlots& slots, int slot);
 template <typename NextByte>
 void ParseAddressBook(NextByte next, AddressBookSlots& slots) {
   ClearSlots(slots);
-  LineSource<NextByte> source(next);
+  LineSource<NextByte> source(next, LineSource<NextByte>::kNoLimit, kBookLineLimit);
   while (slots.recordCount < kBookSlots && !source.AtEnd()) {
     ReadListedRecord(source, slots.names[slots.recordCount], slots.keys[slots.recordCount]);
     ++slots.recordCount;
@@ -68,7 +68,7 @@ std::optional<ListedRecord> ListedRecordAt(const AddressBookSlots& slots, int sl
 // none, as after another program took it out.
 template <typename NextByte>
 int FindListedRecord(NextByte next, const ListedRecord& record) {
-  LineSource<NextByte> source(next);
+  LineSource<NextByte> source(next, LineSource<NextByte>::kNoLimit, kBookLineLimit);
   std::string name;
   std::array<char, kKeyCells> key;
   int alike = 0;

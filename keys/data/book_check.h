@@ -55,11 +55,13 @@ struct LineSurvey {
 template <typename NextByte>
 std::vector<BookDamage> FindBookDamage(NextByte next) {
   std::vector<BookDamage> damage;
-  LineSource<NextByte> source(next);
+  LineSource<NextByte> source(next, LineSource<NextByte>::kNoLimit, kBookLineLimit);
   std::size_t line = 0;
   for (int record = 1; !source.AtEnd(); ++record) {
     if (record == kBookSlots + 1) {
+      // What follows is never shown: it is not read either.
       damage.push_back({BookDamageKind::kPastLastSlot, line + 1, record, std::nullopt});
+      break;
     }
     LineSurvey name;
     source.ReadLineBytes([&](std::uint8_t b) { name.Take(b); });

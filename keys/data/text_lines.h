@@ -17,13 +17,16 @@ namespace vsx {
 // A byte stream with one byte of look-ahead. With a `byteLimit` the stream
 // ends after that many bytes, whatever follows: a reader of a file that is
 // only ever small then costs no more on a huge file (one without line ends
-// included) than on the largest file the program writes.
+// included) than on the largest file the program writes. With a
+// `lineLimit` the stream ends after the byte of a line past that length:
+// where the next line starts is then not worth reading to.
 template <typename NextByte>
 class LineSource {
  public:
   static constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
-  explicit LineSource(NextByte next, std::size_t byteLimit = kNoLimit)
-      : next_(next), left_(byteLimit) {}
+  explicit LineSource(NextByte next, std::size_t byteLimit = kNoLimit,
+                      std::size_t lineLimit = kNoLimit)
+      : next_(next), left_(byteLimit), lineLimit_(lineLimit) {}
 
   bool AtEnd() { return Peek() < 0; }
 
@@ -38,11 +41,15 @@ class LineSource {
   template <typename Sink>
   bool ReadLineBytes(Sink&& take) {
     if (AtEnd()) return false;
-    for (;;) {
+    for (std::size_t length = 0;; ++length) {
       const int b = Take();
       if (b < 0 || b == '\n') return true;
       if (b == '\r') {
         if (Peek() == '\n') Take();
+        return true;
+      }
+      if (length == lineLimit_) {
+        left_ = 0;
         return true;
       }
       take(static_cast<std::uint8_t>(b));
@@ -71,6 +78,7 @@ class LineSource {
   }
   NextByte next_;
   std::size_t left_;
+  std::size_t lineLimit_;
   int pending_ = kNone;
 };
 

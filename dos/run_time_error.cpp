@@ -112,7 +112,8 @@ RunTimeError RunTimeErrorFor(int dosCode, std::string_view dosPath) {
       AppendUtf8(line, b);
     }
   }
-  return RunTimeError{dosCode, std::move(line), std::string(dosPath), pathAt};
+  const std::size_t pathEnd = line.size();
+  return RunTimeError{dosCode, std::move(line), std::string(dosPath), pathAt, pathEnd};
 }
 
 }  // namespace vsx

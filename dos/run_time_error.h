@@ -25,10 +25,12 @@ inline constexpr int kDosWriteFault = 101;
 struct RunTimeError {
   int code;
   std::string line;  // UTF-8, e.g. "Runtime error 5: access denied: c:\vsx10\records.dat"
-  // The DOS path the line ends with (CP437, held bytes kept), and where in
-  // the line it starts, so that the command line can show it its own way.
+  // The DOS path in the line (CP437, held bytes kept), and where in the
+  // line it starts and ends, so that the command line can show it its own
+  // way.
   std::string path = {};
   std::size_t pathAt = 0;
+  std::size_t pathEnd = 0;
 };
 
 enum class FileAction { kRead, kWrite };

@@ -71,8 +71,11 @@ TEST(QuotingTest, RunTimeErrorLinesQuoteTheirPath) {
   const RunTimeError host = RunTimeErrorFor(kDosAccessDenied, PathFromHost("esc/\x1b]0;owned\a"));
   EXPECT_EQ(ShownErrorLine(host),
             "Runtime error 5: access denied: 'esc/'$'\\033'']0;owned'$'\\007'");
-  const RunTimeError drive = RunTimeErrorFor(kDosWriteFault, "c:\\vsx10\\records.dat");
-  EXPECT_EQ(ShownErrorLine(drive), "Runtime error 101: disk write error: c:\\vsx10\\records.dat");
+  // A note added after the path stays.
+  RunTimeError drive = RunTimeErrorFor(kDosWriteFault, "c:\\vsx10\\records.dat");
+  drive.line += " (/home/ann)";
+  EXPECT_EQ(ShownErrorLine(drive),
+            "Runtime error 101: disk write error: c:\\vsx10\\records.dat (/home/ann)");
 }
 
 }  // namespace

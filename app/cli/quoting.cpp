@@ -85,15 +85,20 @@ std::string QuotedName(std::string_view bytes) {
 }
 
 std::string ShownErrorLine(const RunTimeError& failure) {
-  if (failure.path.empty() || failure.pathAt > failure.line.size()) return failure.line;
+  if (failure.path.empty() || failure.pathAt > failure.pathEnd ||
+      failure.pathEnd > failure.line.size()) {
+    return failure.line;
+  }
   const std::string& path = failure.path;
   // A path on drive C: is the program's own, spelt as DOS spells it; any
   // other is a host path, shown as the host spells it.
   const bool onDrive = path.size() >= 2 && path[1] == ':' &&
                        ((path[0] >= 'a' && path[0] <= 'z') || (path[0] >= 'A' && path[0] <= 'Z')) &&
                        !IsHeldByte(path, 0);
+  // What follows the path (a note added to the line) stays.
   return failure.line.substr(0, failure.pathAt) +
-         QuotedName(onDrive ? Cp437ToUtf8(path) : HostSpelling(path));
+         QuotedName(onDrive ? Cp437ToUtf8(path) : HostSpelling(path)) +
+         failure.line.substr(failure.pathEnd);
 }
 
 }  // namespace vsx

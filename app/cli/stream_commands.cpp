@@ -67,8 +67,13 @@ std::optional<FileOutcome> PlanOutput(const std::string& shown, const Invocation
 // name (in place of the old one with --force) only once it is whole.
 class OpenOutput {
  public:
-  OpenOutput(const OutputPlan& plan, mode_t mode) : plan_(plan) {
-    if (!plan.toStandardOutput) file_.emplace(OutputFile::Create(plan.path, mode));
+  // A file made from another (not from standard input) is no more open
+  // than that one.
+  OpenOutput(const OutputPlan& plan, mode_t mode, const std::optional<FileAccess>& source)
+      : plan_(plan) {
+    if (plan.toStandardOutput) return;
+    file_.emplace(OutputFile::Create(plan.path, mode));
+    if (source) file_->NoWiderThan(*source);
   }
   WriteAll Writer() {
     if (!file_) return WriteStandardOutput;
@@ -157,7 +162,8 @@ int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& r
       }
     }
     const std::int64_t length = file ? file->Length() : 0;
-    OpenOutput out(plan, file ? file->PermissionBits() : kDecryptedFileMode);
+    OpenOutput out(plan, file ? file->PermissionBits() : kDecryptedFileMode,
+                   file ? std::optional<FileAccess>(file->Access()) : std::nullopt);
     StreamReader reader(ReaderOf(file));
     FileProgress progress;
     const std::int64_t done = EncryptStream(reader, HeaderFor(recipient, sender, extension),
@@ -201,7 +207,8 @@ int DecryptThroughStream(const Invocation& invocation) {
     if (header->recipientKey != *own) {
       return DecryptRefusal(shown, DecryptResult::kKeysMismatch, {}, force);
     }
-    OpenOutput out(plan, kDecryptedFileMode);
+    OpenOutput out(plan, kDecryptedFileMode,
+                   source ? std::optional<FileAccess>(source->file.Access()) : std::nullopt);
     FileProgress progress;
     const std::int64_t done =
         DecryptStream(*reader, *header, out.Writer(), bodyLength, progress.hooks);

@@ -279,6 +279,7 @@ encrypt a 0666 source, umask 000|std|mode_source 666|encrypt|000|work/letter.VSX
 encrypt a 0666 source, umask 022|std|mode_source 666|encrypt|022|work/letter.VSX|644|root|true
 encrypt a 0644 source, umask 077|std|mode_source 644|encrypt|077|work/letter.VSX|600|root|true
 encrypt a 0644 source whose ACL shuts nobody out|std|deny_nobody 0|encrypt|022|work/letter.VSX|644|root|! reads 65534 65534 && reads 1000 1000
+encrypt -o a named file from a 0644 source whose ACL shuts nobody out|std|deny_nobody 0|encrypt-o-cli|022|work/sent.VSX|644|root|! reads 65534 65534 && reads 1000 1000
 encrypt a source of group::--- and mask::r--|std|group_shut 0|encrypt|022|work/letter.VSX|644|root|! reads 65534 0 && group_of 0
 encrypt a 0640 source of group 2000 as a member of it whose own group is 1000|std|source_of_2000 640|encrypt|022|work/letter.VSX|640|1000 1000 2000|group_of 2000 && ! reads 65534 1000
 encrypt a 0644 source of group 2000 as one not in it: the group's bits go|std|source_of_2000 644|encrypt|022|work/letter.VSX|604|1000 1000 -|group_of 1000

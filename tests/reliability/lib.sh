@@ -89,6 +89,7 @@ rel_command_args() {
     add-cli) echo "--cli|book|add|Dave|$REL_DAVE_KEY" ;;
     delete-cli) echo '--cli|book|delete|Bob' ;;
     encrypt-cli) echo '--cli|encrypt|--to|Alice|letter.txt' ;;
+    encrypt-o-cli) echo '--cli|encrypt|--to|Alice|-o|sent.VSX|letter.txt' ;;
     decrypt-cli) echo '--cli|decrypt|letter.VSX' ;;
     decrypt-force-cli) echo '--cli|decrypt|--force|letter.VSX' ;;
     # Several files at once, from the worlds with b.txt and c.txt.

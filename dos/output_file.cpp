@@ -59,7 +59,10 @@ std::optional<mode_t> ReportedUmask() {
   return mask;
 }
 
+std::optional<mode_t> keptUmask;
+
 mode_t CurrentUmask() {
+  if (keptUmask) return *keptUmask;
   if (const std::optional<mode_t> reported = ReportedUmask()) return *reported;
   const mode_t mask = umask(0);
   umask(mask);
@@ -67,6 +70,11 @@ mode_t CurrentUmask() {
 }
 
 }  // namespace
+
+void KeepUmask() {
+  keptUmask.reset();
+  keptUmask = CurrentUmask();
+}
 
 void UseUnnamedFiles(bool use) {
   unnamedFiles = use;

@@ -153,4 +153,10 @@ class OutputFile {
 // systems without unnamed files; tests use this to cover that road.
 void UseUnnamedFiles(bool use);
 
+// New files take the umask as it is now from here on, rather than reading
+// it again for each file (from /proc, which formats the whole status of
+// the process each time): for a caller that makes many files and never
+// changes the mask.
+void KeepUmask();
+
 }  // namespace vsx

@@ -24,6 +24,7 @@
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/encrypt_core.h"
 #include "dos/dos_path.h"
+#include "dos/output_file.h"
 #include "keys/data/personal_data_file.h"
 
 namespace vsx {
@@ -88,6 +89,7 @@ FileGroup DecryptedFileGroup() {
 
 int RunWithProgress(const std::vector<std::string>& files, unsigned threads, const FileWork& work,
                     const FileGroup& group) {
+  KeepUmask();
   // Only a terminal shows the total.
   StartProgress(isatty(STDERR_FILENO) == 1 ? TotalSize(files) : -1);
   const int code = RunForEachFile(files, threads, work, PrintResult, group);

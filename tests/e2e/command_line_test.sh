@@ -135,6 +135,30 @@ sys.exit(e["argument"] != 2 or e["file"].encode("utf-8", "surrogateescape") != o
     "$C/out" "$T/$1"
 }
 
+# Names that JSON must escape: a quote and a backslash; every control byte
+# a name can hold, and DEL; bytes that are no UTF-8. As a hand-edited book
+# record: those a CP437 name can hold, and the byte 255.
+printf 'say "hi" \\ back.VSX' >"$T/json-quote"
+printf '\001\002\003\004\005\006\007\010\011\012\013\014\015\016\017\020\021\022\023\024\025\026\027\030\031\032\033\034\035\036\037\177.VSX' >"$T/json-control"
+printf 'odd\377\300\200\355\240\200\346\227.VSX' >"$T/json-bytes"
+printf 'Q\001\177"\\\377z\r\n%064d\r\n' 0 >"$T/json-record"
+# Each entry of info --json is the FILE of its argument, its name's bytes
+# recovered; ARG... are the files in $T holding each FILE, in order.
+json_files_back() {
+  python3 -c 'import json, sys
+entries = json.load(open(sys.argv[1]))
+names = [open(f, "rb").read() for f in sys.argv[2:]]
+sys.exit(len(entries) != len(names) or
+         any(e["file"].encode("utf-8", "surrogateescape") != names[e["argument"] - 1] for e in entries))' \
+    "$C/out" "${@/#/$T/}"
+}
+# The last record of book --json has the user name of $T/json-record, as
+# CP437 spells it.
+json_record_back() {
+  python3 -c 'import json, sys
+sys.exit(json.load(open(sys.argv[1]))[-1]["name"] != "Q\x01\x7f\"\\\u00a0z")' "$C/out"
+}
+
 # flip_byte FILE OFFSET: the byte at OFFSET becomes another.
 flip_byte() {
   python3 -c 'import sys
@@ -206,6 +230,7 @@ key restore, a key that is not 64 digits, refused as book add refuses it|nokeys|
 key restore -, nothing on standard input|nokeys||empty-input|key restore -|64|refused
 book lists slot, name and key, and names the damaged line|alice|||book|18|lines 5 && out '^  2  Bob {19}$bob_key$' && out '^  5  Shorty {16}0101$' && err 'records.dat: line 10 .record 5.: the key line is not 64 digits 0 and 1 .it has 4 characters.$' && unchanged
 book --json|alice|||book --json|18|json && out '"slot": 3, "name": "Twin"' && unchanged
+book --json of a name holding a quote, a backslash, control bytes and DEL|alice|cat $T/json-record >>../data/vsx128/c/vsx10/records.dat||book --json|18|json && json_record_back && unchanged
 book check of a damaged book names only its damage|alice|||book check|18|[ ! -s "\$C/out" ] && err 'line 10 .record 5.' && unchanged
 book check of a sound book|alice|sed -i 9,10d ../data/vsx128/c/vsx10/records.dat||book check|0|out '^the address book is sound: 4 records$'
 book of no book|nokeys|||book --json|0|out '^\[\]$'
@@ -272,6 +297,7 @@ decrypt --force, a folder of the name|alice|mkdir from-bob.txt||decrypt --force 
 encrypt, a name holding a colour escape: shown quoted|alice|cp letter.txt "\$(cat $T/esc-file)"||encrypt --to Bob @esc-file|0|inert && out_is esc-result
 encrypt, a missing name holding a colour escape: the message quotes it|alice|||encrypt --to Bob @esc-file|2|inert && err_has esc-missing
 info, a name holding a line break: one line|alice|cp from-bob.VSX "\$(cat $T/lf-vsx)"||info @lf-vsx|0|inert && lines 1 && out "^'two'"
+info --json, names holding quotes, backslashes, every control byte, DEL and bytes that are no UTF-8|alice|for n in json-quote json-control json-bytes; do cp from-bob.VSX "\$(cat $T/\$n)"; done||info --json @json-quote @json-control @json-bytes|0|json && json_files_back json-quote json-control json-bytes && unchanged
 info --json, a name that is no UTF-8: its argument and bytes come back|alice|cp from-bob.VSX "\$(cat $T/odd-vsx)"||info --json from-bob.VSX @odd-vsx|0|json && json_maps_back odd-vsx
 encrypt, a folder: no file to read|alice|mkdir dir.txt||encrypt --to Bob dir.txt|5|unchanged && err '^vsx128: dir.txt: Runtime error 5: '
 encrypt, a pipe: no file to read, and no wait|alice|mkfifo pipe.txt||encrypt --to Bob pipe.txt|5|unchanged && err '^vsx128: pipe.txt: Runtime error 5: '

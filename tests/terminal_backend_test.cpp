@@ -256,7 +256,8 @@ class TerminalStopTest : public TerminalBackendTest,
 
 // A stop gives the terminal back as it was found (modes, the normal screen)
 // and stops; the continue takes it again and repaints all of it, since the
-// shell's screen shows meanwhile, and keys work as before.
+// shell's screen shows meanwhile, and keys work as before. A second stop
+// after the continue does the same.
 TEST_P(TerminalStopTest, AStopGivesTheTerminalBackAndTheContinueRepaintsItWhole) {
   Start();
   ASSERT_TRUE(Shows("ready"));
@@ -264,17 +265,20 @@ TEST_P(TerminalStopTest, AStopGivesTheTerminalBackAndTheContinueRepaintsItWhole)
   ASSERT_TRUE(Shows("key97"));
   ASSERT_TRUE(Raw());
 
-  GetParam().stop(*this, worker_);
-  EXPECT_TRUE(Shows(kLeaveAlternateScreen));
-  EXPECT_EQ(NextEvent(), "S");
-  EXPECT_TRUE(ModesAsFound());
+  for (const char* round : {"first", "second"}) {
+    SCOPED_TRACE(round);
+    GetParam().stop(*this, worker_);
+    EXPECT_TRUE(Shows(kLeaveAlternateScreen));
+    EXPECT_EQ(NextEvent(), "S");
+    EXPECT_TRUE(ModesAsFound());
 
-  kill(worker_, SIGCONT);
-  EXPECT_EQ(NextEvent(), "C");
-  EXPECT_TRUE(Shows(kEnterAlternateScreen));
-  EXPECT_TRUE(Shows("ready"));
-  EXPECT_TRUE(Shows("key97"));
-  EXPECT_TRUE(Raw());
+    kill(worker_, SIGCONT);
+    EXPECT_EQ(NextEvent(), "C");
+    EXPECT_TRUE(Shows(kEnterAlternateScreen));
+    EXPECT_TRUE(Shows("ready"));
+    EXPECT_TRUE(Shows("key97"));
+    EXPECT_TRUE(Raw());
+  }
 
   Type("b");
   EXPECT_TRUE(Shows("key98"));

@@ -174,36 +174,40 @@ go_on_start_encryption() {
   e2e_until "the encryption did not go on after fg" progress_moved "$(progress)"
 }
 
+# Twice in a row: the second stop, after fg, gives the terminal back as
+# the first did, and the second fg takes it again.
 for way in SIGTSTP Ctrl+Z; do
   for state in open_menu open_dialog start_encryption; do
-    what="$way in $state"
     start_program
     "$state"
     pid=$(e2e_shell_program_pid)
-    [ -n "$pid" ] || e2e_fail "$what: the program's process was not found"
-    steady_screen >"$E2E_DIR/shown"
-    stop_by "$way" "$pid"
-    e2e_until "$what: the program did not stop" e2e_stopped "$pid"
-    e2e_until "$what: the shell's screen did not come back" shell_screen
-    [ "$(e2e_pane_modes -a)" = "$(cat "$E2E_DIR/before")" ] ||
-      e2e_fail "$what: stopped, the terminal's modes are not the shell's: $(diff "$E2E_DIR/before" <(e2e_pane_modes -a) | tr '\n' ' ')"
-    [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_flag}')" = 1 ] ||
-      e2e_fail "$what: stopped, the cursor is hidden"
-    stopped_screen=$(e2e_screen)
-    sleep 0.3
-    [ "$(e2e_screen)" = "$stopped_screen" ] || e2e_fail "$what: the screen changed while stopped"
-    e2e_stopped "$pid" || e2e_fail "$what: the program went on by itself"
+    [ -n "$pid" ] || e2e_fail "$way in $state: the program's process was not found"
+    for round in first second; do
+      what="$way in $state, the $round time"
+      steady_screen >"$E2E_DIR/shown"
+      stop_by "$way" "$pid"
+      e2e_until "$what: the program did not stop" e2e_stopped "$pid"
+      e2e_until "$what: the shell's screen did not come back" shell_screen
+      [ "$(e2e_pane_modes -a)" = "$(cat "$E2E_DIR/before")" ] ||
+        e2e_fail "$what: stopped, the terminal's modes are not the shell's: $(diff "$E2E_DIR/before" <(e2e_pane_modes -a) | tr '\n' ' ')"
+      [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_flag}')" = 1 ] ||
+        e2e_fail "$what: stopped, the cursor is hidden"
+      stopped_screen=$(e2e_screen)
+      sleep 0.3
+      [ "$(e2e_screen)" = "$stopped_screen" ] || e2e_fail "$what: the screen changed while stopped"
+      e2e_stopped "$pid" || e2e_fail "$what: the program went on by itself"
 
-    e2e_type "fg"
-    e2e_keys Enter
-    e2e_until "$what: the screen was not painted whole again after fg" screen_as_before_stop
-    e2e_until "$what: the terminal is not in the program's modes after fg" raw_again
-    "go_on_$state"
+      e2e_type "fg"
+      e2e_keys Enter
+      e2e_until "$what: the screen was not painted whole again after fg" screen_as_before_stop
+      e2e_until "$what: the terminal is not in the program's modes after fg" raw_again
+      "go_on_$state"
+    done
 
     e2e_keys C-c
-    check_terminal "$what, then fg and Ctrl+C" 130
-    files_as_before "$what, then fg and Ctrl+C"
-    echo "ok $what, then fg"
+    check_terminal "$way in $state, twice, then fg and Ctrl+C" 130
+    files_as_before "$way in $state, twice, then fg and Ctrl+C"
+    echo "ok $way in $state, twice, then fg"
   done
 done
 

@@ -1,5 +1,6 @@
 #include "app/cli/file_runner.h"
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -48,23 +49,23 @@ FileOutcome RunOne(const std::string& shown, const FileWork& work) {
   }
 }
 
-// The files' indices in runs that must go one after another: each run the
-// files of one group, in order of their first file.
-std::vector<std::vector<std::size_t>> Runs(const std::vector<std::string>& files,
-                                           const FileGroup& group) {
-  std::vector<std::vector<std::size_t>> runs;
-  std::map<std::string, std::size_t> runOfGroup;
+// Files that must go one after another (those of one group, in order):
+// for each file, the next of its group or `kNoNext`. Only the first of each
+// group may start at once.
+constexpr std::size_t kNoNext = static_cast<std::size_t>(-1);
+
+std::vector<std::size_t> NextOfGroup(const std::vector<std::string>& files,
+                                     const FileGroup& group) {
+  std::vector<std::size_t> next(files.size(), kNoNext);
+  if (!group) return next;
+  std::map<std::string, std::size_t> lastOfGroup;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string key = group ? group(files[i], ProgramPath(files[i])) : std::string();
-    if (key.empty()) {
-      runs.push_back({i});
-      continue;
-    }
-    const auto [found, added] = runOfGroup.try_emplace(key, runs.size());
-    if (added) runs.emplace_back();
-    runs[found->second].push_back(i);
+    std::string key = group(files[i], ProgramPath(files[i]));
+    if (key.empty()) continue;
+    const auto [found, added] = lastOfGroup.try_emplace(std::move(key), i);
+    if (!added) next[std::exchange(found->second, i)] = i;
   }
-  return runs;
+  return next;
 }
 
 // A group being filled and one being named may wait at once, each file
@@ -86,13 +87,15 @@ class Schedule {
       : files_(files),
         work_(work),
         sink_(sink),
-        runs_(Runs(files, group)),
-        runOf_(files.size()),
-        outcomes_(files.size()),
+        next_(NextOfGroup(files, group)),
+        done_(files.size(), false),
         largest_(LargestGroup()) {
-    for (std::size_t r = 0; r < runs_.size(); ++r) {
-      for (const std::size_t i : runs_[r]) runOf_[i] = r;
-      ready_.push_back(runs_[r].front());
+    std::vector<bool> follows(files.size(), false);
+    for (const std::size_t n : next_) {
+      if (n != kNoNext) follows[n] = true;
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      if (!follows[i]) ready_.push_back(i);
     }
   }
 
@@ -116,12 +119,7 @@ class Schedule {
 
   std::exception_ptr Unexpected() const { return unexpected_; }
 
-  int Code() const {
-    for (const std::optional<Done>& outcome : outcomes_) {
-      if (outcome && outcome->code != kExitOk) return outcome->code;
-    }
-    return kExitOk;
-  }
+  int Code() const { return firstFailure_ ? firstFailure_->second : kExitOk; }
 
  private:
   bool MayStart() const { return !ready_.empty() && filling_.size() < largest_; }
@@ -193,30 +191,33 @@ class Schedule {
     return true;
   }
 
-  // File `i` is done: the next of its run may start, and every result up
+  // File `i` is done: the next of its group may start, and every result up
   // to the first file not done is handed on.
   void Settle(std::size_t i, FileOutcome outcome) {
-    outcomes_[i] = Done{outcome.code, std::move(outcome.result)};
-    const std::vector<std::size_t>& run = runs_[runOf_[i]];
-    const auto next = std::find(run.begin(), run.end(), i) + 1;
-    if (next != run.end()) ready_.push_back(*next);
-    for (; handed_ < files_.size() && outcomes_[handed_]; ++handed_) {
-      if (!outcomes_[handed_]->result.empty()) sink_(outcomes_[handed_]->result);
+    done_[i] = true;
+    if (outcome.code != kExitOk && (!firstFailure_ || i < firstFailure_->first)) {
+      firstFailure_.emplace(i, outcome.code);
+    }
+    if (!outcome.result.empty()) unhanded_.emplace(i, std::move(outcome.result));
+    if (next_[i] != kNoNext) ready_.push_back(next_[i]);
+    for (; handed_ < files_.size() && done_[handed_]; ++handed_) {
+      if (const auto result = unhanded_.find(handed_); result != unhanded_.end()) {
+        sink_(result->second);
+        unhanded_.erase(result);
+      }
     }
   }
 
   const std::vector<std::string>& files_;
   const FileWork& work_;
   const ResultSink& sink_;
-  const std::vector<std::vector<std::size_t>> runs_;
-  std::vector<std::size_t> runOf_;
-  // What each file came to, once it is done; a file that many calls give
-  // keeps no more than this.
-  struct Done {
-    int code = 0;
-    std::string result;
-  };
-  std::vector<std::optional<Done>> outcomes_;
+  const std::vector<std::size_t> next_;
+  // Per file only whether it is done, so that many files given cost little
+  // more than their names: a result line is kept only until every file
+  // before it is done, and of the codes only the first failure's.
+  std::vector<bool> done_;
+  std::map<std::size_t, std::string> unhanded_;
+  std::optional<std::pair<std::size_t, int>> firstFailure_;
   const std::size_t largest_;
 
   std::mutex lock_;
@@ -234,11 +235,22 @@ class Schedule {
   std::exception_ptr unexpected_;
 };
 
+// The threads' allocations share one heap, and freed memory at its top goes
+// back to the system past 256 KiB: otherwise each thread gets a heap of its
+// own, each keeping what its files once used, and with thousands of files
+// the process held twice the memory it used at any one time.
+void ShareOneHeap() {
+  constexpr int kTrimBytes = 256 << 10;
+  mallopt(M_ARENA_MAX, 1);
+  mallopt(M_TRIM_THRESHOLD, kTrimBytes);
+}
+
 }  // namespace
 
 int RunForEachFile(const std::vector<std::string>& files, unsigned threads, const FileWork& work,
                    const ResultSink& sink, const FileGroup& group) {
   if (files.empty()) return kExitOk;
+  ShareOneHeap();
   Schedule schedule(files, group, work, sink);
   const unsigned count = std::max(
       1u, std::min(threads, static_cast<unsigned>(std::min<std::size_t>(files.size(), 64))));

@@ -211,6 +211,40 @@ for way in SIGTSTP Ctrl+Z; do
   done
 done
 
+# --- Ctrl+C ends a script around the program too --------------------------------
+
+# A script runs the program, then a command after it. Ctrl+C, in the full
+# screen (a key the program turns into SIGINT for its group) or during a
+# command-line encryption (the terminal's own SIGINT), must end the script
+# there: the program ends by the signal itself, so that the shell, which
+# got it too, sees its child killed by it and stops. bash goes on after a
+# child that exited with a code, even 130; dash stops either way.
+went_on=$E2E_DIR/went_on
+line_progress() {
+  e2e_screen | grep -q '%'
+}
+for wrapper in bash sh; do
+  for mode in screens command-line; do
+    what="Ctrl+C in the $mode, in a $wrapper script"
+    rm -f "$went_on"
+    if [ "$mode" = screens ]; then
+      e2e_shell_run "$wrapper -c \"$program; echo after >$went_on\"" -a
+      e2e_wait_text 8 21 "About VSX 128"
+      e2e_keys Escape
+      # Ctrl+C right behind Esc would make one key with it.
+      e2e_wait_gone 8 21 "About VSX 128"
+    else
+      e2e_shell_run "$wrapper -c \"$program encrypt --to Ann $work/big.bin; echo after >$went_on\"" -a
+      e2e_until "$what: no progress line" line_progress
+    fi
+    e2e_keys C-c
+    check_terminal "$what" 130
+    [ ! -e "$went_on" ] || e2e_fail "$what: the script went on after the program"
+    files_as_before "$what"
+    echo "ok $what"
+  done
+done
+
 # --- frames and waits, seen in the system calls ----------------------------------
 
 # The program under strace: a wait blocks in one call, and long work shows

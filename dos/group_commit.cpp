@@ -90,13 +90,24 @@ std::size_t FolderIndex(std::vector<SharedFolder>& folders, const FileIdentity& 
   return folders.size() - 1;
 }
 
+// Each output's folder, found once for steps 2 and 3: the folder of an open
+// descriptor stays the same.
+std::vector<FileIdentity> OutputFolders(std::span<const CommitEntry> entries) {
+  std::vector<FileIdentity> folders;
+  folders.reserve(entries.size());
+  for (const CommitEntry& entry : entries) folders.push_back(FolderOf(entry.output.FolderFd()));
+  return folders;
+}
+
 // Step 2: one sync of each file system that holds an output left for it.
-WholeSyncs SyncLeftOutputs(std::span<CommitEntry> entries) {
+WholeSyncs SyncLeftOutputs(std::span<CommitEntry> entries,
+                           const std::vector<FileIdentity>& outputFolders) {
   WholeSyncs whole;
   std::vector<std::pair<dev_t, int>> errors;
-  for (CommitEntry& entry : entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    CommitEntry& entry = entries[i];
     if (entry.failure || entry.output.Synced()) continue;
-    const dev_t device = FolderOf(entry.output.FolderFd()).device;
+    const dev_t device = outputFolders[i].device;
     auto synced = std::find_if(errors.begin(), errors.end(),
                                [&](const auto& d) { return d.first == device; });
     if (synced == errors.end()) {
@@ -124,7 +135,8 @@ void CheckReadUnchanged(const CommitEntry& entry) {
 }
 
 // Step 3: the names, then their folders.
-void NameOutputs(std::span<CommitEntry> entries, const WholeSyncs& whole) {
+void NameOutputs(std::span<CommitEntry> entries, const std::vector<FileIdentity>& outputFolders,
+                 const WholeSyncs& whole) {
   std::vector<SharedFolder> folders;
   std::vector<std::size_t> folderOf(entries.size(), 0);
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -138,7 +150,7 @@ void NameOutputs(std::span<CommitEntry> entries, const WholeSyncs& whole) {
       }
     });
     if (entry.failure || entry.taken) continue;
-    folderOf[i] = FolderIndex(folders, FolderOf(entry.output.FolderFd()));
+    folderOf[i] = FolderIndex(folders, outputFolders[i]);
     if (folders[folderOf[i]].fd < 0) folders[folderOf[i]].fd = entry.output.FolderFd();
   }
   SyncFolders(folders, whole);
@@ -201,8 +213,9 @@ void CommitEntry::ReadFrom(InputFile file, std::int64_t length) {
 }
 
 void CommitTogether(std::span<CommitEntry> entries) {
-  const WholeSyncs whole = SyncLeftOutputs(entries);
-  NameOutputs(entries, whole);
+  const std::vector<FileIdentity> outputFolders = OutputFolders(entries);
+  const WholeSyncs whole = SyncLeftOutputs(entries, outputFolders);
+  NameOutputs(entries, outputFolders, whole);
   EraseSources(entries, whole);
 }
 

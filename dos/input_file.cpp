@@ -22,8 +22,9 @@ constexpr std::size_t kInputBufferSize = 64 * 1024;
 // Opens a file for reading. Only a regular file is opened: a directory is
 // refused with EISDIR, anything else (a pipe, a device) with EACCES, as
 // reading it could wait for ever or never end. The open itself does not
-// wait (a pipe without a writer would), and reads then may.
-int OpenForReading(const std::string& host) {
+// wait (a pipe without a writer would), and reads then may. `identity` is
+// the file's, which an open descriptor keeps for as long as it is open.
+int OpenForReading(const std::string& host, FileIdentity& identity) {
   const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
   if (fd < 0) return -1;
   struct stat st;
@@ -34,6 +35,7 @@ int OpenForReading(const std::string& host) {
     errno = error;
     return -1;
   }
+  identity = {st.st_dev, st.st_ino};
   const int flags = fcntl(fd, F_GETFL);
   if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
@@ -41,8 +43,8 @@ int OpenForReading(const std::string& host) {
 
 }  // namespace
 
-InputFile::InputFile(int fd, std::string dosPath)
-    : fd_(fd), dosPath_(std::move(dosPath)), buffer_(kInputBufferSize) {}
+InputFile::InputFile(int fd, std::string dosPath, FileIdentity identity)
+    : fd_(fd), dosPath_(std::move(dosPath)), identity_(identity), buffer_(kInputBufferSize) {}
 
 FdGuard InputFile::TakeDescriptor() && {
   buffer_ = PageBlock();
@@ -54,17 +56,19 @@ InputFile InputFile::Open(std::string_view dosPath) {
 }
 
 InputFile InputFile::Open(const ResolvedPath& path) {
-  const int fd = OpenForReading(HostPathOrFail(path));
+  FileIdentity identity;
+  const int fd = OpenForReading(HostPathOrFail(path), identity);
   if (fd < 0) FailFileOperation(errno, path.dos, FileAction::kRead);
-  return InputFile(fd, path.dos);
+  return InputFile(fd, path.dos, identity);
 }
 
 std::optional<InputFile> InputFile::TryOpen(std::string_view dosPath) {
   const std::optional<std::string> host = HostPath(dosPath);
   if (!host) return std::nullopt;
-  const int fd = OpenForReading(*host);
+  FileIdentity identity;
+  const int fd = OpenForReading(*host, identity);
   if (fd < 0) return std::nullopt;
-  return InputFile(fd, std::string(dosPath));
+  return InputFile(fd, std::string(dosPath), identity);
 }
 
 std::size_t InputFile::ReadSome(std::uint8_t* to, std::size_t count) {
@@ -128,12 +132,6 @@ FileAccess InputFile::Access() const {
   const std::optional<FileAccess> access = AccessOf(fd_.Get());
   if (!access) FailFileOperation(errno, dosPath_, FileAction::kRead);
   return *access;
-}
-
-FileIdentity InputFile::Identity() const {
-  struct stat st;
-  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kRead);
-  return {st.st_dev, st.st_ino};
 }
 
 void InputFile::Rewind() {

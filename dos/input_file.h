@@ -41,7 +41,7 @@ class InputFile {
   mode_t PermissionBits() const;
   // Who may read the file (file_access.h).
   FileAccess Access() const;
-  FileIdentity Identity() const;
+  FileIdentity Identity() const { return identity_; }
   // Back to the first byte.
   void Rewind();
   // Tells the system that the bytes read since the last call will not be
@@ -55,13 +55,14 @@ class InputFile {
   FdGuard TakeDescriptor() &&;
 
  private:
-  InputFile(int fd, std::string dosPath);
+  InputFile(int fd, std::string dosPath, FileIdentity identity);
   void Fill();
   int ReadByteAfterFill();
   // Reads into `to`, counting the bytes; 0 at the end of the file.
   std::size_t ReadSome(std::uint8_t* to, std::size_t count);
   FdGuard fd_;
   std::string dosPath_;
+  FileIdentity identity_;  // as found when opened
   PageBlock buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;

@@ -106,13 +106,15 @@ std::optional<EncryptRecipient> FindRecipient(const Invocation& invocation) {
   return EncryptRecipient{SlotName(book, slot), SlotKey(book, slot)};
 }
 
-FileOutcome EncryptOne(const std::string& shown, const EncryptRecipient& recipient) {
+FileOutcome EncryptOne(const std::string& shown, const EncryptRecipient& recipient,
+                       const SenderData& sender) {
   FileProgress progress;
   std::optional<CommitEntry> pending;
   const EncryptOutcome outcome =
       EncryptFile(ResolveHost(shown), recipient,
                   {.progress = progress.hooks,
-                   .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); }});
+                   .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
+                   .sender = &sender});
   const std::string output = QuotedName(HostName(outcome.names.encrypted.dos));
   if (outcome.result != EncryptResult::kDone) return EncryptRefusal(shown, outcome.result, output);
   FileOutcome done(kExitOk, QuotedName(shown) + " -> " + output, std::move(pending));
@@ -147,9 +149,12 @@ int EncryptFiles(const Invocation& invocation) {
   const std::optional<EncryptRecipient> recipient = FindRecipient(invocation);
   if (!recipient) return kExitBadRecipient;
   if (invocation.output) return EncryptThroughStream(invocation, *recipient);
+  const SenderData sender = ReadSenderData();
   return RunWithProgress(
       invocation.files, kEncryptThreads,
-      [&](const std::string& shown, const std::string&) { return EncryptOne(shown, *recipient); },
+      [&](const std::string& shown, const std::string&) {
+        return EncryptOne(shown, *recipient, sender);
+      },
       EncryptedFileGroup());
 }
 

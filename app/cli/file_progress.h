@@ -3,8 +3,6 @@
 // elsewhere nothing is asked.
 #pragma once
 
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdint>
 
@@ -20,7 +18,7 @@ struct FileProgress {
   BodyProgress hooks;
 
   FileProgress() {
-    if (isatty(STDERR_FILENO) != 1) return;
+    if (!ProgressShown()) return;
     hooks.due = [this] { return std::chrono::steady_clock::now() >= next; };
     hooks.report = [this](std::int64_t done, std::int64_t) {
       AddProgress(done - reported);

@@ -193,6 +193,11 @@ void StartProgress(std::int64_t totalBytes) {
   if (progress.toTerminal) InstallHandlers();
 }
 
+bool ProgressShown() {
+  const std::lock_guard lock(outputLock);
+  return progress.active && progress.toTerminal;
+}
+
 void AddProgress(std::int64_t bytes) {
   const std::lock_guard lock(outputLock);
   if (!progress.active) return;

@@ -31,6 +31,9 @@ int FinishOutput(int code);
 // line is cleared by `EndProgress` and whenever a message is printed.
 void StartProgress(std::int64_t totalBytes);
 void AddProgress(std::int64_t bytes);
+// Whether this call draws the progress line (standard error was a terminal
+// when it started), so that each file need not ask the terminal again.
+bool ProgressShown();
 void EndProgress();
 
 // The progress line for `done` of `total` bytes after `seconds`, e.g.

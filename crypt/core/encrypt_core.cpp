@@ -74,8 +74,9 @@ std::optional<Encryption> OpenEncryption(const EncryptNames& names,
   if (IdentityOf(names.encrypted) == source.Identity()) return std::nullopt;
   EncryptedHeader header = HeaderFor(recipient, sender, names.parts.extension);
   const std::int64_t length = source.Length();
-  OutputFile out = OutputFile::Create(names.encrypted, source.PermissionBits());
-  out.NoWiderThan(source.Access());
+  const FileAccess access = source.Access();
+  OutputFile out = OutputFile::Create(names.encrypted, access.bits);
+  out.NoWiderThan(access);
   return Encryption{std::move(source), std::move(out), std::move(header), length};
 }
 
@@ -163,7 +164,8 @@ EncryptOutcome EncryptFile(const std::optional<ResolvedPath>& source,
   EncryptOutcome outcome{EncryptResult::kDone, EncryptNamesFor(*source)};
   const EncryptNames& names = outcome.names;
   if (hooks.named) hooks.named(names);
-  const SenderData sender = ReadSenderData();
+  std::optional<SenderData> read;
+  const SenderData& sender = hooks.sender ? *hooks.sender : read.emplace(ReadSenderData());
   if (hooks.senderRead) hooks.senderRead(sender);
   outcome.result = CheckEncryption(names, recipient, sender);
   if (outcome.result != EncryptResult::kDone) return outcome;

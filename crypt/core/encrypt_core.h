@@ -132,6 +132,9 @@ struct EncryptHooks {
   // Given, the encrypted file is handed to it complete, to be named with
   // others, in place of being named here: kDone then means handed over.
   CommitLater commitLater = {};
+  // Given, the personal data file as read once for the many files of one
+  // call, in place of reading it for this file.
+  const SenderData* sender = nullptr;
 };
 
 // What a run made: for kDone, `names.encrypted` holds the encrypted file;

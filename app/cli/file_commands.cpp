@@ -124,14 +124,16 @@ FileOutcome EncryptOne(const std::string& shown, const EncryptRecipient& recipie
   return done;
 }
 
-FileOutcome DecryptOne(const std::string& shown, bool force, bool keep) {
+FileOutcome DecryptOne(const std::string& shown, bool force, bool keep,
+                       const std::optional<KeyBits>& ownPublicKey) {
   FileProgress progress;
   std::optional<CommitEntry> pending;
   const DecryptOutcome outcome = DecryptFile(
       ResolveHost(shown), keep ? AfterDecryption::kKeepEncrypted : AfterDecryption::kEraseEncrypted,
       {.progress = progress.hooks,
        .naming = WithoutAsking(force),
-       .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); }});
+       .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
+       .ownPublicKey = ownPublicKey ? &*ownPublicKey : nullptr});
   const std::string output = QuotedName(HostName(outcome.outputName));
   if (outcome.result == DecryptResult::kDone) {
     return {kExitOk, QuotedName(shown) + " -> " + output, std::move(pending)};
@@ -160,10 +162,12 @@ int EncryptFiles(const Invocation& invocation) {
 
 int DecryptFiles(const Invocation& invocation) {
   if (invocation.output) return DecryptThroughStream(invocation);
+  // Without a key each file is refused as it comes.
+  const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
   return RunWithProgress(
       invocation.files, kDecryptThreads,
       [&](const std::string& shown, const std::string&) {
-        return DecryptOne(shown, invocation.force, invocation.keep);
+        return DecryptOne(shown, invocation.force, invocation.keep, ownPublicKey);
       },
       DecryptedFileGroup());
 }

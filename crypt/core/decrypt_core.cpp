@@ -195,7 +195,8 @@ SettledName SettleName(ResolvedPath name, const EncryptedSource& source,
 
 DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDecryption after,
                            const DecryptHooks& hooks) {
-  const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
+  const std::optional<KeyBits> ownPublicKey =
+      hooks.ownPublicKey ? std::optional<KeyBits>(*hooks.ownPublicKey) : OwnPublicKey();
   if (!ownPublicKey) return {DecryptResult::kNoPrivateKey, {}};
   if (hooks.keyFound) hooks.keyFound();
   std::optional<EncryptedSource> source;

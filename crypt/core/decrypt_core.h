@@ -164,6 +164,9 @@ struct DecryptHooks {
   // Given, FinishDecryption hands the output to it, as it says, and kDone
   // means handed over; `finished` is then not called.
   CommitLater commitLater = {};
+  // Given, the own public key as found once for the many files of one call,
+  // in place of reading the private key file for this file.
+  const KeyBits* ownPublicKey = nullptr;
 };
 
 struct DecryptOutcome {

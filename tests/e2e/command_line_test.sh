@@ -68,7 +68,9 @@ head -c 300000 /dev/urandom >"$alice/work/letter.txt"
 printf 'no extension\n' >"$alice/work/notes"
 printf 'a file named like a subcommand\n' >"$alice/work/key"
 printf 'hello\n' >"$alice/work/plain.VSX"
-head -c 200000 /dev/urandom >"$bob/work/memo.txt"
+# Its third byte is not 0: a body cut after two bytes is then known to be
+# cut, where a random third byte of 0 would read as a source of two bytes.
+{ printf 'MEM'; head -c 199997 /dev/urandom; } >"$bob/work/memo.txt"
 vsx "$bob" encrypt --to Alice memo.txt >/dev/null || exit 1
 cp "$bob/work/memo.VSX" "$alice/work/from-bob.VSX"
 cp "$alice/work/letter.txt" "$alice/work/mine.txt"

@@ -235,13 +235,14 @@ class Schedule {
   std::exception_ptr unexpected_;
 };
 
-// The threads' allocations share one heap, and freed memory at its top goes
-// back to the system past 256 KiB: otherwise each thread gets a heap of its
-// own, each keeping what its files once used, and with thousands of files
-// the process held twice the memory it used at any one time.
-void ShareOneHeap() {
+// Freed memory at the top of a heap goes back to the system past 256 KiB,
+// where glibc raises that bound as large blocks are freed: each thread's
+// heap then kept what its files once used, and with thousands of files the
+// process held over twice the memory it used at any one time. The threads
+// keep a heap each: one shared heap held less still, but its lock cost a
+// fifth of the time of 10000 small files.
+void TrimHeaps() {
   constexpr int kTrimBytes = 256 << 10;
-  mallopt(M_ARENA_MAX, 1);
   mallopt(M_TRIM_THRESHOLD, kTrimBytes);
 }
 
@@ -250,7 +251,7 @@ void ShareOneHeap() {
 int RunForEachFile(const std::vector<std::string>& files, unsigned threads, const FileWork& work,
                    const ResultSink& sink, const FileGroup& group) {
   if (files.empty()) return kExitOk;
-  ShareOneHeap();
+  TrimHeaps();
   Schedule schedule(files, group, work, sink);
   const unsigned count = std::max(
       1u, std::min(threads, static_cast<unsigned>(std::min<std::size_t>(files.size(), 64))));

@@ -89,6 +89,33 @@ void PrintOwnKey(const std::string& userName, const KeyBits& key) {
   PrintResult(KeyDigits(key));
 }
 
+// A record given to a command: NAME and KEY as its arguments gave them, or
+// as standard input did, and the name as the program stores it.
+struct GivenRecord {
+  std::string givenName;  // UTF-8, as given: what messages name
+  std::string key;
+  std::string name;  // CP437, held to the rule
+};
+
+// Nothing, the refusal printed, where standard input was to give the record
+// and holds no user name, or where the name breaks the rule.
+std::optional<GivenRecord> ReadGivenRecord(const Invocation& invocation, std::string_view command) {
+  GivenRecord given{invocation.name, invocation.key, {}};
+  if (invocation.recordFromInput && !ReadRecordFromInput(given.givenName, given.key)) {
+    PrintMessage("", std::string(command) + " -: standard input holds no user name");
+    return std::nullopt;
+  }
+  if (invocation.keyFromInput) ReadKeyFromInput(given.key);
+  std::string why;
+  std::optional<std::string> name = UserNameFromText(given.givenName, why);
+  if (!name) {
+    PrintMessage(given.givenName, why);
+    return std::nullopt;
+  }
+  given.name = std::move(*name);
+  return given;
+}
+
 }  // namespace
 
 // Names each damaged line of the book on standard error; the exit code of
@@ -112,39 +139,26 @@ int ShowOwnKey() {
 }
 
 int MakeNewKey(const Invocation& invocation) {
-  std::string why;
-  const std::optional<std::string> name = UserNameFromText(invocation.name, why);
-  if (!name) {
-    PrintMessage(invocation.name, why);
-    return kExitBadCommandLine;
-  }
+  const std::optional<GivenRecord> given = ReadGivenRecord(invocation, "key new");
+  if (!given) return kExitBadCommandLine;
   if (!MayReplaceKeyPair(invocation.yes)) return kExitNameInUse;
-  PrintOwnKey(*name, MakeNewKeyPair(*name));
+  PrintOwnKey(given->name, MakeNewKeyPair(given->name));
   return kExitOk;
 }
 
 int RestoreKey(const Invocation& invocation) {
-  std::string givenName = invocation.name;
-  std::string givenKey = invocation.key;
-  if (invocation.recordFromInput && !ReadRecordFromInput(givenName, givenKey)) {
-    PrintMessage("", "key restore -: standard input holds no user name");
-    return kExitBadCommandLine;
-  }
-  std::string why;
-  const std::optional<std::string> name = UserNameFromText(givenName, why);
-  if (!name) {
-    PrintMessage(givenName, why);
-    return kExitBadCommandLine;
-  }
-  const PublicKeyCheck key = CheckPublicKey(givenKey);
+  const std::optional<GivenRecord> given = ReadGivenRecord(invocation, "key restore");
+  if (!given) return kExitBadCommandLine;
+  const std::string& givenName = given->givenName;
+  const PublicKeyCheck key = CheckPublicKey(given->key);
   if (key.refusal) {
     PrintMessage(givenName, Cp437ToUtf8(KeyRefusalText(*key.refusal)));
     return kExitBadCommandLine;
   }
   if (!MayReplaceKeyPair(invocation.yes)) return kExitNameInUse;
   const KeyBits publicKey = *KeyFromDigits(key.digits);
-  RestoreKeyPair(*name, publicKey);
-  PrintOwnKey(*name, publicKey);
+  RestoreKeyPair(given->name, publicKey);
+  PrintOwnKey(given->name, publicKey);
   return kExitOk;
 }
 
@@ -189,21 +203,11 @@ int CheckBook() {
 }
 
 int AddToBook(const Invocation& invocation) {
-  std::string givenName = invocation.name;
-  std::string givenKey = invocation.key;
-  if (invocation.recordFromInput && !ReadRecordFromInput(givenName, givenKey)) {
-    PrintMessage("", "book add -: standard input holds no user name");
-    return kExitBadCommandLine;
-  }
-  if (invocation.keyFromInput) ReadKeyFromInput(givenKey);
-  std::string why;
-  const std::optional<std::string> name = UserNameFromText(givenName, why);
-  if (!name) {
-    PrintMessage(givenName, why);
-    return kExitBadCommandLine;
-  }
-  const AddRecordResult result =
-      AddAddressRecord(*name, givenKey, invocation.sameName ? SameName::kAdd : SameName::kRefuse);
+  const std::optional<GivenRecord> given = ReadGivenRecord(invocation, "book add");
+  if (!given) return kExitBadCommandLine;
+  const std::string& givenName = given->givenName;
+  const AddRecordResult result = AddAddressRecord(
+      given->name, given->key, invocation.sameName ? SameName::kAdd : SameName::kRefuse);
   switch (result.outcome) {
     case AddOutcome::kAdded:
       PrintResult("added " + QuotedName(givenName));

@@ -1,9 +1,12 @@
 #include "app/cli/file_runner.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -70,6 +73,23 @@ std::vector<std::size_t> NextOfGroup(const std::vector<std::string>& files,
 
 // A group being filled and one being named may wait at once, each file
 // holding its descriptors.
+constexpr rlim_t DescriptorsFor(std::size_t group) {
+  return 2 * kDescriptorsPerFile * group + kOtherDescriptors;
+}
+
+// The soft limit on open descriptors is often far below the hard one
+// (1024 beside a million): it is raised as far as the largest group needs,
+// where the hard limit allows, so that groups are not cut small for no
+// reason. The program uses no call that a high descriptor would break.
+void RaiseDescriptorLimit() {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return;
+  const rlim_t wanted = DescriptorsFor(kLargestGroup);
+  if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 std::size_t LargestGroup() {
   struct rlimit limit;
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
@@ -79,17 +99,33 @@ std::size_t LargestGroup() {
   return std::clamp<std::size_t>(spare / (2 * kDescriptorsPerFile), 1, kLargestGroup);
 }
 
+// Makes the descriptor table as large as groups of `group` files need, while
+// the process has one thread. The kernel grows the table as descriptors are
+// opened, and in a process of several threads each growth waits for every
+// processor to pass a quiescent point: with a group's thousands of
+// descriptors, that wait took most of the time of 1000 small files.
+void GrowDescriptorTable(std::size_t group) {
+  const rlim_t highest = std::min<rlim_t>(DescriptorsFor(group), INT_MAX) - 1;
+  for (const int source : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    const int fd = fcntl(source, F_DUPFD_CLOEXEC, static_cast<int>(highest));
+    if (fd >= 0) {
+      close(fd);
+      return;
+    }
+  }
+}
+
 // The shared state of the threads and the naming, under `lock`.
 class Schedule {
  public:
   Schedule(const std::vector<std::string>& files, const FileGroup& group, const FileWork& work,
-           const ResultSink& sink)
+           const ResultSink& sink, std::size_t largest)
       : files_(files),
         work_(work),
         sink_(sink),
         next_(NextOfGroup(files, group)),
         done_(files.size(), false),
-        largest_(LargestGroup()) {
+        largest_(largest) {
     std::vector<bool> follows(files.size(), false);
     for (const std::size_t n : next_) {
       if (n != kNoNext) follows[n] = true;
@@ -252,7 +288,10 @@ int RunForEachFile(const std::vector<std::string>& files, unsigned threads, cons
                    const ResultSink& sink, const FileGroup& group) {
   if (files.empty()) return kExitOk;
   TrimHeaps();
-  Schedule schedule(files, group, work, sink);
+  RaiseDescriptorLimit();
+  const std::size_t largest = LargestGroup();
+  if (files.size() > 1) GrowDescriptorTable(std::min(largest, files.size()));
+  Schedule schedule(files, group, work, sink, largest);
   const unsigned count = std::max(
       1u, std::min(threads, static_cast<unsigned>(std::min<std::size_t>(files.size(), 64))));
   std::vector<std::thread> pool;

@@ -98,12 +98,13 @@ void DrawPersonalInformation() {
 
   SetTextColour(kYellow);
   SetBackground(kBlue);
-  if (!FileExists(kPersonalDataPath)) {
+  const ResolvedPath personalData = Resolve(kPersonalDataPath);
+  if (!FileExists(personalData)) {
     WriteAt(20, 7, "None");
     WriteAt(20, 8, "None");
     return;
   }
-  const std::array<std::string, 3> lines = ReadPersonalDataLines();
+  const std::array<std::string, 3> lines = ReadPersonalDataLines(personalData);
   for (int i = 0; i < 3; ++i) WriteAt(20, 7 + i, lines[i]);
 }
 

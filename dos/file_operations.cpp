@@ -27,8 +27,9 @@ std::optional<FileIdentity> IdentityOf(const ResolvedPath& path) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
-void AppendToFile(std::string_view dosPath, std::string_view bytes) {
-  const std::string host = HostPathOrFail(dosPath);
+void AppendToFile(const ResolvedPath& path, std::string_view bytes) {
+  const std::string& host = HostPathOrFail(path);
+  const std::string& dosPath = path.dos;
   // Only a file is appended to: opening anything else (a pipe waits for a
   // reader, a device may act on being opened) is not even tried, and the
   // open itself does not wait in case the name changes meanwhile.
@@ -40,7 +41,7 @@ void AppendToFile(std::string_view dosPath, std::string_view bytes) {
   if (!file.IsOpen() && errno == ENOENT) {
     // A file that this append makes appears only complete: a failure or a
     // stop on the way leaves no file, rather than an empty or a partial one.
-    OutputFile whole = OutputFile::Create(dosPath, 0600);
+    OutputFile whole = OutputFile::Create(path, 0600);
     whole.Write(bytes);
     whole.Commit(NameRule::kNew);
     return;
@@ -84,10 +85,10 @@ void EraseFile(const ResolvedPath& path) {
   if (folder.IsOpen()) SyncFolder(folder.Get(), path.dos);
 }
 
-void CheckReplaceable(std::string_view dosPath, Links links, OldFileMode oldMode) {
-  const std::string host = ReplacedHostPath(HostPathOrFail(dosPath), links);
-  const auto refuse = [dosPath](int error) {
-    FailFileOperation(error, dosPath, FileAction::kWrite);
+void CheckReplaceable(const ResolvedPath& path, Links links, OldFileMode oldMode) {
+  const std::string host = ReplacedHostPath(HostPathOrFail(path), links);
+  const auto refuse = [&path](int error) {
+    FailFileOperation(error, path.dos, FileAction::kWrite);
   };
   if (access(SplitHost(host).first.c_str(), W_OK | X_OK) != 0) refuse(errno);
   struct stat st;

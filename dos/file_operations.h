@@ -16,11 +16,11 @@ namespace vsx {
 std::optional<FileIdentity> IdentityOf(std::string_view dosPath);
 std::optional<FileIdentity> IdentityOf(const ResolvedPath& path);
 
-// Appends `bytes` to `dosPath` with one write, creating the file if it is
+// Appends `bytes` to `path` with one write, creating the file if it is
 // missing, and syncs it. A failure leaves the file as it was, and a missing
 // file missing. A name held by something other than a file (a folder, a
 // pipe) is "access denied", and a pipe is never waited on.
-void AppendToFile(std::string_view dosPath, std::string_view bytes);
+void AppendToFile(const ResolvedPath& path, std::string_view bytes);
 
 // Removes `dosPath` and syncs its folder; a failure is a run-time error.
 void EraseFile(std::string_view dosPath);
@@ -37,7 +37,7 @@ void RemoveFileName(const ResolvedPath& path);
 // written, or has no write permission for anyone). `links` as for
 // `OutputFile::CreateReplacement`. A free name passes.
 enum class OldFileMode { kProtects, kIgnored };
-void CheckReplaceable(std::string_view dosPath, Links links = Links::kReplace,
+void CheckReplaceable(const ResolvedPath& path, Links links = Links::kReplace,
                       OldFileMode oldMode = OldFileMode::kProtects);
 
 // A run stopped by force (a kill, a power cut) between giving a file a

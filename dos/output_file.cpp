@@ -85,19 +85,19 @@ OutputFile OutputFile::Create(std::string_view dosPath, mode_t mode) {
 }
 
 OutputFile OutputFile::Create(const ResolvedPath& path, mode_t mode) {
-  return CreateAt(path.dos, HostPathOrFail(path), mode & ~CurrentUmask());
+  return CreateAt(path, HostPathOrFail(path), mode & ~CurrentUmask());
 }
 
-OutputFile OutputFile::CreateReplacement(std::string_view dosPath, mode_t newFileMode,
+OutputFile OutputFile::CreateReplacement(const ResolvedPath& path, mode_t newFileMode,
                                          Links links) {
-  const std::string host = ReplacedHostPath(HostPathOrFail(dosPath), links);
+  const std::string host = ReplacedHostPath(HostPathOrFail(path), links);
   struct stat st;
   // The old file's bits as they are: whoever set them chose them, and the
   // umask is only for files that are new.
   const mode_t mode = stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode)
                           ? st.st_mode & 0777
                           : newFileMode & ~CurrentUmask();
-  OutputFile out = CreateAt(dosPath, host, mode);
+  OutputFile out = CreateAt(path, host, mode);
   // The replacement is read by those who read the old file, and only them:
   // its group and ACL too.
   if (std::optional<FileAccess> old = AccessAt(host)) {
@@ -107,14 +107,15 @@ OutputFile OutputFile::CreateReplacement(std::string_view dosPath, mode_t newFil
   return out;
 }
 
-OutputFile OutputFile::CreateAt(std::string_view dosPath, const std::string& host, mode_t mode) {
+OutputFile OutputFile::CreateAt(const ResolvedPath& name, const std::string& host, mode_t mode) {
+  const std::string& dosPath = name.dos;
   OutputFile out;
-  out.dosPath_ = std::string(dosPath);
+  out.name_ = name;
   out.mode_ = mode;
-  auto [folder, name] = SplitHost(host);
+  auto [folder, last] = SplitHost(host);
   // A path that ends in a separator (or in . or ..) names a folder.
-  if (name.empty() || name == "." || name == "..") FailWithCode(kDosAccessDenied, dosPath);
-  out.hostName_ = std::move(name);
+  if (last.empty() || last == "." || last == "..") FailWithCode(kDosAccessDenied, dosPath);
+  out.hostName_ = std::move(last);
   out.folder_ = WorkFolder(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!out.folder_.IsOpen()) FailFileOperation(errno, dosPath, FileAction::kWrite);
   const int dirFd = out.folder_.Fd();
@@ -158,9 +159,9 @@ void OutputFile::WriteAll(const std::uint8_t* bytes, std::size_t count) {
       written_ += n;
       StartWriteback();
     } else if (n == 0) {
-      FailFileOperation(ENOSPC, dosPath_, FileAction::kWrite);
+      FailFileOperation(ENOSPC, name_.dos, FileAction::kWrite);
     } else if (errno != EINTR) {
-      FailFileOperation(errno, dosPath_, FileAction::kWrite);
+      FailFileOperation(errno, name_.dos, FileAction::kWrite);
     }
   }
 }
@@ -187,7 +188,7 @@ void OutputFile::StartWriteback() {
     const unsigned wait =
         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
     if (sync_file_range(fd, from, upTo - from, wait) != 0) {
-      FailFileOperation(errno, dosPath_, FileAction::kWrite);
+      FailFileOperation(errno, name_.dos, FileAction::kWrite);
     }
     posix_fadvise(fd, from, upTo - from, POSIX_FADV_DONTNEED);
     forgotten_ = upTo;
@@ -230,7 +231,7 @@ void OutputFile::Finish() {
   // Applied before the file has a visible name, so that no one sees it with
   // other permissions, and a file that is read-only at the end still works.
   if (const int error = GiveAccess(fd_.Get(), mode_, access_); error != 0) {
-    FailFileOperation(error, dosPath_, FileAction::kWrite);
+    FailFileOperation(error, name_.dos, FileAction::kWrite);
   }
   finished_ = true;
 }
@@ -238,7 +239,7 @@ void OutputFile::Finish() {
 void OutputFile::Sync() {
   Finish();
   if (synced_) return;
-  if (fsync(fd_.Get()) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);
+  if (fsync(fd_.Get()) != 0) FailFileOperation(errno, name_.dos, FileAction::kWrite);
   synced_ = true;
 }
 
@@ -251,7 +252,7 @@ void OutputFile::Complete(Durability durability) {
     // mostly waits. A failure here is the file's, as the group's sync would
     // not tell it apart.
     if (sync_file_range(fd_.Get(), writebackStart_, 0, SYNC_FILE_RANGE_WRITE) != 0) {
-      FailFileOperation(errno, dosPath_, FileAction::kWrite);
+      FailFileOperation(errno, name_.dos, FileAction::kWrite);
     }
   }
   buffer_ = PageBlock();
@@ -265,7 +266,7 @@ void OutputFile::ConfirmSynced() {
   const unsigned wait =
       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
   if (sync_file_range(fd_.Get(), 0, 0, wait) != 0) {
-    FailFileOperation(errno, dosPath_, FileAction::kWrite);
+    FailFileOperation(errno, name_.dos, FileAction::kWrite);
   }
   synced_ = true;
 }
@@ -279,7 +280,7 @@ void OutputFile::LinkToWorkName() {
     }
     if (errno != EEXIST) break;
   }
-  FailFileOperation(errno, dosPath_, FileAction::kWrite);
+  FailFileOperation(errno, name_.dos, FileAction::kWrite);
 }
 
 void OutputFile::Stage() {
@@ -290,7 +291,7 @@ void OutputFile::Stage() {
 }
 
 void OutputFile::Publish(NameRule rule, FolderSync sync) {
-  if (!PublishUnlessTaken(rule, sync)) FailFileOperation(EEXIST, dosPath_, FileAction::kWrite);
+  if (!PublishUnlessTaken(rule, sync)) FailFileOperation(EEXIST, name_.dos, FileAction::kWrite);
 }
 
 bool OutputFile::CommitUnlessTaken() {
@@ -304,7 +305,7 @@ bool OutputFile::PublishUnlessTaken(NameRule rule, FolderSync sync) {
   // Another program took the name since it was checked.
   const auto failedOrTaken = [this] {
     if (errno == EEXIST) return false;
-    FailFileOperation(errno, dosPath_, FileAction::kWrite);
+    FailFileOperation(errno, name_.dos, FileAction::kWrite);
   };
   if (rule == NameRule::kNew && state_ == State::kUnnamed) {
     if (LinkUnnamed(fd_.Get(), dirFd, hostName_) != 0) return failedOrTaken();
@@ -314,7 +315,7 @@ bool OutputFile::PublishUnlessTaken(NameRule rule, FolderSync sync) {
     const char* to = hostName_.c_str();
     if (rule == NameRule::kReplace) {
       if (renameat(dirFd, from, dirFd, to) != 0) {
-        FailFileOperation(errno, dosPath_, FileAction::kWrite);
+        FailFileOperation(errno, name_.dos, FileAction::kWrite);
       }
     } else if (renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) != 0) {
       if (errno != EINVAL && errno != ENOSYS) return failedOrTaken();
@@ -322,17 +323,17 @@ bool OutputFile::PublishUnlessTaken(NameRule rule, FolderSync sync) {
       // replaces a name either; the work name is then removed here, or with
       // the folder if that fails.
       if (linkat(dirFd, from, dirFd, to, 0) != 0) return failedOrTaken();
-      if (unlinkat(dirFd, from, 0) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);
+      if (unlinkat(dirFd, from, 0) != 0) FailFileOperation(errno, name_.dos, FileAction::kWrite);
     }
     folder_.LetGoWorkName();
   }
   state_ = State::kPublished;
-  if (sync == FolderSync::kNow) SyncFolder(dirFd, dosPath_);
+  if (sync == FolderSync::kNow) SyncFolder(dirFd, name_.dos);
   return true;
 }
 
 void OutputFile::SyncTargetFolder() {
-  SyncFolder(folder_.Fd(), dosPath_);
+  SyncFolder(folder_.Fd(), name_.dos);
 }
 
 void OutputFile::Commit(NameRule rule) {
@@ -341,24 +342,22 @@ void OutputFile::Commit(NameRule rule) {
   Publish(rule);
 }
 
-bool OutputFile::Retarget(std::string_view dosPath) {
-  if (state_ == State::kPublished) return false;
-  const std::optional<std::string> host = HostPath(dosPath);
-  if (!host) return false;
-  auto [folder, name] = SplitHost(*host);
+bool OutputFile::Retarget(const ResolvedPath& path) {
+  if (state_ == State::kPublished || !path.host) return false;
+  auto [folder, name] = SplitHost(*path.host);
   if (name.empty() || name == "." || name == "..") return false;
   struct stat here;
   struct stat there;
   if (fstat(folder_.Fd(), &here) != 0 || stat(folder.c_str(), &there) != 0) return false;
   if (here.st_dev != there.st_dev || here.st_ino != there.st_ino) return false;
-  dosPath_ = std::string(dosPath);
+  name_ = path;
   hostName_ = std::move(name);
   return true;
 }
 
 FileIdentity OutputFile::Identity() const {
   struct stat st;
-  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kWrite);
+  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, name_.dos, FileAction::kWrite);
   return {st.st_dev, st.st_ino};
 }
 

@@ -38,12 +38,12 @@ class OutputFile {
   // `OutputFile` does, leaving nothing behind.
   static OutputFile Create(std::string_view dosPath, mode_t mode = 0644);
   static OutputFile Create(const ResolvedPath& path, mode_t mode = 0644);
-  // A new file that will replace the file at `dosPath` (name it with
+  // A new file that will replace the file at `path` (name it with
   // `NameRule::kReplace`): it gets the permission bits of the file it
   // replaces, as they are, or `newFileMode` less the umask where there is
-  // none. With `Links::kFollow` a link at `dosPath` stays and the file it
+  // none. With `Links::kFollow` a link at `path` stays and the file it
   // leads to is the one replaced.
-  static OutputFile CreateReplacement(std::string_view dosPath, mode_t newFileMode, Links links);
+  static OutputFile CreateReplacement(const ResolvedPath& path, mode_t newFileMode, Links links);
 
   void Write(std::span<const std::uint8_t> bytes);
   void Write(std::string_view bytes);
@@ -91,15 +91,18 @@ class OutputFile {
   // is no failure: false, with nothing named.
   bool PublishUnlessTaken(NameRule rule, FolderSync sync);
 
-  const std::string& Path() const { return dosPath_; }
+  const std::string& Path() const { return name_.dos; }
+  // The name the file is to take, as it was found when the file was made
+  // or retargeted.
+  const ResolvedPath& Name() const { return name_; }
   FileIdentity Identity() const;
   // The file is made no more open than `source` (file_access.h): anyone who
   // may read it may read that one.
   void NoWiderThan(const FileAccess& source) { access_ = source; }
   // Gives the file, not yet named, another name in the same folder; false
-  // (and nothing changed) when `dosPath` lies in another folder, where the
+  // (and nothing changed) when `path` lies in another folder, where the
   // file cannot be named.
-  bool Retarget(std::string_view dosPath);
+  bool Retarget(const ResolvedPath& path);
 
   // Writes of a whole buffer or more go straight to the file. The buffer
   // starts at `kFirstBufferSize`, so that a small file costs little memory,
@@ -119,7 +122,9 @@ class OutputFile {
 
   OutputFile() = default;
   // `mode` is final: the umask is already applied, or not to be.
-  static OutputFile CreateAt(std::string_view dosPath, const std::string& host, mode_t mode);
+  // `host` is where `name` leads: its host file, or the file a link there
+  // leads to.
+  static OutputFile CreateAt(const ResolvedPath& name, const std::string& host, mode_t mode);
   void Flush();
   void WriteAll(const std::uint8_t* bytes, std::size_t count);
   void StartWriteback();
@@ -133,7 +138,7 @@ class OutputFile {
   FdGuard fd_;
   WorkFolder folder_;
   State state_ = State::kUnnamed;
-  std::string dosPath_;
+  ResolvedPath name_;
   std::string hostName_;  // final name inside the folder
   mode_t mode_ = 0644;
   std::optional<FileAccess> access_;

@@ -15,6 +15,8 @@ namespace vsx {
 struct ResolvedPath {
   std::string dos;                  // CP437, as typed or made from one
   std::optional<std::string> host;  // nothing on a drive that does not exist, or for ""
+
+  bool operator==(const ResolvedPath&) const = default;
 };
 
 // The host file of the DOS path `dosPath` (dos_path.h).

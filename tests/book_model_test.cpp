@@ -349,7 +349,7 @@ TEST_F(BookModelTest, BothDoorsKeepTheBookAsTheModelSays) {
     ASSERT_EQ(script.PendingKeys(), 0u) << log.str();
     ASSERT_EQ(BookBytes(), model.book.empty() ? std::string() : model.Bytes()) << log.str();
     if (model.ownName) {
-      ASSERT_EQ(ReadPersonalDataLines()[0], *model.ownName) << log.str();
+      ASSERT_EQ(ReadPersonalDataLines(Resolve(kPersonalDataPath))[0], *model.ownName) << log.str();
     }
     script.ClearRecords();
   }

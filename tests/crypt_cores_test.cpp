@@ -191,6 +191,44 @@ TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
   EXPECT_EQ(Snapshot(), before);
 }
 
+// The output takes the very file that was checked and agreed to, though
+// another file takes, meanwhile, the name that the same DOS path finds
+// first: here "other.txt" appears beside the "OTHER.TXT" that "c:\other.txt"
+// found by its case, and "letter.txt" beside a read-only "LETTER.TXT".
+TEST_F(CryptCoresTest, TheFileAgreedToIsTheFileReplaced) {
+  WriteFile(Host("c:\\letter.txt"), "abc");
+  ASSERT_EQ(EncryptFile(Resolve("c:\\letter.txt"), own).result, EncryptResult::kDone);
+  // Another name in the same folder, asked for when the first is refused.
+  WriteFile(driveC + "/OTHER.TXT", "agreed to");
+  const OutputNaming other{.mayOverwrite =
+                               [this](const std::string& name) {
+                                 if (name != "c:\\other.txt") return false;
+                                 WriteFile(driveC + "/other.txt", "never asked about");
+                                 return true;
+                               },
+                           .askName = [] { return std::string("c:\\other.txt"); }};
+  ASSERT_EQ(
+      DecryptFile(Resolve("c:\\letter.VSX"), AfterDecryption::kKeepEncrypted, {.naming = other})
+          .result,
+      DecryptResult::kDone);
+  EXPECT_EQ(ReadFile(driveC + "/OTHER.TXT"), "abc");
+  EXPECT_EQ(ReadFile(driveC + "/other.txt"), "never asked about");
+
+  // The first name, found by its case, is a read-only file, which stays.
+  std::filesystem::rename(driveC + "/letter.txt", driveC + "/LETTER.TXT");
+  chmod((driveC + "/LETTER.TXT").c_str(), 0444);
+  const OutputNaming first{.mayOverwrite = [this](const std::string&) {
+    WriteFile(driveC + "/letter.txt", "writable");
+    return true;
+  }};
+  const std::optional<int> code = Run([&] {
+    DecryptFile(Resolve("c:\\letter.VSX"), AfterDecryption::kKeepEncrypted, {.naming = first});
+  });
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(ReadFile(driveC + "/LETTER.TXT"), "abc");
+  EXPECT_EQ(ReadFile(driveC + "/letter.txt"), "writable");
+}
+
 // The body is exactly the length measured when the file was opened: a file
 // that another program cuts or extends meanwhile gives nothing, and the
 // file read stays.

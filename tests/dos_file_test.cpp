@@ -118,15 +118,15 @@ TEST_F(DosFileTest, FailuresAreRunTimeErrorsWithTheDosNumber) {
        "Runtime error 5: access denied: c:\\vsx10"},
       {"new name already taken", [] { OutputFile::Create("c:\\plain.txt").Commit(NameRule::kNew); },
        5, "Runtime error 5: access denied: c:\\plain.txt"},
-      {"append to a folder", [] { AppendToFile("c:\\vsx10", "x"); }, 5,
+      {"append to a folder", [] { AppendToFile(Resolve("c:\\vsx10"), "x"); }, 5,
        "Runtime error 5: access denied: c:\\vsx10"},
-      {"append in a missing folder", [] { AppendToFile("c:\\nofolder\\r.dat", "x"); }, 3,
+      {"append in a missing folder", [] { AppendToFile(Resolve("c:\\nofolder\\r.dat"), "x"); }, 3,
        "Runtime error 3: path not found: c:\\nofolder\\r.dat"},
       {"open a pipe", [] { InputFile::Open("c:\\pipe"); }, 5,
        "Runtime error 5: access denied: c:\\pipe"},
-      {"append to a pipe", [] { AppendToFile("c:\\pipe", "x"); }, 5,
+      {"append to a pipe", [] { AppendToFile(Resolve("c:\\pipe"), "x"); }, 5,
        "Runtime error 5: access denied: c:\\pipe"},
-      {"append to a device", [] { AppendToFile("/dev/full", "x"); }, 5,
+      {"append to a device", [] { AppendToFile(Resolve("/dev/full"), "x"); }, 5,
        "Runtime error 5: access denied: /dev/full"},
       {"erase a missing file", [] { EraseFile("c:\\missing.dat"); }, 2,
        "Runtime error 2: file not found: c:\\missing.dat"},
@@ -393,8 +393,8 @@ TEST_P(OutputFileTest, ReplaceTakesTheNameEvenOfAReadOnlyFile) {
 TEST_P(OutputFileTest, RetargetsOnlyWithinItsFolder) {
   OutputFile out = OutputFile::Create("c:\\vsx10\\first.dat");
   out.Write("body");
-  EXPECT_FALSE(out.Retarget("c:\\elsewhere.dat"));
-  EXPECT_TRUE(out.Retarget("c:\\vsx10\\second.dat"));
+  EXPECT_FALSE(out.Retarget(Resolve("c:\\elsewhere.dat")));
+  EXPECT_TRUE(out.Retarget(Resolve("c:\\vsx10\\second.dat")));
   out.Commit(NameRule::kNew);
   EXPECT_EQ(Names(root + "/vsx10"), std::vector<std::string>{"second.dat"});
   EXPECT_EQ(Read(root + "/vsx10/second.dat"), "body");
@@ -457,13 +457,76 @@ TEST_P(OutputFileTest, StagesTwoFilesThenNamesBoth) {
   EXPECT_EQ(Names(root), (std::vector<std::string>{"vsx.dat", "vsx10"}));
 }
 
+// --- one name, found once ------------------------------------------------
+
+// A name is found once and every step on it acts on what was found, though
+// the same DOS path would now find another file: here a folder "data"
+// appears beside the "DATA" that "c:\data" found by its case.
+TEST_F(DosFileTest, EachStepActsOnTheFileThatWasFound) {
+  struct Case {
+    const char* what;
+    const char* old;  // the found file's bytes, or nullptr for none
+    std::function<void(const ResolvedPath&)> step;
+    const char* found;  // its bytes after the step
+  };
+  const Case cases[] = {
+      {"append to a missing file", nullptr,
+       [](const ResolvedPath& path) { AppendToFile(path, "new"); }, "new"},
+      {"append", "old", [](const ResolvedPath& path) { AppendToFile(path, "new"); }, "oldnew"},
+      {"replace", "old",
+       [](const ResolvedPath& path) {
+         OutputFile out = OutputFile::CreateReplacement(path, 0600, Links::kReplace);
+         out.Write("new");
+         out.Commit(NameRule::kReplace);
+       },
+       "new"},
+      {"retarget", nullptr,
+       [this](const ResolvedPath& path) {
+         OutputFile out = OutputFile::Create(ResolveHost(Host("DATA/other.dat")));
+         out.Write("new");
+         ASSERT_TRUE(out.Retarget(path));
+         out.Commit(NameRule::kNew);
+       },
+       "new"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(Host("DATA"));
+    std::filesystem::remove_all(Host("data"));
+    ASSERT_EQ(mkdir(Host("DATA").c_str(), 0700), 0);
+    if (c.old) Write(Host("DATA/f.dat"), c.old);
+    const ResolvedPath found = Resolve("c:\\data\\f.dat");
+    ASSERT_EQ(found.host, Host("DATA/f.dat"));
+    ASSERT_EQ(mkdir(Host("data").c_str(), 0700), 0);
+    ASSERT_EQ(Resolve("c:\\data\\f.dat").host, Host("data/f.dat"));
+    c.step(found);
+    EXPECT_EQ(Read(Host("DATA/f.dat")), c.found);
+    EXPECT_EQ(Names(Host("data")), std::vector<std::string>{});
+  }
+}
+
+// The check before a replacement is of the file that is then replaced: a
+// read-only file found by its case stays protected when a writable file
+// takes the name that the same DOS path finds first.
+TEST_F(DosFileTest, TheReplaceableCheckIsOfTheFileFound) {
+  Write(Host("KEPT.TXT"), "protected");
+  chmod(Host("KEPT.TXT").c_str(), 0444);
+  const ResolvedPath found = Resolve("c:\\kept.txt");
+  Write(Host("kept.txt"), "writable");
+  ASSERT_EQ(Resolve("c:\\kept.txt").host, Host("kept.txt"));
+  const std::optional<RunTimeError> error = ErrorOf([&] { CheckReplaceable(found); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 5);
+  EXPECT_NO_THROW(CheckReplaceable(Resolve("c:\\kept.txt")));
+}
+
 // --- AppendToFile, EraseFile ----------------------------------------------
 
 TEST_F(DosFileTest, AppendCreatesThenAppends) {
-  AppendToFile("c:\\vsx10\\records.dat", "alice\r\n");
+  AppendToFile(Resolve("c:\\vsx10\\records.dat"), "alice\r\n");
   EXPECT_EQ(ModeOf(Host("vsx10/records.dat")), 0600);
-  AppendToFile("c:\\vsx10\\records.dat", "bob\r\n");
-  AppendToFile("c:\\vsx10\\records.dat", "");
+  AppendToFile(Resolve("c:\\vsx10\\records.dat"), "bob\r\n");
+  AppendToFile(Resolve("c:\\vsx10\\records.dat"), "");
   EXPECT_EQ(Read(Host("vsx10/records.dat")), "alice\r\nbob\r\n");
 }
 

@@ -52,11 +52,11 @@ TEST_F(KeyFilesTest, PersonalDataFileHasThreeLinesOfNameAndTwiceThirtyTwoDigits)
                                             KeyDigits(key).substr(32) + "\r\n")
         << length;
 
-    const std::array<std::string, 3> lines = ReadPersonalDataLines();
+    const std::array<std::string, 3> lines = ReadPersonalDataLines(Resolve(kPersonalDataPath));
     EXPECT_EQ(lines[0], name);
     EXPECT_EQ(lines[1], KeyDigits(key).substr(0, 32));
     EXPECT_EQ(lines[2], KeyDigits(key).substr(32));
-    const SenderData sender = ReadSenderData();
+    const SenderData sender = ReadSenderData(Resolve(kPersonalDataPath));
     EXPECT_EQ(sender.userName, name);
     EXPECT_EQ(sender.publicKey, key);
   }
@@ -75,7 +75,7 @@ TEST_F(KeyFilesTest, PrivateKeyFileIs108BytesOwnerReadOnlyAndReadsBack) {
       EXPECT_EQ(static_cast<std::uint8_t>(bytes[44 + i]), ShiftByte(cells[i])) << "cell " << i + 1;
     }
     EXPECT_EQ(ModeOf(PrivateKey()), 0400u);
-    EXPECT_EQ(ReadPrivateKeyFile(), cells);
+    EXPECT_EQ(ReadPrivateKeyFile(Resolve(kPrivateKeyPath)), cells);
   }
   EXPECT_EQ(Listing(driveC), (std::vector<std::string>{"vsx.dat", "vsx10"}));
 }

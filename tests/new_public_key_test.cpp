@@ -93,7 +93,7 @@ TEST_F(NewPublicKeyTest, OnlyYGoesOnAndEveryOtherAnswerLeavesBothFiles) {
     script.PushKey(yes);
     script.PushLine("New");
     EXPECT_EQ(Run(NewPublicKeyCommand), std::nullopt) << LastErrorLine();
-    EXPECT_EQ(ReadPersonalDataLines()[0], "New") << yes;
+    EXPECT_EQ(ReadPersonalDataLines(Resolve(kPersonalDataPath))[0], "New") << yes;
   }
 }
 
@@ -121,7 +121,7 @@ TEST_F(NewPublicKeyTest, WritesANewPairThatFitsTogetherAndShowsIt) {
   EXPECT_EQ(pdata.substr(0, 5), "Ada\r\n");
   EXPECT_EQ(pdata.substr(37, 2), "\r\n");
   EXPECT_EQ(pdata.substr(71), "\r\n");
-  const SenderData sender = ReadSenderData();
+  const SenderData sender = ReadSenderData(Resolve(kPersonalDataPath));
   for (const std::uint8_t bit : sender.publicKey) EXPECT_LE(bit, 1);
 
   const std::string privateKey = ReadFile(PrivateKey());
@@ -130,7 +130,7 @@ TEST_F(NewPublicKeyTest, WritesANewPairThatFitsTogetherAndShowsIt) {
   struct stat st {};
   ASSERT_EQ(stat(PrivateKey().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0400u);
-  EXPECT_EQ(UndoKeyDerivation(ReadPrivateKeyFile()), sender.publicKey);
+  EXPECT_EQ(UndoKeyDerivation(ReadPrivateKeyFile(Resolve(kPrivateKeyPath))), sender.publicKey);
   EXPECT_EQ(Listing(driveC), (std::vector<std::string>{"vsx.dat", "vsx10"}));
   EXPECT_EQ(Listing(driveC + "/vsx10"), std::vector<std::string>{"pdata.dat"});
 
@@ -151,7 +151,7 @@ TEST_F(NewPublicKeyTest, OnePauseBeforeEachDigitWithinItsBound) {
     total += delays[i - 1];
   }
   EXPECT_GT(total, 0);  // not a source that always gives 0
-  EXPECT_EQ(ReadPersonalDataLines()[0], "Ann");
+  EXPECT_EQ(ReadPersonalDataLines(Resolve(kPersonalDataPath))[0], "Ann");
 }
 
 // The pair that fixed digits give, byte for byte, against the golden files

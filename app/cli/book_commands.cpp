@@ -69,7 +69,9 @@ bool ReadRecordFromInput(std::string& name, std::string& key) {
 
 // A pair is there to be replaced: asks on a terminal, refuses elsewhere.
 bool MayReplaceKeyPair(bool yes) {
-  if (yes || (!FileExists(kPersonalDataPath) && !FileExists(kPrivateKeyPath))) return true;
+  if (yes || (!FileExists(Resolve(kPersonalDataPath)) && !FileExists(Resolve(kPrivateKeyPath)))) {
+    return true;
+  }
   if (isatty(STDIN_FILENO) != 1) {
     PrintMessage("", "you have a key pair already; --yes replaces it");
     return false;
@@ -129,11 +131,12 @@ int ReportBookDamage() {
 }
 
 int ShowOwnKey() {
-  if (!FileExists(kPersonalDataPath)) {
+  const ResolvedPath personalData = Resolve(kPersonalDataPath);
+  if (!FileExists(personalData)) {
     PrintMessage("", "you have no key pair yet; make one with: vsx128 key new NAME");
     return kExitNoPersonalKey;
   }
-  const SenderData own = ReadSenderData();
+  const SenderData own = ReadSenderData(personalData);
   PrintOwnKey(own.userName, own.publicKey);
   return kExitOk;
 }

@@ -144,14 +144,15 @@ FileOutcome DecryptOne(const std::string& shown, bool force, bool keep,
 }  // namespace
 
 int EncryptFiles(const Invocation& invocation) {
-  if (!FileExists(kPersonalDataPath)) {
+  const ResolvedPath personalData = Resolve(kPersonalDataPath);
+  if (!FileExists(personalData)) {
     PrintMessage("", "you have no key pair yet, so no sender; make one with: vsx128 key new NAME");
     return kExitNoPersonalKey;
   }
   const std::optional<EncryptRecipient> recipient = FindRecipient(invocation);
   if (!recipient) return kExitBadRecipient;
-  if (invocation.output) return EncryptThroughStream(invocation, *recipient);
-  const SenderData sender = ReadSenderData();
+  if (invocation.output) return EncryptThroughStream(invocation, *recipient, personalData);
+  const SenderData sender = ReadSenderData(personalData);
   return RunWithProgress(
       invocation.files, kEncryptThreads,
       [&](const std::string& shown, const std::string&) {

@@ -81,7 +81,7 @@ class OpenOutput {
   }
   void Finish() {
     if (!file_) return;
-    if (plan_.rule == NameRule::kReplace) CheckReplaceable(plan_.path.dos);
+    if (plan_.rule == NameRule::kReplace) CheckReplaceable(plan_.path);
     file_->Commit(plan_.rule);
   }
 
@@ -122,7 +122,8 @@ std::string ResultLine(const std::string& shown, const OutputPlan& plan) {
 
 }  // namespace
 
-int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& recipient) {
+int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& recipient,
+                         const ResolvedPath& personalData) {
   const FileWork work = [&](const std::string& shown, const std::string&) -> FileOutcome {
     const ResolvedPath path = ResolveHost(shown);
     std::string extension;
@@ -140,7 +141,7 @@ int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& r
     } else {
       extension = SplitPath(path.dos).extension;
     }
-    const SenderData sender = ReadSenderData();
+    const SenderData sender = ReadSenderData(personalData);
     if (const EncryptResult refusal = CheckHeaderFields(recipient, sender, extension);
         refusal != EncryptResult::kDone) {
       return EncryptRefusal(shown, refusal, {});

@@ -9,8 +9,10 @@
 namespace vsx {
 
 // For an invocation with an output (invocation.output set); the sender's
-// key pair and the recipient were found. Returns the exit code.
-int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& recipient);
+// key pair (its personal data file `personalData`) and the recipient were
+// found. Returns the exit code.
+int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& recipient,
+                         const ResolvedPath& personalData);
 int DecryptThroughStream(const Invocation& invocation);
 
 }  // namespace vsx

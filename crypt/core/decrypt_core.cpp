@@ -51,8 +51,9 @@ void RewindToBody(EncryptedSource& source) {
 }  // namespace
 
 std::optional<KeyBits> OwnPublicKey() {
-  if (!FileExists(kPrivateKeyPath)) return std::nullopt;
-  return UndoKeyDerivation(ReadPrivateKeyFile());
+  const ResolvedPath file = Resolve(kPrivateKeyPath);
+  if (!FileExists(file)) return std::nullopt;
+  return UndoKeyDerivation(ReadPrivateKeyFile(file));
 }
 
 std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted) {
@@ -128,14 +129,14 @@ OutputName CheckOutputName(const ResolvedPath& name) {
 
 void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output,
                       const OutputChoice& choice, AfterDecryption after, const CommitLater& later) {
-  if (output->Path() != choice.name.dos && !output->Retarget(choice.name.dos)) {
+  if (output->Name() != choice.name && !output->Retarget(choice.name)) {
     // The new file was made in the first name's folder and cannot be named
     // in another one: decoding again puts it where the chosen name lies.
     output.reset();
     RewindToBody(source);
     output = DecryptBody(source, choice.name, {});
   }
-  if (choice.rule == NameRule::kReplace) CheckReplaceable(choice.name.dos);
+  if (choice.rule == NameRule::kReplace) CheckReplaceable(choice.name);
   // The encrypted file is measured after the slow sync, just before the
   // name: one that changed after its last read is neither restored nor
   // erased.

@@ -165,7 +165,8 @@ EncryptOutcome EncryptFile(const std::optional<ResolvedPath>& source,
   const EncryptNames& names = outcome.names;
   if (hooks.named) hooks.named(names);
   std::optional<SenderData> read;
-  const SenderData& sender = hooks.sender ? *hooks.sender : read.emplace(ReadSenderData());
+  const SenderData& sender =
+      hooks.sender ? *hooks.sender : read.emplace(ReadSenderData(Resolve(kPersonalDataPath)));
   if (hooks.senderRead) hooks.senderRead(sender);
   outcome.result = CheckEncryption(names, recipient, sender);
   if (outcome.result != EncryptResult::kDone) return outcome;

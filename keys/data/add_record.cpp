@@ -17,11 +17,12 @@ struct SurveyedRecord {
   std::string key;  // its first 64 key characters, as the loader lists them
 };
 
-// The book's records as the loader lists them, past the 200th too.
-std::vector<SurveyedRecord> SurveyBook() {
+// The records of the book at `path` as the loader lists them, past the
+// 200th too.
+std::vector<SurveyedRecord> SurveyBook(const ResolvedPath& path) {
   std::vector<SurveyedRecord> listed;
-  if (!FileExists(kAddressBookPath)) return listed;
-  InputFile book = InputFile::Open(kAddressBookPath);
+  if (!FileExists(path)) return listed;
+  InputFile book = InputFile::Open(path);
   const auto next = [&book] { return book.ReadByte(); };
   LineSource source(next, LineSource<decltype(next)>::kNoLimit, kBookLineLimit);
   std::string listedName;
@@ -55,7 +56,7 @@ bool Refused(AddOutcome outcome) {
 }  // namespace
 
 int CountAddressRecords() {
-  return static_cast<int>(SurveyBook().size());
+  return static_cast<int>(SurveyBook(Resolve(kAddressBookPath)).size());
 }
 
 AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records, SameName sameName) {
@@ -70,8 +71,10 @@ AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records, SameNam
   }
   const DriveLock lock(kAddressBookPath);
   // The book as it will be, each record added in turn: a later record is
-  // held to the earlier ones as to those already in the book.
-  std::vector<SurveyedRecord> book = SurveyBook();
+  // held to the earlier ones as to those already in the book, which is the
+  // very file the records are then added to.
+  const ResolvedPath path = Resolve(kAddressBookPath);
+  std::vector<SurveyedRecord> book = SurveyBook(path);
   std::string added;
   for (std::size_t i = 0; i < records.size(); ++i) {
     AddRecordResult& outcome = result.records[i];
@@ -96,7 +99,7 @@ AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records, SameNam
       return result;
     }
   }
-  if (!added.empty()) AppendToFile(kAddressBookPath, added);
+  if (!added.empty()) AppendToFile(path, added);
   return result;
 }
 

@@ -37,11 +37,12 @@ void ParseAddressBookBytes(std::span<const std::uint8_t> bytes, AddressBookSlots
 }
 
 void LoadAddressBook(AddressBookSlots& slots) {
-  if (!FileExists(kAddressBookPath)) {
+  const ResolvedPath book = Resolve(kAddressBookPath);
+  if (!FileExists(book)) {
     ClearSlots(slots);
     return;
   }
-  InputFile file = InputFile::Open(kAddressBookPath);
+  InputFile file = InputFile::Open(book);
   ParseAddressBook([&file] { return file.ReadByte(); }, slots);
 }
 
@@ -51,23 +52,25 @@ void AppendAddressRecord(std::string_view name, std::string_view key) {
   record += key;
   record += "\r\n";
   const DriveLock lock(kAddressBookPath);
-  AppendToFile(kAddressBookPath, record);
+  AppendToFile(Resolve(kAddressBookPath), record);
 }
 
 DeleteResult DeleteAddressRecord(const AddressBookSlots& seen, int slot) {
   const std::optional<ListedRecord> record = ListedRecordAt(seen, slot);
   if (!record) return DeleteResult::kNoSuchRecord;
   // A missing book has nothing to take out, and no lock is needed to say so.
-  if (!FileExists(kAddressBookPath)) return DeleteResult::kNoSuchRecord;
+  // The book is found once: the file read is the file replaced.
+  const ResolvedPath path = Resolve(kAddressBookPath);
+  if (!FileExists(path)) return DeleteResult::kNoSuchRecord;
   const DriveLock lock(kAddressBookPath);
-  if (!FileExists(kAddressBookPath)) return DeleteResult::kNoSuchRecord;
-  CheckReplaceable(kAddressBookPath, Links::kFollow);
-  InputFile book = InputFile::Open(kAddressBookPath);
+  if (!FileExists(path)) return DeleteResult::kNoSuchRecord;
+  CheckReplaceable(path, Links::kFollow);
+  InputFile book = InputFile::Open(path);
   const auto next = [&book] { return book.ReadByte(); };
   const int number = FindListedRecord(next, *record);
   if (number == 0) return DeleteResult::kNoSuchRecord;
   book.Rewind();
-  OutputFile rewrite = OutputFile::CreateReplacement(kAddressBookPath, 0600, Links::kFollow);
+  OutputFile rewrite = OutputFile::CreateReplacement(path, 0600, Links::kFollow);
   CopyBookWithout(next, number, [&rewrite](std::string_view piece) { rewrite.Write(piece); });
   rewrite.Commit(NameRule::kReplace);
   return DeleteResult::kDeleted;

@@ -7,8 +7,9 @@
 namespace vsx {
 
 std::vector<BookDamage> FindAddressBookDamage() {
-  if (!FileExists(kAddressBookPath)) return {};
-  InputFile book = InputFile::Open(kAddressBookPath);
+  const ResolvedPath path = Resolve(kAddressBookPath);
+  if (!FileExists(path)) return {};
+  InputFile book = InputFile::Open(path);
   return FindBookDamage([&book] { return book.ReadByte(); });
 }
 

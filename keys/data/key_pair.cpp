@@ -31,9 +31,9 @@ namespace {
 // Every reason known beforehand why either file could not take its name, so
 // that no such reason shows between the two renames. The private key file's
 // own mode (0400) does not protect it.
-void CheckPairTargets() {
-  CheckReplaceable(kPersonalDataPath);
-  CheckReplaceable(kPrivateKeyPath, Links::kReplace, OldFileMode::kIgnored);
+void CheckPairTargets(const ResolvedPath& personalData, const ResolvedPath& privateKey) {
+  CheckReplaceable(personalData);
+  CheckReplaceable(privateKey, Links::kReplace, OldFileMode::kIgnored);
 }
 
 std::span<const std::uint8_t> Bytes(const std::string& s) {
@@ -149,16 +149,19 @@ namespace {
 // Writes the pair whose public key digit i is `digit(i)`, and returns it.
 KeyBits WriteKeyPair(std::string_view userName,
                      const std::function<std::uint8_t(std::size_t)>& digit) {
+  // Each name is found once: what is checked is what is replaced.
+  const ResolvedPath personalDataPath = Resolve(kPersonalDataPath);
+  const ResolvedPath privateKeyPath = Resolve(kPrivateKeyPath);
   // Checked first too, so that a refusal comes before the wait for the
   // digits.
-  CheckPairTargets();
-  OutputFile personalData = StartPersonalDataFile(userName);
+  CheckPairTargets(personalDataPath, privateKeyPath);
+  OutputFile personalData = StartPersonalDataFile(personalDataPath, userName);
   KeyBits publicKey;
   for (std::size_t i = 0; i < publicKey.size(); ++i) {
     publicKey[i] = digit(i);
     WritePublicKeyDigit(personalData, i, publicKey[i]);
   }
-  OutputFile privateKey = CreatePrivateKeyFile(DerivePrivateKey(publicKey));
+  OutputFile privateKey = CreatePrivateKeyFile(privateKeyPath, DerivePrivateKey(publicKey));
   personalData.Stage();
   privateKey.Stage();
   // The work names last through a power cut, so that the start after one
@@ -167,7 +170,7 @@ KeyBits WriteKeyPair(std::string_view userName,
   privateKey.SyncTargetFolder();
   // Another program's pair goes in whole before or after this one.
   const DriveLock lock(kPersonalDataPath);
-  CheckPairTargets();
+  CheckPairTargets(personalDataPath, privateKeyPath);
   privateKey.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);
   personalData.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);
   privateKey.SyncTargetFolder();

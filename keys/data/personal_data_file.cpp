@@ -12,21 +12,21 @@ SenderData ParseSenderDataBytes(std::span<const std::uint8_t> bytes) {
   return ParseSenderData(BytesReader{bytes});
 }
 
-std::array<std::string, 3> ReadPersonalDataLines() {
-  InputFile file = InputFile::Open(kPersonalDataPath);
-  return ParsePersonalDataLines([&file] { return file.ReadByte(); });
+std::array<std::string, 3> ReadPersonalDataLines(const ResolvedPath& file) {
+  InputFile in = InputFile::Open(file);
+  return ParsePersonalDataLines([&in] { return in.ReadByte(); });
 }
 
-SenderData ReadSenderData() {
-  InputFile file = InputFile::Open(kPersonalDataPath);
-  return ParseSenderData([&file] { return file.ReadByte(); });
+SenderData ReadSenderData(const ResolvedPath& file) {
+  InputFile in = InputFile::Open(file);
+  return ParseSenderData([&in] { return in.ReadByte(); });
 }
 
-OutputFile StartPersonalDataFile(std::string_view userName) {
-  OutputFile file = OutputFile::CreateReplacement(kPersonalDataPath, 0644, Links::kReplace);
-  file.Write(userName);
-  file.Write("\r\n");
-  return file;
+OutputFile StartPersonalDataFile(const ResolvedPath& file, std::string_view userName) {
+  OutputFile out = OutputFile::CreateReplacement(file, 0644, Links::kReplace);
+  out.Write(userName);
+  out.Write("\r\n");
+  return out;
 }
 
 void WritePublicKeyDigit(OutputFile& file, std::size_t index, std::uint8_t bit) {
@@ -35,7 +35,7 @@ void WritePublicKeyDigit(OutputFile& file, std::size_t index, std::uint8_t bit) 
 }
 
 void WritePersonalDataFile(std::string_view userName, const KeyBits& publicKey) {
-  OutputFile file = StartPersonalDataFile(userName);
+  OutputFile file = StartPersonalDataFile(Resolve(kPersonalDataPath), userName);
   for (std::size_t i = 0; i < publicKey.size(); ++i) WritePublicKeyDigit(file, i, publicKey[i]);
   file.Commit(NameRule::kReplace);
 }

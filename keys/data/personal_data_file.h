@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "dos/output_file.h"
+#include "dos/resolved_path.h"
 #include "keys/bits/key_bits.h"
 #include "keys/data/text_lines.h"
 
@@ -59,15 +60,16 @@ SenderData ParseSenderData(NextByte next) {
 std::array<std::string, 3> ParsePersonalDataLinesBytes(std::span<const std::uint8_t> bytes);
 SenderData ParseSenderDataBytes(std::span<const std::uint8_t> bytes);
 
-// Call only after the existence test found the file; a failure to read is
-// a run-time error.
-std::array<std::string, 3> ReadPersonalDataLines();
-SenderData ReadSenderData();
+// Reads `file` (kPersonalDataPath, resolved), which the existence test
+// found; a failure to read is a run-time error.
+std::array<std::string, 3> ReadPersonalDataLines(const ResolvedPath& file);
+SenderData ReadSenderData(const ResolvedPath& file);
 
-// The file is written in two steps, so that key digits can go in as they
-// are made: the name line first, then each digit in order. Cell `index`
-// (0-based) ends its line after the 32nd and the 64th digit.
-OutputFile StartPersonalDataFile(std::string_view userName);
+// The file at `file` (kPersonalDataPath, resolved) is written in two steps,
+// so that key digits can go in as they are made: the name line first, then
+// each digit in order. Cell `index` (0-based) ends its line after the 32nd
+// and the 64th digit.
+OutputFile StartPersonalDataFile(const ResolvedPath& file, std::string_view userName);
 void WritePublicKeyDigit(OutputFile& file, std::size_t index, std::uint8_t bit);
 
 // The whole file for `userName` and `publicKey`, put in place of the old one.

@@ -15,19 +15,19 @@ PrivateKeyCells ParsePrivateKeyBytes(std::span<const std::uint8_t> bytes) {
   return ParsePrivateKey(BytesReader{bytes});
 }
 
-PrivateKeyCells ReadPrivateKeyFile() {
-  InputFile file = InputFile::Open(kPrivateKeyPath);
-  return ParsePrivateKey([&file] { return file.ReadByte(); });
+PrivateKeyCells ReadPrivateKeyFile(const ResolvedPath& file) {
+  InputFile in = InputFile::Open(file);
+  return ParsePrivateKey([&in] { return in.ReadByte(); });
 }
 
-OutputFile CreatePrivateKeyFile(const PrivateKeyCells& cells) {
-  OutputFile file = OutputFile::Create(kPrivateKeyPath, kPrivateKeyMode);
-  file.Write(PrivateKeyFileBytes(cells));
-  return file;
+OutputFile CreatePrivateKeyFile(const ResolvedPath& file, const PrivateKeyCells& cells) {
+  OutputFile out = OutputFile::Create(file, kPrivateKeyMode);
+  out.Write(PrivateKeyFileBytes(cells));
+  return out;
 }
 
 void WritePrivateKeyFile(const PrivateKeyCells& cells) {
-  CreatePrivateKeyFile(cells).Commit(NameRule::kReplace);
+  CreatePrivateKeyFile(Resolve(kPrivateKeyPath), cells).Commit(NameRule::kReplace);
 }
 
 }  // namespace vsx

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "dos/output_file.h"
+#include "dos/resolved_path.h"
 #include "keys/bits/shift_byte.h"
 #include "keys/data/key_derivation.h"
 #include "keys/data/text_lines.h"
@@ -48,14 +49,14 @@ PrivateKeyCells ParsePrivateKey(NextByte next) {
 
 PrivateKeyCells ParsePrivateKeyBytes(std::span<const std::uint8_t> bytes);
 
-// The decrypt command's reading; the caller has checked that the file is
-// there. A failure to read is a run-time error.
-PrivateKeyCells ReadPrivateKeyFile();
+// The decrypt command's reading of `file` (kPrivateKeyPath, resolved),
+// which the caller found there. A failure to read is a run-time error.
+PrivateKeyCells ReadPrivateKeyFile(const ResolvedPath& file);
 
-// The complete file for `cells`, not yet named: the caller stages and
-// publishes it (over the old file, which its mode does not protect from
-// being replaced).
-OutputFile CreatePrivateKeyFile(const PrivateKeyCells& cells);
+// The complete file for `cells` at `file` (kPrivateKeyPath, resolved), not
+// yet named: the caller stages and publishes it (over the old file, which
+// its mode does not protect from being replaced).
+OutputFile CreatePrivateKeyFile(const ResolvedPath& file, const PrivateKeyCells& cells);
 // Creates the file and puts it in place of the old one.
 void WritePrivateKeyFile(const PrivateKeyCells& cells);
 

@@ -118,7 +118,8 @@ void WriteScreen(const std::string& path) {
 int CheckKeyPair() {
   try {
     const bool match =
-        vsx::UndoKeyDerivation(vsx::ReadPrivateKeyFile()) == vsx::ReadSenderData().publicKey;
+        vsx::UndoKeyDerivation(vsx::ReadPrivateKeyFile(vsx::Resolve(vsx::kPrivateKeyPath))) ==
+        vsx::ReadSenderData(vsx::Resolve(vsx::kPersonalDataPath)).publicKey;
     std::puts(match ? "key pair: match" : "key pair: mismatch");
     return match ? 0 : 1;
   } catch (const vsx::RunTimeError& failure) {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "dos/dos_path.h"
+#include "dos/lock_file.h"
 
 namespace vsx {
 namespace {
@@ -47,46 +47,6 @@ int Retried(Call call) {
   return result;
 }
 
-[[noreturn]] void Refuse(std::string_view dosPath, std::string reason) {
-  throw LockRefused{RunTimeErrorFor(kDosAccessDenied, dosPath), std::string(dosPath),
-                    std::move(reason)};
-}
-
-// The fcntl lock on the target file: held once the path still names the
-// file locked, since the holder before may have named a new file over it.
-int LockTargetFile(const std::string& target, std::string_view dosPath, int flockError) {
-  const std::string flockWhy = std::string("flock: ") + std::strerror(flockError);
-  for (;;) {
-    const int fd = open(target.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-      if (errno == ENOENT) {
-        Refuse(dosPath, "the file system refuses locks (" + flockWhy +
-                            "), and there is no file yet to lock instead");
-      }
-      FailFileOperation(errno, dosPath, FileAction::kWrite);
-    }
-    struct stat held;
-    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
-      close(fd);
-      FailWithCode(kDosAccessDenied, dosPath);
-    }
-    struct flock range {};
-    range.l_type = F_WRLCK;
-    range.l_whence = SEEK_SET;
-    if (Retried([&] { return fcntl(fd, F_OFD_SETLKW, &range); }) != 0) {
-      const int error = errno;
-      close(fd);
-      Refuse(dosPath, "the file system refuses locks (" + flockWhy +
-                          ", fcntl: " + std::strerror(error) + ")");
-    }
-    struct stat now;
-    if (stat(target.c_str(), &now) == 0 && now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
-      return fd;
-    }
-    close(fd);
-  }
-}
-
 }  // namespace
 
 DriveLock::DriveLock(std::string_view dosPath) {
@@ -101,11 +61,18 @@ DriveLock::DriveLock(std::string_view dosPath) {
     return;
   }
   const int error = errno;
-  close(folder);
+  const std::string flockWhy = std::string("flock: ") + std::strerror(error);
   if (!Unsupported(error)) {
-    Refuse(dosPath, std::string("flock: ") + std::strerror(error));
+    close(folder);
+    throw LockRefused{RunTimeErrorFor(kDosAccessDenied, dosPath), std::string(dosPath), flockWhy};
   }
-  fd_ = LockTargetFile(*target, dosPath, error);
+  try {
+    fd_ = LockFileInFolder(folder, dosPath, flockWhy);
+  } catch (...) {
+    close(folder);
+    throw;
+  }
+  close(folder);
 }
 
 DriveLock::~DriveLock() {

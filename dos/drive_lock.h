@@ -4,9 +4,9 @@
 // books are links to one file.
 //
 // The lock is taken on what every writer shares: `flock` on the real folder
-// that holds the file's target, links followed, so that no lock file is
-// made or left, and a rename of a new file over the old one inside it keeps
-// the lock. flock belongs to an open file description, so every `DriveLock`
+// that holds the file's target, links followed, so that where flock works
+// no lock file is made or left, and a rename of a new file over the old
+// one inside it keeps the lock. flock belongs to an open file description, so every `DriveLock`
 // opens the folder anew: two threads of one process, each with its own
 // `DriveLock`, exclude each other as two processes do. A thread must not
 // take a second `DriveLock` while it holds one; it would wait for itself.
@@ -32,12 +32,11 @@ struct LockRefused : RunTimeError {
 // and its rewrite, or two renames), so the wait is too.
 //
 // Where `flock` is refused as unsupported (ENOLCK, EINVAL, EOPNOTSUPP, as on
-// a file system without a working lock manager), the open-file-description
-// lock of `fcntl` on the target file itself is taken instead, again once
-// the path still names the file locked. Where neither can be had, or the
-// target is missing then, `LockRefused` is thrown. Where the folder itself
-// is missing nothing is locked: the work that follows cannot write and
-// fails on its own with the error that says why.
+// a file system without a working lock manager), the `fcntl` lock on a
+// lock file in that folder is taken instead (dos/lock_file.h), made there
+// on first use. Where neither can be had `LockRefused` is thrown. Where
+// the folder itself is missing nothing is locked: the work that follows
+// cannot write and fails on its own with the error that says why.
 class DriveLock {
  public:
   // `dosPath`: the file the holder will change.

@@ -1,8 +1,10 @@
 // The drive lock: one holder at a time, whether the other is a thread of
 // this process or another program, on the folder that holds the file's
-// target, and nothing left in the folder.
+// target, and nothing left in the folder; and the lock file that serves
+// where the file system refuses flock.
 #include "dos/drive_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "dos/lock_file.h"
 #include "tests/support/program_test.h"
 
 namespace vsx {
@@ -85,6 +88,87 @@ TEST_F(DriveLockTest, WithoutTheFolderNothingIsLockedOrMade) {
     EXPECT_FALSE(lock.Held());
   }
   EXPECT_EQ(Listing(driveC), std::vector<std::string>{});
+}
+
+// The fallback's lock file is reached here directly, as no file system of
+// the test machine refuses flock; the command-line runs with flock refused
+// by injection are in tests/reliability/two_programs_test.sh.
+class LockFileTest : public DriveLockTest {
+ protected:
+  void SetUp() override {
+    DriveLockTest::SetUp();
+    folderFd_ = open(Folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folderFd_, 0);
+  }
+  void TearDown() override {
+    close(folderFd_);
+    DriveLockTest::TearDown();
+  }
+  int Lock() const { return LockFileInFolder(folderFd_, kBook, "flock: refused"); }
+  std::string LockPath() const { return Folder() + "/" + kLockFileName; }
+
+  // A holder in a thread of its own, started and given time to reach its
+  // wait for the lock; `done` says whether it has the lock yet.
+  struct Waiter {
+    std::atomic<bool> done{false};
+    int fd = -1;
+    std::thread thread;
+  };
+  void StartWaiter(Waiter& waiter) const {
+    waiter.thread = std::thread([this, &waiter] {
+      waiter.fd = Lock();
+      waiter.done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+
+  int folderFd_ = -1;
+};
+
+// With no book yet the lock is still to be had: the lock file is made, 0600,
+// a second holder waits for the first, and the lock file stays (it is never
+// replaced, so that every program locks the same file).
+TEST_F(LockFileTest, MadeOnFirstUseItExcludesASecondHolderAndStays) {
+  ASSERT_FALSE(Exists(Host(kBook)));
+  int first = Lock();
+  struct stat made {};
+  ASSERT_EQ(stat(LockPath().c_str(), &made), 0);
+  EXPECT_TRUE(S_ISREG(made.st_mode));
+  EXPECT_EQ(made.st_mode & 07777, 0600u);
+
+  Waiter second;
+  StartWaiter(second);
+  EXPECT_FALSE(second.done) << "the second holder did not wait for the first";
+  close(first);
+  second.thread.join();
+  EXPECT_TRUE(second.done);
+  close(second.fd);
+
+  struct stat kept {};
+  ASSERT_EQ(stat(LockPath().c_str(), &kept), 0);
+  EXPECT_EQ(kept.st_ino, made.st_ino);
+  EXPECT_EQ(Listing(Folder()), std::vector<std::string>{kLockFileName});
+}
+
+// A holder that opened the lock file before another file was put at its
+// name, and got that old file's lock, locked a file nobody else sees: it
+// must then take the lock of the file at the name, and so wait for the
+// program that holds that one.
+TEST_F(LockFileTest, AFileReplacedAtTheNameIsNotLockedStale) {
+  int first = Lock();
+  Waiter second;
+  StartWaiter(second);  // waits on the file that is about to be replaced
+  const std::string replacement = Folder() + "/new";
+  WriteFile(replacement, "");
+  ASSERT_EQ(rename(replacement.c_str(), LockPath().c_str()), 0);
+  int third = Lock();  // the file now at the name is free: taken at once
+  close(first);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_FALSE(second.done) << "the lock of a file no longer at the name was taken as held";
+  close(third);
+  second.thread.join();
+  EXPECT_TRUE(second.done);
+  close(second.fd);
 }
 
 }  // namespace

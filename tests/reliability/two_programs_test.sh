@@ -122,29 +122,42 @@ done <<<"$BOOK_CASES"
 
 # A is held between its two renames (the private key file has its new name,
 # the personal data file not yet); B makes a pair meanwhile. The drive holds
-# one whole pair afterwards, B's, as B's steps come after A's.
-name="new key twice at once: one whole pair, the later one"
-w=$(rel_new_world std)
-case_dir=${w%/*}
-if ! hold "$w" "$case_dir/a" "renameat renameat2 rename" \
-  "renameat,renameat2,rename:delay_enter=3000000:when=2" newkey -e trace=renameat,renameat2,rename; then
-  rel_fail "$name" "program A was never held at its second rename" "$case_dir/a/err"
-  wait "$HELD_PID"
-else
-  REL_OUT=$case_dir rel_run "$w" newkey-second
-  b_rc=$REL_RC
-  if finish "$name" "$case_dir/a"; then
-    if [ "$b_rc" != 0 ]; then
-      rel_fail "$name" "program B ended with exit $b_rc" "$case_dir/err"
-    elif ! "$TOOL" --drive "$w/c" --key-pair >/dev/null 2>&1; then
-      rel_fail "$name" "the personal data file and the private key file do not belong together"
-    elif [ "$(head -n1 "$w/c/vsx10/pdata.dat" | tr -d '\r')" != Yan ]; then
-      rel_fail "$name" "the pair is not B's"
-    else
-      rel_pass "$name"
-    fi
+# one whole pair afterwards, B's, as B's steps come after A's. With flock
+# refused, in both, and no pair yet: the first pair on such a file system.
+# name | start | injection into A and B
+NEWKEY_CASES=$(
+  cat <<'EOF'
+new key twice at once: one whole pair, the later one|std|
+the first new key twice at once, flock refused with ENOLCK: the fcntl lock serves|nokeys|flock:error=ENOLCK
+EOF
+)
+while IFS='|' read -r name start refusal; do
+  w=$(rel_new_world "$start")
+  case_dir=${w%/*}
+  refused=() traced=renameat,renameat2,rename
+  [ -z "$refusal" ] || refused=(-e inject="$refusal") traced+=,flock
+  if ! hold "$w" "$case_dir/a" "renameat renameat2 rename" \
+    "renameat,renameat2,rename:delay_enter=3000000:when=2" newkey -e trace="$traced" \
+    "${refused[@]}"; then
+    rel_fail "$name" "program A was never held at its second rename" "$case_dir/a/err"
+    wait "$HELD_PID"
+    continue
   fi
-fi
+  prefix=()
+  [ -z "$refusal" ] || prefix=(strace -f -o /dev/null "${refused[@]}")
+  REL_OUT=$case_dir rel_run "$w" newkey-second "${prefix[@]}"
+  b_rc=$REL_RC
+  finish "$name" "$case_dir/a" || continue
+  if [ "$b_rc" != 0 ]; then
+    rel_fail "$name" "program B ended with exit $b_rc" "$case_dir/err"
+  elif ! "$TOOL" --drive "$w/c" --key-pair >/dev/null 2>&1; then
+    rel_fail "$name" "the personal data file and the private key file do not belong together"
+  elif [ "$(head -n1 "$w/c/vsx10/pdata.dat" | tr -d '\r')" != Yan ]; then
+    rel_fail "$name" "the pair is not B's"
+  else
+    rel_pass "$name"
+  fi
+done <<<"$NEWKEY_CASES"
 
 # --- many programs at once, with and without a working lock ------------------
 
@@ -154,25 +167,35 @@ fi
 # every command ends with exit 0 and the book holds exactly the added records; where neither lock
 # can be had, every command is refused with exit 17 and the book stays as
 # it was. Linked: every other program works on a second drive whose book,
-# like the first drive's, is a link to one shared file.
-# name | count | injections | linked | every exit | records after
+# like the first drive's, is a link to one shared file. Without a book at
+# the start only the adds run: the first of them makes the book, under the
+# lock like the rest.
+# name | count | injections | linked | every exit | records after | book at the start
 MANY_CASES=$(
   cat <<'EOF'
-20 adds and 20 deletes at once, flock refused with ENOLCK: the fcntl lock serves|20|-e inject=flock:error=ENOLCK|no|0|added
-20 adds and 20 deletes at once, flock refused with EINVAL: the fcntl lock serves|20|-e inject=flock:error=EINVAL|no|0|added
-20 adds and 20 deletes at once, flock and fcntl refused with ENOLCK: all refused|20|-e inject=flock:error=ENOLCK -e inject=fcntl:error=ENOLCK|no|17|start
-20 adds and 20 deletes at once, flock and fcntl refused with EINVAL: all refused|20|-e inject=flock:error=EINVAL -e inject=fcntl:error=EINVAL|no|17|start
-one book linked from two drives, 30 adds and 30 deletes at once, each sync slowed|30|-e inject=fsync:delay_enter=20000|yes|0|added
-one book linked from two drives, flock refused with ENOLCK|30|-e inject=flock:error=ENOLCK|yes|0|added
+20 adds and 20 deletes at once, flock refused with ENOLCK: the fcntl lock serves|20|-e inject=flock:error=ENOLCK|no|0|added|yes
+20 adds and 20 deletes at once, flock refused with EINVAL: the fcntl lock serves|20|-e inject=flock:error=EINVAL|no|0|added|yes
+20 adds at once and no book yet, flock refused with ENOLCK: the fcntl lock serves|20|-e inject=flock:error=ENOLCK|no|0|added|no
+20 adds at once and no book yet, flock refused with EOPNOTSUPP: likewise|20|-e inject=flock:error=EOPNOTSUPP|no|0|added|no
+20 adds and 20 deletes at once, flock and fcntl refused with ENOLCK: all refused|20|-e inject=flock:error=ENOLCK -e inject=fcntl:error=ENOLCK|no|17|start|yes
+20 adds and 20 deletes at once, flock and fcntl refused with EINVAL: all refused|20|-e inject=flock:error=EINVAL -e inject=fcntl:error=EINVAL|no|17|start|yes
+one book linked from two drives, 30 adds and 30 deletes at once, each sync slowed|30|-e inject=fsync:delay_enter=20000|yes|0|added|yes
+one book linked from two drives, flock refused with ENOLCK|30|-e inject=flock:error=ENOLCK|yes|0|added|yes
 EOF
 )
 
-while IFS='|' read -r name count injections linked want_rc want_records; do
+while IFS='|' read -r name count injections linked want_rc want_records start_book; do
   w=$(rel_new_world std)
   case_dir=${w%/*}
   book=$w/c/vsx10/records.dat
-  : >"$book"
-  for ((i = 1; i <= count; i++)); do printf 'R%02d\r\n%s\r\n' "$i" "$REL_DAVE_KEY" >>"$book"; done
+  ops=(add)
+  if [ "$start_book" = yes ]; then
+    ops+=(delete)
+    : >"$book"
+    for ((i = 1; i <= count; i++)); do printf 'R%02d\r\n%s\r\n' "$i" "$REL_DAVE_KEY" >>"$book"; done
+  else
+    rm "$book"
+  fi
   drives=("$w/c")
   if [ "$linked" = yes ]; then
     mkdir -p "$case_dir/shared" "$case_dir/d2/vsx10"
@@ -182,12 +205,12 @@ while IFS='|' read -r name count injections linked want_rc want_records; do
     drives+=("$case_dir/d2")
     book=$case_dir/shared/records.dat
   fi
-  start_records=$(records "$book" | sort)
+  start_records=$(records "$book" 2>/dev/null | sort)
   prefix=()
   [ "$injections" = none ] || read -r -a prefix <<<"strace -f -o /dev/null $injections"
   pids=()
   for ((i = 1; i <= count; i++)); do
-    for op in add delete; do
+    for op in "${ops[@]}"; do
       if [ "$op" = add ]; then
         drive=${drives[$((i % ${#drives[@]}))]}
         args=(book add "$(printf 'A%02d' "$i")" "$REL_DAVE_KEY")

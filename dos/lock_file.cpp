@@ -1,0 +1,50 @@
+#include "dos/lock_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "dos/drive_lock.h"
+#include "dos/run_time_error.h"
+
+namespace vsx {
+
+int LockFileInFolder(int folderFd, std::string_view dosPath, std::string_view flockWhy) {
+  for (;;) {
+    // Never through a link, and never blocking on a pipe planted there.
+    const int fd = openat(folderFd, kLockFileName,
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+    struct stat held;
+    if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+      close(fd);
+      FailWithCode(kDosAccessDenied, dosPath);
+    }
+    struct flock range {};
+    range.l_type = F_WRLCK;
+    range.l_whence = SEEK_SET;
+    int locked;
+    do {
+      locked = fcntl(fd, F_OFD_SETLKW, &range);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      const int error = errno;
+      close(fd);
+      throw LockRefused{RunTimeErrorFor(kDosAccessDenied, dosPath), std::string(dosPath),
+                        "the file system refuses locks (" + std::string(flockWhy) +
+                            ", fcntl: " + std::strerror(error) + ")"};
+    }
+    struct stat now;
+    if (fstatat(folderFd, kLockFileName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+        now.st_dev == held.st_dev && now.st_ino == held.st_ino) {
+      return fd;
+    }
+    close(fd);
+  }
+}
+
+}  // namespace vsx

@@ -126,8 +126,9 @@ void DrawStatistics() {
   // not encrypted, and a read that fails part way ends what is shown there:
   // the box only reads, so it never ends the program.
   HeaderNames names;
-  if (FileExists(WorkingFile.name)) {
-    if (std::optional<InputFile> file = InputFile::TryOpen(WorkingFile.name)) {
+  const ResolvedPath working = Resolve(WorkingFile.name);
+  if (FileExists(working)) {
+    if (std::optional<InputFile> file = InputFile::TryOpen(working)) {
       names = ReadHeaderNames([&file] {
         try {
           return file->ReadByte();

@@ -28,7 +28,7 @@ void OpenFileCommand() {
 }
 
 void OpenWorkingFile(const std::string& path) {
-  if (FileExists(path)) {
+  if (FileExists(Resolve(path))) {
     MarkWorkingFileOpen(path);
     DrawMainScreen();
     return;

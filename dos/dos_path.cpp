@@ -76,26 +76,14 @@ PathParts SplitPath(std::string_view path) {
   return parts;
 }
 
-bool FileExists(std::string_view dosPath) {
-  return FileExists(Resolve(dosPath));
-}
-
 bool FileExists(const ResolvedPath& path) {
   struct stat st;
   return path.host && stat(path.host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool NameTaken(std::string_view dosPath) {
-  return NameTaken(Resolve(dosPath));
-}
-
 bool NameTaken(const ResolvedPath& path) {
   struct stat st;
   return path.host && lstat(path.host->c_str(), &st) == 0;
-}
-
-bool NameTooLong(std::string_view dosPath) {
-  return NameTooLong(Resolve(dosPath));
 }
 
 bool NameTooLong(const ResolvedPath& path) {

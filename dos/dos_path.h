@@ -37,18 +37,15 @@ PathParts SplitPath(std::string_view path);
 // The existence test: true for a regular file at exactly that path (a link
 // to one counts; read-only files count); false for a directory, a missing
 // path, another drive or an empty path.
-bool FileExists(std::string_view dosPath);
 bool FileExists(const ResolvedPath& path);
 
 // True when anything at all has that name: a file, a folder, or a link,
 // even one that leads nowhere. A new file must not be given such a name.
-bool NameTaken(std::string_view dosPath);
 bool NameTaken(const ResolvedPath& path);
 
 // True when no file could be given that name, however the folder's content
 // changes: its last part is longer than the folder's file system allows,
 // or the whole path is longer than the system takes.
-bool NameTooLong(std::string_view dosPath);
 bool NameTooLong(const ResolvedPath& path);
 
 }  // namespace vsx

@@ -17,10 +17,6 @@
 
 namespace vsx {
 
-std::optional<FileIdentity> IdentityOf(std::string_view dosPath) {
-  return IdentityOf(Resolve(dosPath));
-}
-
 std::optional<FileIdentity> IdentityOf(const ResolvedPath& path) {
   struct stat st;
   if (!path.host || stat(path.host->c_str(), &st) != 0) return std::nullopt;
@@ -72,10 +68,6 @@ void RemoveFileName(const ResolvedPath& path) {
   if (unlink(HostPathOrFail(path).c_str()) != 0) {
     FailFileOperation(errno, path.dos, FileAction::kWrite);
   }
-}
-
-void EraseFile(std::string_view dosPath) {
-  EraseFile(Resolve(dosPath));
 }
 
 void EraseFile(const ResolvedPath& path) {

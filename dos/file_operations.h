@@ -12,8 +12,7 @@
 
 namespace vsx {
 
-// The identity of the file at `dosPath` (links followed), if there is one.
-std::optional<FileIdentity> IdentityOf(std::string_view dosPath);
+// The identity of the file at `path` (links followed), if there is one.
 std::optional<FileIdentity> IdentityOf(const ResolvedPath& path);
 
 // Appends `bytes` to `path` with one write, creating the file if it is
@@ -22,8 +21,7 @@ std::optional<FileIdentity> IdentityOf(const ResolvedPath& path);
 // pipe) is "access denied", and a pipe is never waited on.
 void AppendToFile(const ResolvedPath& path, std::string_view bytes);
 
-// Removes `dosPath` and syncs its folder; a failure is a run-time error.
-void EraseFile(std::string_view dosPath);
+// Removes `path` and syncs its folder; a failure is a run-time error.
 void EraseFile(const ResolvedPath& path);
 // The same without the folder's sync, for erasures synced together.
 void RemoveFileName(const ResolvedPath& path);

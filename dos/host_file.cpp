@@ -24,10 +24,6 @@ constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 }  // namespace
 
-std::string HostPathOrFail(std::string_view dosPath) {
-  return HostPathOrFail(Resolve(dosPath));
-}
-
 const std::string& HostPathOrFail(const ResolvedPath& path) {
   if (!path.host) FailWithCode(path.dos.empty() ? kDosFileNotFound : kDosPathNotFound, path.dos);
   return *path.host;

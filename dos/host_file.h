@@ -13,8 +13,7 @@
 
 namespace vsx {
 
-// The host path of `dosPath`; a path on no drive is a run-time error.
-std::string HostPathOrFail(std::string_view dosPath);
+// The host path of `path`; a path on no drive is a run-time error.
 const std::string& HostPathOrFail(const ResolvedPath& path);
 
 // The folder and the last part of a host path.

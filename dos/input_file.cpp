@@ -51,10 +51,6 @@ FdGuard InputFile::TakeDescriptor() && {
   return std::move(fd_);
 }
 
-InputFile InputFile::Open(std::string_view dosPath) {
-  return Open(Resolve(dosPath));
-}
-
 InputFile InputFile::Open(const ResolvedPath& path) {
   FileIdentity identity;
   const int fd = OpenForReading(HostPathOrFail(path), identity);
@@ -62,13 +58,12 @@ InputFile InputFile::Open(const ResolvedPath& path) {
   return InputFile(fd, path.dos, identity);
 }
 
-std::optional<InputFile> InputFile::TryOpen(std::string_view dosPath) {
-  const std::optional<std::string> host = HostPath(dosPath);
-  if (!host) return std::nullopt;
+std::optional<InputFile> InputFile::TryOpen(const ResolvedPath& path) {
+  if (!path.host) return std::nullopt;
   FileIdentity identity;
-  const int fd = OpenForReading(*host, identity);
+  const int fd = OpenForReading(*path.host, identity);
   if (fd < 0) return std::nullopt;
-  return InputFile(fd, std::string(dosPath), identity);
+  return InputFile(fd, path.dos, identity);
 }
 
 std::size_t InputFile::ReadSome(std::uint8_t* to, std::size_t count) {

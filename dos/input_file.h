@@ -23,13 +23,12 @@ namespace vsx {
 // A file open for reading, through a buffer of 64 KiB.
 class InputFile {
  public:
-  // Opens `dosPath`, which must be a regular file (a link to one counts),
+  // Opens `path`, which must be a regular file (a link to one counts),
   // for reading; a failure is a run-time error, and so is anything else
   // (5). Opening never waits.
-  static InputFile Open(std::string_view dosPath);
   static InputFile Open(const ResolvedPath& path);
-  // Opens `dosPath` for reading, or returns nothing; no run-time error.
-  static std::optional<InputFile> TryOpen(std::string_view dosPath);
+  // Opens `path` for reading, or returns nothing; no run-time error.
+  static std::optional<InputFile> TryOpen(const ResolvedPath& path);
 
   // The next byte, or -1 at the end of the file. Inline, as byte loops over
   // whole files call it once a byte.

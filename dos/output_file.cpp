@@ -80,10 +80,6 @@ void UseUnnamedFiles(bool use) {
   unnamedFiles = use;
 }
 
-OutputFile OutputFile::Create(std::string_view dosPath, mode_t mode) {
-  return Create(Resolve(dosPath), mode);
-}
-
 OutputFile OutputFile::Create(const ResolvedPath& path, mode_t mode) {
   return CreateAt(path, HostPathOrFail(path), mode & ~CurrentUmask());
 }

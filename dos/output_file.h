@@ -33,10 +33,9 @@ enum class NameRule {
 // A new file that takes its name only when it is complete.
 class OutputFile {
  public:
-  // Starts a new file that will be named `dosPath`. `mode` is its final
+  // Starts a new file that will be named `path`. `mode` is its final
   // permission bits. A file that is not published goes when its
   // `OutputFile` does, leaving nothing behind.
-  static OutputFile Create(std::string_view dosPath, mode_t mode = 0644);
   static OutputFile Create(const ResolvedPath& path, mode_t mode = 0644);
   // A new file that will replace the file at `path` (name it with
   // `NameRule::kReplace`): it gets the permission bits of the file it

@@ -103,9 +103,9 @@ TEST_F(CryptCoresTest, AnEncryptionReturnsTheNamesItUsed) {
   EXPECT_EQ(taken.result, EncryptResult::kNameInUse);
   EXPECT_EQ(taken.names.encrypted.dos, "taken.VSX");
 
-  const EncryptOutcome done =
-      EncryptFile(Resolve("letter.txt"), own,
-                  {.headerWritten = [this](const EncryptedHeader&) { EraseFile("letter.txt"); }});
+  const EncryptOutcome done = EncryptFile(
+      Resolve("letter.txt"), own,
+      {.headerWritten = [this](const EncryptedHeader&) { EraseFile(Resolve("letter.txt")); }});
   EXPECT_EQ(done.result, EncryptResult::kDone);
   EXPECT_EQ(done.names.found, "letter.txt");
   EXPECT_EQ(done.names.encrypted.dos, "letter.VSX");
@@ -118,7 +118,7 @@ TEST_F(CryptCoresTest, BodiesOfSeveralBlocksComeBackWholeAndKeptWhenAsked) {
   for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 31 + i / 977);
   WriteFile(Host("big.dat"), plain);
   ASSERT_EQ(EncryptFile(Resolve("big.dat"), own).result, EncryptResult::kDone);
-  EraseFile("big.dat");
+  EraseFile(Resolve("big.dat"));
   const std::string encrypted = ReadFile(Host("big.VSX"));
 
   Reports reports;
@@ -163,7 +163,7 @@ TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
   WriteFile(Host("theirs.txt"), "for another");
   ASSERT_EQ(EncryptFile(Resolve("mine.txt"), own).result, EncryptResult::kDone);
   ASSERT_EQ(EncryptFile(Resolve("theirs.txt"), {"Bob", kOtherDigits}).result, EncryptResult::kDone);
-  EraseFile("mine.txt");
+  EraseFile(Resolve("mine.txt"));
   struct Case {
     std::optional<std::string> name;  // nothing: no file is open
     DecryptResult result;
@@ -182,7 +182,7 @@ TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
               c.result);
     EXPECT_EQ(Snapshot(), before);
   }
-  EraseFile(kPrivateKeyPath);
+  EraseFile(Resolve(kPrivateKeyPath));
   before = Snapshot();
   EXPECT_EQ(DecryptFile(Resolve("mine.VSX"), AfterDecryption::kEraseEncrypted,
                         {.naming = WithoutAsking(true)})

@@ -98,41 +98,43 @@ TEST_F(DosFileTest, FailuresAreRunTimeErrorsWithTheDosNumber) {
     std::string line;
   };
   const Case cases[] = {
-      {"open a missing file", [] { InputFile::Open("c:\\vsx10\\missing.dat"); }, 2,
+      {"open a missing file", [] { InputFile::Open(Resolve("c:\\vsx10\\missing.dat")); }, 2,
        "Runtime error 2: file not found: c:\\vsx10\\missing.dat"},
-      {"open in a missing folder", [] { InputFile::Open("c:\\nofolder\\x.dat"); }, 3,
+      {"open in a missing folder", [] { InputFile::Open(Resolve("c:\\nofolder\\x.dat")); }, 3,
        "Runtime error 3: path not found: c:\\nofolder\\x.dat"},
-      {"open on another drive", [] { InputFile::Open("d:\\x.dat"); }, 3,
+      {"open on another drive", [] { InputFile::Open(Resolve("d:\\x.dat")); }, 3,
        "Runtime error 3: path not found: d:\\x.dat"},
-      {"open a folder", [] { InputFile::Open("c:\\vsx10"); }, 5,
+      {"open a folder", [] { InputFile::Open(Resolve("c:\\vsx10")); }, 5,
        "Runtime error 5: access denied: c:\\vsx10"},
-      {"a file where a folder should be", [] { InputFile::Open("c:\\plain.txt\\x"); }, 3,
+      {"a file where a folder should be", [] { InputFile::Open(Resolve("c:\\plain.txt\\x")); }, 3,
        "Runtime error 3: path not found: c:\\plain.txt\\x"},
-      {"path shown in UTF-8", [] { InputFile::Open("c:\\caf\x82.dat"); }, 2,
+      {"path shown in UTF-8", [] { InputFile::Open(Resolve("c:\\caf\x82.dat")); }, 2,
        "Runtime error 2: file not found: c:\\caf\xC3\xA9.dat"},
-      {"create in a missing folder", [] { OutputFile::Create("c:\\nofolder\\x.dat"); }, 3,
+      {"create in a missing folder", [] { OutputFile::Create(Resolve("c:\\nofolder\\x.dat")); }, 3,
        "Runtime error 3: path not found: c:\\nofolder\\x.dat"},
-      {"create a name ending in a separator", [] { OutputFile::Create("c:\\vsx10\\"); }, 5,
+      {"create a name ending in a separator", [] { OutputFile::Create(Resolve("c:\\vsx10\\")); }, 5,
        "Runtime error 5: access denied: c:\\vsx10\\"},
-      {"replace a folder", [] { OutputFile::Create("c:\\vsx10").Commit(NameRule::kReplace); }, 5,
+      {"replace a folder",
+       [] { OutputFile::Create(Resolve("c:\\vsx10")).Commit(NameRule::kReplace); }, 5,
        "Runtime error 5: access denied: c:\\vsx10"},
-      {"new name already taken", [] { OutputFile::Create("c:\\plain.txt").Commit(NameRule::kNew); },
-       5, "Runtime error 5: access denied: c:\\plain.txt"},
+      {"new name already taken",
+       [] { OutputFile::Create(Resolve("c:\\plain.txt")).Commit(NameRule::kNew); }, 5,
+       "Runtime error 5: access denied: c:\\plain.txt"},
       {"append to a folder", [] { AppendToFile(Resolve("c:\\vsx10"), "x"); }, 5,
        "Runtime error 5: access denied: c:\\vsx10"},
       {"append in a missing folder", [] { AppendToFile(Resolve("c:\\nofolder\\r.dat"), "x"); }, 3,
        "Runtime error 3: path not found: c:\\nofolder\\r.dat"},
-      {"open a pipe", [] { InputFile::Open("c:\\pipe"); }, 5,
+      {"open a pipe", [] { InputFile::Open(Resolve("c:\\pipe")); }, 5,
        "Runtime error 5: access denied: c:\\pipe"},
       {"append to a pipe", [] { AppendToFile(Resolve("c:\\pipe"), "x"); }, 5,
        "Runtime error 5: access denied: c:\\pipe"},
       {"append to a device", [] { AppendToFile(Resolve("/dev/full"), "x"); }, 5,
        "Runtime error 5: access denied: /dev/full"},
-      {"erase a missing file", [] { EraseFile("c:\\missing.dat"); }, 2,
+      {"erase a missing file", [] { EraseFile(Resolve("c:\\missing.dat")); }, 2,
        "Runtime error 2: file not found: c:\\missing.dat"},
-      {"erase in a missing folder", [] { EraseFile("c:\\nofolder\\x"); }, 3,
+      {"erase in a missing folder", [] { EraseFile(Resolve("c:\\nofolder\\x")); }, 3,
        "Runtime error 3: path not found: c:\\nofolder\\x"},
-      {"erase a folder", [] { EraseFile("c:\\vsx10"); }, 5,
+      {"erase a folder", [] { EraseFile(Resolve("c:\\vsx10")); }, 5,
        "Runtime error 5: access denied: c:\\vsx10"},
   };
   for (const Case& c : cases) {
@@ -167,7 +169,7 @@ TEST(DosErrorNumber, MapsHostErrors) {
 
 TEST_F(DosFileTest, ReadFaultIsError100) {
   // Reading this process's memory from address 0 fails with EIO.
-  std::optional<InputFile> memory = InputFile::TryOpen("/proc/self/mem");
+  std::optional<InputFile> memory = InputFile::TryOpen(Resolve("/proc/self/mem"));
   if (!memory) GTEST_SKIP() << "no /proc/self/mem";
   const std::optional<RunTimeError> error = ErrorOf([&] { memory->ReadByte(); });
   ASSERT_TRUE(error);
@@ -186,7 +188,8 @@ TEST_F(DosFileTest, TooManyOpenFilesIsError4) {
   low.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
   for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) held.push_back(fd);
-  const std::optional<RunTimeError> error = ErrorOf([] { InputFile::Open("c:\\plain.txt"); });
+  const std::optional<RunTimeError> error =
+      ErrorOf([] { InputFile::Open(Resolve("c:\\plain.txt")); });
   for (const int fd : held) close(fd);
   setrlimit(RLIMIT_NOFILE, &saved);
   ASSERT_TRUE(error);
@@ -202,7 +205,7 @@ TEST_F(DosFileTest, FileTooLargeIsWriteErrorAndLeavesNothing) {
   low.rlim_cur = 1000;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &low), 0);
   const std::optional<RunTimeError> error = ErrorOf([] {
-    OutputFile out = OutputFile::Create("c:\\vsx10\\big.dat");
+    OutputFile out = OutputFile::Create(Resolve("c:\\vsx10\\big.dat"));
     out.Write(std::string(5000, 'x'));
     out.Commit(NameRule::kNew);
   });
@@ -237,7 +240,7 @@ TEST_F(DosFileTest, ReadsLinesThroughALineSource) {
   };
   for (const Case& c : cases) {
     Write(Host("lines.txt"), c.content);
-    InputFile in = InputFile::Open("c:\\lines.txt");
+    InputFile in = InputFile::Open(Resolve("c:\\lines.txt"));
     LineSource source([&in] { return in.ReadByte(); });
     std::vector<std::string> got;
     while (!source.AtEnd()) got.push_back(source.ReadLine(c.maxLength));
@@ -251,9 +254,9 @@ TEST_F(DosFileTest, ReadsBytesAcrossBuffers) {
   for (std::size_t k = 0; k < content.size(); ++k) content[k] = static_cast<char>(k * 7 + k / 251);
   Write(Host("bytes.bin"), content);
 
-  InputFile in = InputFile::Open("c:\\bytes.bin");
+  InputFile in = InputFile::Open(Resolve("c:\\bytes.bin"));
   EXPECT_EQ(in.Length(), 200000);
-  EXPECT_EQ(in.Identity(), IdentityOf("c:\\bytes.bin"));
+  EXPECT_EQ(in.Identity(), IdentityOf(Resolve("c:\\bytes.bin")));
   std::string got;
   got.push_back(static_cast<char>(in.ReadByte()));
   std::vector<std::uint8_t> chunk(1000);
@@ -272,12 +275,12 @@ TEST_F(DosFileTest, ReadsBytesAcrossBuffers) {
 }
 
 TEST_F(DosFileTest, TryOpenReturnsNothingWhereOpenFails) {
-  EXPECT_FALSE(InputFile::TryOpen("c:\\missing.txt"));
-  EXPECT_FALSE(InputFile::TryOpen("c:\\vsx10"));
-  EXPECT_FALSE(InputFile::TryOpen("d:\\x"));
-  EXPECT_FALSE(InputFile::TryOpen(""));
+  EXPECT_FALSE(InputFile::TryOpen(Resolve("c:\\missing.txt")));
+  EXPECT_FALSE(InputFile::TryOpen(Resolve("c:\\vsx10")));
+  EXPECT_FALSE(InputFile::TryOpen(Resolve("d:\\x")));
+  EXPECT_FALSE(InputFile::TryOpen(Resolve("")));
   ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0600), 0);
-  EXPECT_FALSE(InputFile::TryOpen("c:\\pipe"));
+  EXPECT_FALSE(InputFile::TryOpen(Resolve("c:\\pipe")));
 }
 
 // Each call lets the pages read since the last one go, wherever the reads
@@ -300,7 +303,7 @@ TEST_F(DosFileTest, ForgetReadBytesLetsReadPagesGo) {
     return std::count_if(pages.begin(), pages.end(), [](unsigned char p) { return p & 1; });
   };
 
-  InputFile in = InputFile::Open("c:\\big.bin");
+  InputFile in = InputFile::Open(Resolve("c:\\big.bin"));
   in.ReadByte();  // part of the file now waits in the buffer
   std::size_t read = 1;
   std::vector<std::uint8_t> chunk(100'003);  // neither pages nor buffers
@@ -340,7 +343,7 @@ TEST_P(OutputFileTest, NothingVisibleBeforeCommit) {
   std::string content;
   for (int k = 0; k < 3'700'000; ++k) content.push_back(static_cast<char>('a' + k % 23));
   {
-    OutputFile out = OutputFile::Create("c:\\vsx10\\out.dat");
+    OutputFile out = OutputFile::Create(Resolve("c:\\vsx10\\out.dat"));
     // Bytes, small pieces, a piece larger than the buffer and one that
     // overflows a part-full buffer, in one file.
     const std::string_view all = content;
@@ -351,10 +354,10 @@ TEST_P(OutputFileTest, NothingVisibleBeforeCommit) {
     out.Write(all.substr(3'000'000));
     ExpectOnlyWorkNames(root + "/vsx10");
     out.Stage();
-    EXPECT_FALSE(FileExists("c:\\vsx10\\out.dat"));
+    EXPECT_FALSE(FileExists(Resolve("c:\\vsx10\\out.dat")));
     ExpectOnlyWorkNames(root + "/vsx10");
     out.Publish(NameRule::kNew);
-    EXPECT_EQ(out.Identity(), IdentityOf("c:\\vsx10\\out.dat"));
+    EXPECT_EQ(out.Identity(), IdentityOf(Resolve("c:\\vsx10\\out.dat")));
   }
   const std::string written = Read(Host("vsx10/out.dat"));
   EXPECT_EQ(written.size(), content.size());
@@ -365,7 +368,7 @@ TEST_P(OutputFileTest, NothingVisibleBeforeCommit) {
 TEST_P(OutputFileTest, NewRefusesTakenNameAndKeepsOldFile) {
   Write(Host("vsx10/records.dat"), "old");
   const std::optional<RunTimeError> error = ErrorOf([] {
-    OutputFile out = OutputFile::Create("c:\\vsx10\\records.dat");
+    OutputFile out = OutputFile::Create(Resolve("c:\\vsx10\\records.dat"));
     out.Write("new");
     out.Commit(NameRule::kNew);
   });
@@ -379,7 +382,7 @@ TEST_P(OutputFileTest, ReplaceTakesTheNameEvenOfAReadOnlyFile) {
   Write(Host("vsx.dat"), "old key");
   chmod(Host("vsx.dat").c_str(), 0400);
   {
-    OutputFile out = OutputFile::Create("c:\\vsx.dat", 0400);
+    OutputFile out = OutputFile::Create(Resolve("c:\\vsx.dat"), 0400);
     out.Write("new key");
     out.Commit(NameRule::kReplace);
   }
@@ -391,7 +394,7 @@ TEST_P(OutputFileTest, ReplaceTakesTheNameEvenOfAReadOnlyFile) {
 // A file not yet named can take another name in its own folder, never one
 // in another folder.
 TEST_P(OutputFileTest, RetargetsOnlyWithinItsFolder) {
-  OutputFile out = OutputFile::Create("c:\\vsx10\\first.dat");
+  OutputFile out = OutputFile::Create(Resolve("c:\\vsx10\\first.dat"));
   out.Write("body");
   EXPECT_FALSE(out.Retarget(Resolve("c:\\elsewhere.dat")));
   EXPECT_TRUE(out.Retarget(Resolve("c:\\vsx10\\second.dat")));
@@ -403,17 +406,17 @@ TEST_P(OutputFileTest, RetargetsOnlyWithinItsFolder) {
 
 TEST_P(OutputFileTest, UncommittedFileLeavesNothing) {
   {
-    OutputFile out = OutputFile::Create("c:\\vsx10\\a.dat");
+    OutputFile out = OutputFile::Create(Resolve("c:\\vsx10\\a.dat"));
     out.Write("never named");
   }
   {
-    OutputFile out = OutputFile::Create("c:\\vsx10\\b.dat");
+    OutputFile out = OutputFile::Create(Resolve("c:\\vsx10\\b.dat"));
     out.Write("staged only");
     out.Stage();
   }
   {
     // A moved-from file must not remove what the new owner publishes.
-    OutputFile first = OutputFile::Create("c:\\vsx10\\c.dat");
+    OutputFile first = OutputFile::Create(Resolve("c:\\vsx10\\c.dat"));
     first.Write("moved");
     OutputFile second = std::move(first);
     second.Commit(NameRule::kNew);
@@ -433,7 +436,7 @@ TEST_P(OutputFileTest, AppliesModeBits) {
   for (const Case& c : cases) {
     umask(c.mask);
     const std::string name = std::string("m").append(std::to_string(n++)).append(".dat");
-    OutputFile out = OutputFile::Create("c:\\" + name, c.mode);
+    OutputFile out = OutputFile::Create(Resolve("c:\\" + name), c.mode);
     out.Commit(NameRule::kNew);
     EXPECT_EQ(ModeOf(Host(name)), c.expected) << std::oct << c.mode;
   }
@@ -441,14 +444,14 @@ TEST_P(OutputFileTest, AppliesModeBits) {
 
 TEST_P(OutputFileTest, StagesTwoFilesThenNamesBoth) {
   Write(Host("vsx10/pdata.dat"), "old personal data");
-  OutputFile personal = OutputFile::Create("c:\\vsx10\\pdata.dat");
-  OutputFile key = OutputFile::Create("c:\\vsx.dat", 0400);
+  OutputFile personal = OutputFile::Create(Resolve("c:\\vsx10\\pdata.dat"));
+  OutputFile key = OutputFile::Create(Resolve("c:\\vsx.dat"), 0400);
   personal.Write("new personal data");
   key.Write("new key");
   personal.Stage();
   key.Stage();
   EXPECT_EQ(Read(Host("vsx10/pdata.dat")), "old personal data");
-  EXPECT_FALSE(FileExists("c:\\vsx.dat"));
+  EXPECT_FALSE(FileExists(Resolve("c:\\vsx.dat")));
   personal.Publish(NameRule::kReplace);
   key.Publish(NameRule::kNew);
   EXPECT_EQ(Read(Host("vsx10/pdata.dat")), "new personal data");
@@ -532,8 +535,8 @@ TEST_F(DosFileTest, AppendCreatesThenAppends) {
 
 TEST_F(DosFileTest, EraseRemovesTheFile) {
   Write(Host("letter.vsx"), "x");
-  EraseFile("C:/letter.vsx");
-  EXPECT_FALSE(FileExists("c:\\letter.vsx"));
+  EraseFile(Resolve("C:/letter.vsx"));
+  EXPECT_FALSE(FileExists(Resolve("c:\\letter.vsx")));
   EXPECT_EQ(Names(root), std::vector<std::string>{"vsx10"});
 }
 

@@ -130,7 +130,7 @@ TEST_F(DriveFolderTest, ExistenceTest) {
       {"d:\\plain.txt", false},    {"", false},
       {temp + "/plain.txt", true},  // a host path
   };
-  for (const Case& c : cases) EXPECT_EQ(FileExists(c.path), c.exists) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(FileExists(Resolve(c.path)), c.exists) << c.path;
 }
 
 class PrepareDriveTest : public DriveFolderTest {
@@ -209,7 +209,7 @@ TEST_F(PrepareDriveTest, LeavesExistingFoldersAlone) {
   PrepareDrive();
   EXPECT_EQ(ModeOf(temp + "/vsx128/c"), 0755);
   EXPECT_EQ(ModeOf(temp + "/vsx128/c/vsx10"), 0700);
-  EXPECT_TRUE(FileExists("c:\\vsx.dat"));
+  EXPECT_TRUE(FileExists(Resolve("c:\\vsx.dat")));
 }
 
 TEST_F(PrepareDriveTest, FileInPlaceOfDriveIsRunTimeError) {

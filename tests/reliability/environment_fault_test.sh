@@ -2,8 +2,8 @@
 # Faults of the world around the program, as one table of (command, fault,
 # starting state) with the one checker of lib.sh: a file-size limit, a
 # small disk that fills up, read-only files and folders (as another user,
-# immutable, on a read-only mount), and names already taken, links
-# planted where the program writes included.
+# immutable, on a read-only mount), names already taken, links planted
+# where the program writes included, and an ACL that cannot be set.
 #
 # Usage: environment_fault_test.sh PATH_TO_VSX_SCRIPTED
 TOOL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -327,6 +327,49 @@ while IFS='|' read -r name start setup command mask file want as check; do
   done
 done <<<"$MODE_CASES"
 [ -z "$SHM_ROOT" ] || rm -rf "$SHM_ROOT"
+
+# --- an ACL that cannot be carried -------------------------------------------------
+
+# Where the source's ACL cannot be set on the file made from it (a file
+# system without ACLs says EOPNOTSUPP, a user-space one may say EPERM), only
+# the owner keeps any bits: with the source's bits alone the people its ACL
+# shuts out would read the new file. No file system here refuses ACLs, so
+# the refusal is injected into fsetxattr, the one call that sets an ACL
+# (reading it, fgetxattr, works, so the source's ACL is known). Each row's
+# source has an ACL that shuts someone out whom its bits let in.
+pdata_deny_nobody() { chmod 644 "$1/c/vsx10/pdata.dat" && setfacl -m u:nobody:--- "$1/c/vsx10/pdata.dat"; }
+# name | start | set-up | command | file | error of fsetxattr | mode wanted | check
+ACL_REFUSED_CASES=$(
+  cat <<'EOF'
+encrypt a 0644 source whose ACL shuts nobody out, no ACL can be set|std|deny_nobody|encrypt|work/letter.VSX|EOPNOTSUPP|600|! reads 65534 65534 && ! reads 1000 1000
+encrypt -o likewise, the ACL refused with EPERM|std|deny_nobody|encrypt-o-cli|work/sent.VSX|EPERM|600|! reads 65534 65534
+encrypt a source of group::--- and mask::r--, no ACL can be set|std|group_shut|encrypt|work/letter.VSX|EOPNOTSUPP|600|! reads 65534 0 && group_of 0
+delete from a book of group 2000 with an ACL, no ACL can be set: the group is still carried|std|book_shared|delete|c/vsx10/records.dat|EOPNOTSUPP|600|group_of 2000 && ! reads 65534 65534
+new key over a 0644 personal data file whose ACL shuts nobody out, no ACL can be set|std|pdata_deny_nobody|newkey|c/vsx10/pdata.dat|EPERM|600|! reads 65534 65534
+EOF
+)
+if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:error=EPERM true 2>/dev/null ||
+  ! rel_have setfacl; then
+  rel_skip "an ACL that cannot be carried" "strace with fault injection, or setfacl, is missing"
+else
+  while IFS='|' read -r name start setup command file error want check; do
+    w=$(rel_new_world "$start")
+    $setup "$w" 0
+    rel_run "$w" "$command" strace -f -o /dev/null -e trace=fsetxattr \
+      -e inject=fsetxattr:error="$error" bash -c 'umask "$0" && exec "$@"' 022
+    F=$w/$file
+    got=$(stat -c %a "$F" 2>/dev/null)
+    if [ "$REL_RC" != 0 ]; then
+      rel_fail "$name" "exit $REL_RC" "$w/../err"
+    elif [ "$got" != "$want" ]; then
+      rel_fail "$name" "$file is $got, wanted $want"
+    elif ! eval "$check"; then
+      rel_fail "$name" "$check: $(getfacl -c "$F" 2>/dev/null | xargs) group $(stat -c %g "$F")"
+    else
+      rel_pass "$name ($want)"
+    fi
+  done <<<"$ACL_REFUSED_CASES"
+fi
 
 # --- the address book as a link ---------------------------------------------------
 

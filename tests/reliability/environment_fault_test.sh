@@ -271,6 +271,23 @@ pdata_of_2000() { chgrp 2000 "$1/c/vsx10/pdata.dat" && chmod 640 "$1/c/vsx10/pda
 # Whether a user (uid gid, no other groups) could read $F.
 reads() { setpriv --reuid="$1" --regid="$2" --clear-groups cat "$F" >/dev/null 2>&1; }
 group_of() { [ "$(stat -c %g "$F")" = "$1" ]; }
+# mode_verdict NAME WORLD FILE WANT CHECK: passes the case when the last
+# run ended with exit 0 and left FILE (in WORLD) with mode WANT, and CHECK
+# holds with $F the file.
+mode_verdict() {
+  local name=$1 w=$2 file=$3 want=$4 check=$5 got
+  F=$w/$file
+  got=$(stat -c %a "$F" 2>/dev/null)
+  if [ "$REL_RC" != 0 ]; then
+    rel_fail "$name" "exit $REL_RC" "$w/../err"
+  elif [ "$got" != "$want" ]; then
+    rel_fail "$name" "$file is $got, wanted $want"
+  elif ! eval "$check"; then
+    rel_fail "$name" "$check: $(getfacl -c "$F" 2>/dev/null | xargs) group $(stat -c %g "$F")"
+  else
+    rel_pass "$name ($want)"
+  fi
+}
 # name | start | set-up and its mode | command | umask | file | mode wanted | runs as | check
 MODE_CASES=$(
   cat <<'EOF'
@@ -313,17 +330,7 @@ while IFS='|' read -r name start setup command mask file want as check; do
       if [ "$groups" = - ]; then prefix+=(--clear-groups); else prefix+=(--groups="$groups"); fi
     fi
     rel_run "$w" "$command" "${prefix[@]}" bash -c 'umask "$0" && exec "$@"' "$mask"
-    F=$w/$file
-    got=$(stat -c %a "$F" 2>/dev/null)
-    if [ "$REL_RC" != 0 ]; then
-      rel_fail "$name on $fs" "exit $REL_RC" "$w/../err"
-    elif [ "$got" != "$want" ]; then
-      rel_fail "$name on $fs" "$file is $got, wanted $want"
-    elif ! eval "$check"; then
-      rel_fail "$name on $fs" "$check: $(getfacl -c "$F" 2>/dev/null | xargs) group $(stat -c %g "$F")"
-    else
-      rel_pass "$name on $fs ($want)"
-    fi
+    mode_verdict "$name on $fs" "$w" "$file" "$want" "$check"
   done
 done <<<"$MODE_CASES"
 [ -z "$SHM_ROOT" ] || rm -rf "$SHM_ROOT"
@@ -357,17 +364,7 @@ else
     $setup "$w" 0
     rel_run "$w" "$command" strace -f -o /dev/null -e trace=fsetxattr \
       -e inject=fsetxattr:error="$error" bash -c 'umask "$0" && exec "$@"' 022
-    F=$w/$file
-    got=$(stat -c %a "$F" 2>/dev/null)
-    if [ "$REL_RC" != 0 ]; then
-      rel_fail "$name" "exit $REL_RC" "$w/../err"
-    elif [ "$got" != "$want" ]; then
-      rel_fail "$name" "$file is $got, wanted $want"
-    elif ! eval "$check"; then
-      rel_fail "$name" "$check: $(getfacl -c "$F" 2>/dev/null | xargs) group $(stat -c %g "$F")"
-    else
-      rel_pass "$name ($want)"
-    fi
+    mode_verdict "$name" "$w" "$file" "$want" "$check"
   done <<<"$ACL_REFUSED_CASES"
 fi
 

@@ -25,12 +25,11 @@ std::optional<FileIdentity> IdentityOf(const ResolvedPath& path) {
 
 void AppendToFile(const ResolvedPath& path, std::string_view bytes) {
   const std::string& host = HostPathOrFail(path);
-  const std::string& dosPath = path.dos;
   // Only a file is appended to: opening anything else (a pipe waits for a
   // reader, a device may act on being opened) is not even tried, and the
   // open itself does not wait in case the name changes meanwhile.
   struct stat st;
-  const auto refuseNonFile = [&] { FailFileOperation(EACCES, dosPath, FileAction::kWrite); };
+  const auto refuseNonFile = [&] { FailFileOperation(EACCES, path, FileAction::kWrite); };
   if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) refuseNonFile();
   FdGuard file(open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (!file.IsOpen() && errno == ENXIO) refuseNonFile();  // a pipe after all
@@ -42,8 +41,8 @@ void AppendToFile(const ResolvedPath& path, std::string_view bytes) {
     whole.Commit(NameRule::kNew);
     return;
   }
-  if (!file.IsOpen()) FailFileOperation(errno, dosPath, FileAction::kWrite);
-  if (fstat(file.Get(), &st) != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  if (!file.IsOpen()) FailFileOperation(errno, path, FileAction::kWrite);
+  if (fstat(file.Get(), &st) != 0) FailFileOperation(errno, path, FileAction::kWrite);
   if (!S_ISREG(st.st_mode)) refuseNonFile();
 
   // One write, so that a record is never split by a second writer. A write
@@ -52,7 +51,7 @@ void AppendToFile(const ResolvedPath& path, std::string_view bytes) {
   // is reported.
   const auto takeBack = [&](int error) {
     if (ftruncate(file.Get(), st.st_size) == 0) fsync(file.Get());
-    FailFileOperation(error, dosPath, FileAction::kWrite);
+    FailFileOperation(error, path, FileAction::kWrite);
   };
   ssize_t n;
   do {
@@ -61,12 +60,12 @@ void AppendToFile(const ResolvedPath& path, std::string_view bytes) {
   if (n < 0) takeBack(errno);
   if (static_cast<std::size_t>(n) != bytes.size()) takeBack(ENOSPC);
   if (fsync(file.Get()) != 0) takeBack(errno);
-  if (file.Close() != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  if (file.Close() != 0) FailFileOperation(errno, path, FileAction::kWrite);
 }
 
 void RemoveFileName(const ResolvedPath& path) {
   if (unlink(HostPathOrFail(path).c_str()) != 0) {
-    FailFileOperation(errno, path.dos, FileAction::kWrite);
+    FailFileOperation(errno, path, FileAction::kWrite);
   }
 }
 
@@ -79,9 +78,7 @@ void EraseFile(const ResolvedPath& path) {
 
 void CheckReplaceable(const ResolvedPath& path, Links links, OldFileMode oldMode) {
   const std::string host = ReplacedHostPath(HostPathOrFail(path), links);
-  const auto refuse = [&path](int error) {
-    FailFileOperation(error, path.dos, FileAction::kWrite);
-  };
+  const auto refuse = [&path](int error) { FailFileOperation(error, path, FileAction::kWrite); };
   if (access(SplitHost(host).first.c_str(), W_OK | X_OK) != 0) refuse(errno);
   struct stat st;
   if (lstat(host.c_str(), &st) != 0) return;

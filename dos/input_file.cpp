@@ -54,7 +54,7 @@ FdGuard InputFile::TakeDescriptor() && {
 InputFile InputFile::Open(const ResolvedPath& path) {
   FileIdentity identity;
   const int fd = OpenForReading(HostPathOrFail(path), identity);
-  if (fd < 0) FailFileOperation(errno, path.dos, FileAction::kRead);
+  if (fd < 0) FailFileOperation(errno, path, FileAction::kRead);
   return InputFile(fd, path.dos, identity);
 }
 

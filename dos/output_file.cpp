@@ -113,7 +113,7 @@ OutputFile OutputFile::CreateAt(const ResolvedPath& name, const std::string& hos
   if (last.empty() || last == "." || last == "..") FailWithCode(kDosAccessDenied, dosPath);
   out.hostName_ = std::move(last);
   out.folder_ = WorkFolder(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!out.folder_.IsOpen()) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  if (!out.folder_.IsOpen()) FailFileOperation(errno, name, FileAction::kWrite);
   const int dirFd = out.folder_.Fd();
 
   int fd = -1;
@@ -136,10 +136,10 @@ OutputFile OutputFile::CreateAt(const ResolvedPath& name, const std::string& hos
         break;
       }
     }
-    if (fd < 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+    if (fd < 0) FailFileOperation(errno, name, FileAction::kWrite);
     out.state_ = State::kWorkNamed;
   } else {
-    FailFileOperation(errno, dosPath, FileAction::kWrite);
+    FailFileOperation(errno, name, FileAction::kWrite);
   }
   out.fd_ = FdGuard(fd);
   out.buffer_ = PageBlock(kFirstBufferSize);
@@ -155,9 +155,9 @@ void OutputFile::WriteAll(const std::uint8_t* bytes, std::size_t count) {
       written_ += n;
       StartWriteback();
     } else if (n == 0) {
-      FailFileOperation(ENOSPC, name_.dos, FileAction::kWrite);
+      FailFileOperation(ENOSPC, name_, FileAction::kWrite);
     } else if (errno != EINTR) {
-      FailFileOperation(errno, name_.dos, FileAction::kWrite);
+      FailFileOperation(errno, name_, FileAction::kWrite);
     }
   }
 }
@@ -184,7 +184,7 @@ void OutputFile::StartWriteback() {
     const unsigned wait =
         SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
     if (sync_file_range(fd, from, upTo - from, wait) != 0) {
-      FailFileOperation(errno, name_.dos, FileAction::kWrite);
+      FailFileOperation(errno, name_, FileAction::kWrite);
     }
     posix_fadvise(fd, from, upTo - from, POSIX_FADV_DONTNEED);
     forgotten_ = upTo;
@@ -227,7 +227,7 @@ void OutputFile::Finish() {
   // Applied before the file has a visible name, so that no one sees it with
   // other permissions, and a file that is read-only at the end still works.
   if (const int error = GiveAccess(fd_.Get(), mode_, access_); error != 0) {
-    FailFileOperation(error, name_.dos, FileAction::kWrite);
+    FailFileOperation(error, name_, FileAction::kWrite);
   }
   finished_ = true;
 }
@@ -235,7 +235,7 @@ void OutputFile::Finish() {
 void OutputFile::Sync() {
   Finish();
   if (synced_) return;
-  if (fsync(fd_.Get()) != 0) FailFileOperation(errno, name_.dos, FileAction::kWrite);
+  if (fsync(fd_.Get()) != 0) FailFileOperation(errno, name_, FileAction::kWrite);
   synced_ = true;
 }
 
@@ -248,7 +248,7 @@ void OutputFile::Complete(Durability durability) {
     // mostly waits. A failure here is the file's, as the group's sync would
     // not tell it apart.
     if (sync_file_range(fd_.Get(), writebackStart_, 0, SYNC_FILE_RANGE_WRITE) != 0) {
-      FailFileOperation(errno, name_.dos, FileAction::kWrite);
+      FailFileOperation(errno, name_, FileAction::kWrite);
     }
   }
   buffer_ = PageBlock();
@@ -262,7 +262,7 @@ void OutputFile::ConfirmSynced() {
   const unsigned wait =
       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
   if (sync_file_range(fd_.Get(), 0, 0, wait) != 0) {
-    FailFileOperation(errno, name_.dos, FileAction::kWrite);
+    FailFileOperation(errno, name_, FileAction::kWrite);
   }
   synced_ = true;
 }
@@ -276,7 +276,7 @@ void OutputFile::LinkToWorkName() {
     }
     if (errno != EEXIST) break;
   }
-  FailFileOperation(errno, name_.dos, FileAction::kWrite);
+  FailFileOperation(errno, name_, FileAction::kWrite);
 }
 
 void OutputFile::Stage() {
@@ -287,7 +287,7 @@ void OutputFile::Stage() {
 }
 
 void OutputFile::Publish(NameRule rule, FolderSync sync) {
-  if (!PublishUnlessTaken(rule, sync)) FailFileOperation(EEXIST, name_.dos, FileAction::kWrite);
+  if (!PublishUnlessTaken(rule, sync)) FailFileOperation(EEXIST, name_, FileAction::kWrite);
 }
 
 bool OutputFile::CommitUnlessTaken() {
@@ -301,7 +301,7 @@ bool OutputFile::PublishUnlessTaken(NameRule rule, FolderSync sync) {
   // Another program took the name since it was checked.
   const auto failedOrTaken = [this] {
     if (errno == EEXIST) return false;
-    FailFileOperation(errno, name_.dos, FileAction::kWrite);
+    FailFileOperation(errno, name_, FileAction::kWrite);
   };
   if (rule == NameRule::kNew && state_ == State::kUnnamed) {
     if (LinkUnnamed(fd_.Get(), dirFd, hostName_) != 0) return failedOrTaken();
@@ -311,7 +311,7 @@ bool OutputFile::PublishUnlessTaken(NameRule rule, FolderSync sync) {
     const char* to = hostName_.c_str();
     if (rule == NameRule::kReplace) {
       if (renameat(dirFd, from, dirFd, to) != 0) {
-        FailFileOperation(errno, name_.dos, FileAction::kWrite);
+        FailFileOperation(errno, name_, FileAction::kWrite);
       }
     } else if (renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) != 0) {
       if (errno != EINVAL && errno != ENOSYS) return failedOrTaken();
@@ -319,7 +319,7 @@ bool OutputFile::PublishUnlessTaken(NameRule rule, FolderSync sync) {
       // replaces a name either; the work name is then removed here, or with
       // the folder if that fails.
       if (linkat(dirFd, from, dirFd, to, 0) != 0) return failedOrTaken();
-      if (unlinkat(dirFd, from, 0) != 0) FailFileOperation(errno, name_.dos, FileAction::kWrite);
+      if (unlinkat(dirFd, from, 0) != 0) FailFileOperation(errno, name_, FileAction::kWrite);
     }
     folder_.LetGoWorkName();
   }
@@ -353,7 +353,7 @@ bool OutputFile::Retarget(const ResolvedPath& path) {
 
 FileIdentity OutputFile::Identity() const {
   struct stat st;
-  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, name_.dos, FileAction::kWrite);
+  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, name_, FileAction::kWrite);
   return {st.st_dev, st.st_ino};
 }
 

@@ -46,10 +46,11 @@ std::string ParentFolder(const std::string& hostPath) {
 }
 
 // A missing name is "file not found" only where its folder exists; a missing
-// folder (or drive) is "path not found".
-int MissingNameCode(std::string_view dosPath) {
-  if (dosPath.empty()) return kDosFileNotFound;
-  const std::optional<std::string> host = HostPath(dosPath);
+// folder (or drive) is "path not found". The folder is the one the failed
+// operation looked in, as `path` found it.
+int MissingNameCode(const ResolvedPath& path) {
+  if (path.dos.empty()) return kDosFileNotFound;
+  const std::optional<std::string>& host = path.host;
   if (!host) return kDosPathNotFound;
   struct stat st;
   if (stat(ParentFolder(*host).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -89,8 +90,13 @@ int DosErrorNumber(int hostErrno, FileAction action) {
 }
 
 void FailFileOperation(int hostErrno, std::string_view dosPath, FileAction action) {
-  if (hostErrno == ENOENT) FailWithCode(MissingNameCode(dosPath), dosPath);
+  if (hostErrno == ENOENT) FailWithCode(MissingNameCode(Resolve(dosPath)), dosPath);
   FailWithCode(DosErrorNumber(hostErrno, action), dosPath);
+}
+
+void FailFileOperation(int hostErrno, const ResolvedPath& path, FileAction action) {
+  if (hostErrno == ENOENT) FailWithCode(MissingNameCode(path), path.dos);
+  FailWithCode(DosErrorNumber(hostErrno, action), path.dos);
 }
 
 void FailWithCode(int dosCode, std::string_view dosPath) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/resolved_path.h"
+
 namespace vsx {
 
 // DOS error numbers the program reports.
@@ -38,8 +40,12 @@ enum class FileAction { kRead, kWrite };
 // The DOS error number for a host `errno` met while reading or writing.
 int DosErrorNumber(int hostErrno, FileAction action);
 
-// Throws the run-time error for `hostErrno` on `dosPath` (CP437).
+// Throws the run-time error for `hostErrno` on `dosPath` (CP437). A name
+// found missing is told apart from a missing folder in the folder that
+// `path` found, where the operation has it; from `dosPath` found anew
+// otherwise.
 [[noreturn]] void FailFileOperation(int hostErrno, std::string_view dosPath, FileAction action);
+[[noreturn]] void FailFileOperation(int hostErrno, const ResolvedPath& path, FileAction action);
 [[noreturn]] void FailWithCode(int dosCode, std::string_view dosPath);
 // The error that `FailWithCode` throws.
 RunTimeError RunTimeErrorFor(int dosCode, std::string_view dosPath);

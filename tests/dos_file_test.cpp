@@ -508,6 +508,23 @@ TEST_F(DosFileTest, EachStepActsOnTheFileThatWasFound) {
   }
 }
 
+// A missing name is told from a missing folder in the folder the failed
+// step looked in: "c:\data" found no folder, so opening or appending to
+// "c:\data\f.dat" finds no path, though a folder "DATA" that the same
+// DOS path would find now appeared meanwhile.
+TEST_F(DosFileTest, AMissingFolderIsTheOneTheStepLookedIn) {
+  const ResolvedPath found = Resolve("c:\\data\\f.dat");
+  ASSERT_EQ(mkdir(Host("DATA").c_str(), 0700), 0);
+  const std::function<void()> steps[] = {[&] { InputFile::Open(found); },
+                                         [&] { AppendToFile(found, "x"); }};
+  for (const auto& step : steps) {
+    const std::optional<RunTimeError> error = ErrorOf(step);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code, 3) << error->line;
+  }
+  EXPECT_EQ(Names(Host("DATA")), std::vector<std::string>{});
+}
+
 // The check before a replacement is of the file that is then replaced: a
 // read-only file found by its case stays protected when a writable file
 // takes the name that the same DOS path finds first.

@@ -362,8 +362,10 @@ else
   while IFS='|' read -r name start setup command file error want check; do
     w=$(rel_new_world "$start")
     $setup "$w" 0
-    rel_run "$w" "$command" strace -f -o /dev/null -e trace=fsetxattr \
-      -e inject=fsetxattr:error="$error" bash -c 'umask "$0" && exec "$@"' 022
+    # The leak check of a sanitized build cannot run under a tracer.
+    rel_run "$w" "$command" env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+      strace -f -o /dev/null -e trace=fsetxattr -e inject=fsetxattr:error="$error" \
+      bash -c 'umask "$0" && exec "$@"' 022
     mode_verdict "$name" "$w" "$file" "$want" "$check"
   done <<<"$ACL_REFUSED_CASES"
 fi

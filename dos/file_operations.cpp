@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -76,8 +78,16 @@ void EraseFile(const ResolvedPath& path) {
   if (folder.IsOpen()) SyncFolder(folder.Get(), path.dos);
 }
 
-void CheckReplaceable(const ResolvedPath& path, Links links, OldFileMode oldMode) {
-  const std::string host = ReplacedHostPath(HostPathOrFail(path), links);
+ResolvedPath FollowLinks(const ResolvedPath& path) {
+  struct stat st;
+  if (!path.host || lstat(path.host->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char target[PATH_MAX];
+  if (realpath(path.host->c_str(), target) == nullptr) return path;
+  return {path.dos, std::string(target)};
+}
+
+void CheckReplaceable(const ResolvedPath& path, OldFileMode oldMode) {
+  const std::string& host = HostPathOrFail(path);
   const auto refuse = [&path](int error) { FailFileOperation(error, path, FileAction::kWrite); };
   if (access(SplitHost(host).first.c_str(), W_OK | X_OK) != 0) refuse(errno);
   struct stat st;

@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "dos/file_identity.h"
-#include "dos/links.h"
 #include "dos/resolved_path.h"
 
 namespace vsx {
@@ -32,11 +31,17 @@ void RemoveFileName(const ResolvedPath& path);
 // not be named or must not be: something other than a file holds the name
 // (a folder, a pipe), the folder takes no new names, or, unless
 // `OldFileMode::kIgnored`, the user made the file read-only (it may not be
-// written, or has no write permission for anyone). `links` as for
-// `OutputFile::CreateReplacement`. A free name passes.
+// written, or has no write permission for anyone). A free name passes. A
+// link at `path` is itself the name replaced (see `FollowLinks`).
 enum class OldFileMode { kProtects, kIgnored };
-void CheckReplaceable(const ResolvedPath& path, Links links = Links::kReplace,
-                      OldFileMode oldMode = OldFileMode::kProtects);
+void CheckReplaceable(const ResolvedPath& path, OldFileMode oldMode = OldFileMode::kProtects);
+
+// The file that a link at `path` leads to (through every link on the way),
+// under `path`'s DOS name: replacing it rewrites the file where it lies and
+// the link stays. `path` itself where no link is there, or one that leads
+// nowhere. A command that reads a file through a link and then rewrites it
+// follows the link once, so that the file read is the file replaced.
+ResolvedPath FollowLinks(const ResolvedPath& path);
 
 // A run stopped by force (a kill, a power cut) between giving a file a
 // hidden work name and its final one leaves that work file behind. This

@@ -1,13 +1,10 @@
 #include "dos/host_file.h"
 
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <ctime>
 #include <optional>
 
@@ -33,16 +30,6 @@ std::pair<std::string, std::string> SplitHost(const std::string& host) {
   const std::size_t slash = host.rfind('/');
   if (slash == std::string::npos) return {".", host};
   return {slash == 0 ? "/" : host.substr(0, slash), host.substr(slash + 1)};
-}
-
-std::string ReplacedHostPath(const std::string& host, Links links) {
-  struct stat st;
-  if (links != Links::kFollow || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-    return host;
-  }
-  char resolved[PATH_MAX];
-  if (realpath(host.c_str(), resolved) == nullptr) return host;
-  return resolved;
 }
 
 void SyncFolder(int dirFd, std::string_view dosPath) {

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <utility>
 
-#include "dos/links.h"
 #include "dos/resolved_path.h"
 
 namespace vsx {
@@ -18,11 +17,6 @@ const std::string& HostPathOrFail(const ResolvedPath& path);
 
 // The folder and the last part of a host path.
 std::pair<std::string, std::string> SplitHost(const std::string& host);
-
-// The host path that replacing `host` names: `host` itself, or with
-// `Links::kFollow` the file a link there leads to (through every link on
-// the way). A link that leads nowhere is itself the name.
-std::string ReplacedHostPath(const std::string& host, Links links);
 
 // Syncs an open folder, so that a name made or removed in it lasts; a
 // failure is a run-time error on `dosPath`.

@@ -84,9 +84,8 @@ OutputFile OutputFile::Create(const ResolvedPath& path, mode_t mode) {
   return CreateAt(path, HostPathOrFail(path), mode & ~CurrentUmask());
 }
 
-OutputFile OutputFile::CreateReplacement(const ResolvedPath& path, mode_t newFileMode,
-                                         Links links) {
-  const std::string host = ReplacedHostPath(HostPathOrFail(path), links);
+OutputFile OutputFile::CreateReplacement(const ResolvedPath& path, mode_t newFileMode) {
+  const std::string& host = HostPathOrFail(path);
   struct stat st;
   // The old file's bits as they are: whoever set them chose them, and the
   // umask is only for files that are new.

@@ -18,7 +18,6 @@
 #include "dos/file_access.h"
 #include "dos/file_guards.h"
 #include "dos/file_identity.h"
-#include "dos/links.h"
 #include "dos/page_block.h"
 #include "dos/resolved_path.h"
 
@@ -40,9 +39,8 @@ class OutputFile {
   // A new file that will replace the file at `path` (name it with
   // `NameRule::kReplace`): it gets the permission bits of the file it
   // replaces, as they are, or `newFileMode` less the umask where there is
-  // none. With `Links::kFollow` a link at `path` stays and the file it
-  // leads to is the one replaced.
-  static OutputFile CreateReplacement(const ResolvedPath& path, mode_t newFileMode, Links links);
+  // none. A link at `path` is itself replaced (see `FollowLinks`).
+  static OutputFile CreateReplacement(const ResolvedPath& path, mode_t newFileMode);
 
   void Write(std::span<const std::uint8_t> bytes);
   void Write(std::string_view bytes);

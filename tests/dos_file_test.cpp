@@ -478,7 +478,7 @@ TEST_F(DosFileTest, EachStepActsOnTheFileThatWasFound) {
       {"append", "old", [](const ResolvedPath& path) { AppendToFile(path, "new"); }, "oldnew"},
       {"replace", "old",
        [](const ResolvedPath& path) {
-         OutputFile out = OutputFile::CreateReplacement(path, 0600, Links::kReplace);
+         OutputFile out = OutputFile::CreateReplacement(path, 0600);
          out.Write("new");
          out.Commit(NameRule::kReplace);
        },
@@ -506,6 +506,29 @@ TEST_F(DosFileTest, EachStepActsOnTheFileThatWasFound) {
     EXPECT_EQ(Read(Host("DATA/f.dat")), c.found);
     EXPECT_EQ(Names(Host("data")), std::vector<std::string>{});
   }
+}
+
+// A link is followed once for a rewrite: the file it led to then is the
+// one replaced, though the link leads elsewhere by the time of the rename,
+// and the link stays. A link that leads nowhere is its own name.
+TEST_F(DosFileTest, ALinkFollowedOnceLeadsTheRewriteToOneFile) {
+  Write(Host("a.dat"), "old a");
+  Write(Host("b.dat"), "old b");
+  ASSERT_EQ(symlink("a.dat", Host("book.dat").c_str()), 0);
+  const ResolvedPath where = FollowLinks(Resolve("c:\\book.dat"));
+  EXPECT_EQ(where.dos, "c:\\book.dat");
+  ASSERT_EQ(unlink(Host("book.dat").c_str()), 0);
+  ASSERT_EQ(symlink("b.dat", Host("book.dat").c_str()), 0);
+  CheckReplaceable(where);
+  OutputFile out = OutputFile::CreateReplacement(where, 0600);
+  out.Write("new");
+  out.Commit(NameRule::kReplace);
+  EXPECT_EQ(Read(Host("a.dat")), "new");
+  EXPECT_EQ(Read(Host("b.dat")), "old b");
+  EXPECT_EQ(std::filesystem::read_symlink(Host("book.dat")), "b.dat");
+
+  ASSERT_EQ(symlink("nowhere.dat", Host("dangling.dat").c_str()), 0);
+  EXPECT_EQ(FollowLinks(Resolve("c:\\dangling.dat")).host, Host("dangling.dat"));
 }
 
 // A missing name is told from a missing folder in the folder the failed

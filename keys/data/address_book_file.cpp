@@ -59,18 +59,20 @@ DeleteResult DeleteAddressRecord(const AddressBookSlots& seen, int slot) {
   const std::optional<ListedRecord> record = ListedRecordAt(seen, slot);
   if (!record) return DeleteResult::kNoSuchRecord;
   // A missing book has nothing to take out, and no lock is needed to say so.
-  // The book is found once: the file read is the file replaced.
   const ResolvedPath path = Resolve(kAddressBookPath);
   if (!FileExists(path)) return DeleteResult::kNoSuchRecord;
   const DriveLock lock(kAddressBookPath);
-  if (!FileExists(path)) return DeleteResult::kNoSuchRecord;
-  CheckReplaceable(path, Links::kFollow);
-  InputFile book = InputFile::Open(path);
+  // The book is rewritten where a link at its name leads, and is found
+  // once: the file read is the file replaced.
+  const ResolvedPath where = FollowLinks(path);
+  if (!FileExists(where)) return DeleteResult::kNoSuchRecord;
+  CheckReplaceable(where);
+  InputFile book = InputFile::Open(where);
   const auto next = [&book] { return book.ReadByte(); };
   const int number = FindListedRecord(next, *record);
   if (number == 0) return DeleteResult::kNoSuchRecord;
   book.Rewind();
-  OutputFile rewrite = OutputFile::CreateReplacement(path, 0600, Links::kFollow);
+  OutputFile rewrite = OutputFile::CreateReplacement(where, 0600);
   CopyBookWithout(next, number, [&rewrite](std::string_view piece) { rewrite.Write(piece); });
   rewrite.Commit(NameRule::kReplace);
   return DeleteResult::kDeleted;

@@ -33,7 +33,7 @@ namespace {
 // own mode (0400) does not protect it.
 void CheckPairTargets(const ResolvedPath& personalData, const ResolvedPath& privateKey) {
   CheckReplaceable(personalData);
-  CheckReplaceable(privateKey, Links::kReplace, OldFileMode::kIgnored);
+  CheckReplaceable(privateKey, OldFileMode::kIgnored);
 }
 
 std::span<const std::uint8_t> Bytes(const std::string& s) {

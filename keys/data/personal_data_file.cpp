@@ -23,7 +23,7 @@ SenderData ReadSenderData(const ResolvedPath& file) {
 }
 
 OutputFile StartPersonalDataFile(const ResolvedPath& file, std::string_view userName) {
-  OutputFile out = OutputFile::CreateReplacement(file, 0644, Links::kReplace);
+  OutputFile out = OutputFile::CreateReplacement(file, 0644);
   out.Write(userName);
   out.Write("\r\n");
   return out;

@@ -15,9 +15,12 @@ namespace vsx {
 
 int LockFileInFolder(int folderFd, std::string_view dosPath, std::string_view flockWhy) {
   for (;;) {
-    // Never through a link, and never blocking on a pipe planted there.
+    // Never through a link, and never blocking on a pipe planted there. It
+    // holds nothing, so it takes the bits any new file gets (0666 less the
+    // umask, or the folder's default ACL): where a folder is shared, its
+    // members can open it to lock, as they can write the files it guards.
     const int fd = openat(folderFd, kLockFileName,
-                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0600);
+                          O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
     struct stat held;
     if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {

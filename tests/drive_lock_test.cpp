@@ -125,8 +125,9 @@ class LockFileTest : public DriveLockTest {
   int folderFd_ = -1;
 };
 
-// With no book yet the lock is still to be had: the lock file is made, 0600,
-// a second holder waits for the first, and the lock file stays (it is never
+// With no book yet the lock is still to be had: the lock file is made with
+// the bits of any new file (0666 less the umask), a second holder waits for
+// the first, and the lock file stays (it is never
 // replaced, so that every program locks the same file).
 TEST_F(LockFileTest, MadeOnFirstUseItExcludesASecondHolderAndStays) {
   ASSERT_FALSE(Exists(Host(kBook)));
@@ -134,7 +135,9 @@ TEST_F(LockFileTest, MadeOnFirstUseItExcludesASecondHolderAndStays) {
   struct stat made {};
   ASSERT_EQ(stat(LockPath().c_str(), &made), 0);
   EXPECT_TRUE(S_ISREG(made.st_mode));
-  EXPECT_EQ(made.st_mode & 07777, 0600u);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(made.st_mode & 07777, 0666u & ~mask);
 
   Waiter second;
   StartWaiter(second);

@@ -26,8 +26,8 @@ void ForEntry(CommitEntry& entry, Step step) {
   }
 }
 
-void Fail(CommitEntry& entry, int error, std::string_view dosPath) {
-  ForEntry(entry, [&] { FailFileOperation(error, dosPath, FileAction::kWrite); });
+void Fail(CommitEntry& entry, int error, const ResolvedPath& path) {
+  ForEntry(entry, [&] { FailFileOperation(error, path, FileAction::kWrite); });
 }
 
 FileIdentity FolderOf(int dirFd) {
@@ -116,7 +116,7 @@ WholeSyncs SyncLeftOutputs(std::span<CommitEntry> entries,
       synced = errors.end() - 1;
     }
     if (synced->second != 0) {
-      Fail(entry, synced->second, entry.output.Path());
+      Fail(entry, synced->second, entry.output.Name());
     } else {
       ForEntry(entry, [&] { entry.output.ConfirmSynced(); });
     }
@@ -157,7 +157,7 @@ void NameOutputs(std::span<CommitEntry> entries, const std::vector<FileIdentity>
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].failure || entries[i].taken) continue;
     const int error = folders[folderOf[i]].error;
-    if (error != 0) Fail(entries[i], error, entries[i].output.Path());
+    if (error != 0) Fail(entries[i], error, entries[i].output.Name());
   }
 }
 
@@ -177,7 +177,7 @@ void EraseSources(std::span<CommitEntry> entries, const WholeSyncs& whole) {
     const std::string folderPath = SplitHost(HostPathOrFail(name)).first;
     FdGuard folder(open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder.IsOpen()) {
-      Fail(entry, errno, name.dos);
+      Fail(entry, errno, name);
       continue;
     }
     folderOf[i] = FolderIndex(folders, FolderOf(folder.Get()));
@@ -193,7 +193,7 @@ void EraseSources(std::span<CommitEntry> entries, const WholeSyncs& whole) {
     entry.readPin = FdGuard();
     if (!folderOf[i]) continue;
     const int error = folders[*folderOf[i]].error;
-    if (error != 0) Fail(entry, error, entry.eraseName->dos);
+    if (error != 0) Fail(entry, error, *entry.eraseName);
   }
 }
 

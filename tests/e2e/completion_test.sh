@@ -206,18 +206,27 @@ EOF
   terminal_cases zsh
   complete_list "vsx128 decrypt " "letter.VSX memo.vsx sub/" "letter.txt" zsh Tab
   # The options zsh lists after "-", against the parser as above.
+  zsh_options() {
+    e2e_screen | grep -oE -- '(^| )--?[a-z][a-z-]*' | tr -d ' ' | grep -vxF -- -h | sort -u
+  }
   while read -r form; do
-    # The first Tab puts in what the options share, the second lists them.
-    type_line "vsx128 $form -" zsh
-    e2e_keys Tab
-    sleep 0.3
-    e2e_keys Tab
-    sleep 0.3
-    offered=$(e2e_screen | grep -oE -- '(^| )--?[a-z][a-z-]*' | tr -d ' ' | grep -vxF -- -h |
-      sort -u)
     expected=$(for option in $candidates; do
       if takes "$form" "$option"; then echo "$option"; fi
     done | sort -u)
+    # The first Tab puts in what the options share or lists them; either
+    # changes the screen. The second, sent only then (it would otherwise
+    # come as typeahead to the first), lists them.
+    type_line "vsx128 $form -" zsh
+    typed=$(e2e_screen)
+    e2e_keys Tab
+    e2e_until "zsh, vsx128 $form - + Tab: the screen did not change" \
+      eval '[ "$(e2e_screen)" != "$typed" ]'
+    e2e_keys Tab
+    deadline=$((SECONDS + E2E_TIMEOUT))
+    until offered=$(zsh_options) && [ "$offered" = "$expected" ]; do
+      [ "$SECONDS" -lt "$deadline" ] || break
+      sleep 0.05
+    done
     [ "$offered" = "$expected" ] ||
       fail "zsh, vsx128 $form -: offers [$(echo $offered)], the program takes [$(echo $expected)]"
   done <<<"$forms"

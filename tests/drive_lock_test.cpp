@@ -7,11 +7,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -107,19 +109,47 @@ class LockFileTest : public DriveLockTest {
   int Lock() const { return LockFileInFolder(folderFd_, kBook, "flock: refused"); }
   std::string LockPath() const { return Folder() + "/" + kLockFileName; }
 
-  // A holder in a thread of its own, started and given time to reach its
-  // wait for the lock; `done` says whether it has the lock yet.
+  // A holder in a thread of its own; `done` says whether it has the lock
+  // yet.
   struct Waiter {
     std::atomic<bool> done{false};
+    std::atomic<pid_t> tid{0};
     int fd = -1;
     std::thread thread;
   };
   void StartWaiter(Waiter& waiter) const {
     waiter.thread = std::thread([this, &waiter] {
+      waiter.tid = static_cast<pid_t>(::syscall(SYS_gettid));
       waiter.fd = Lock();
       waiter.done = true;
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  // Waits until the waiter has the lock or sleeps waiting for the lock of
+  // the file numbered `inode`, so that what a test does next meets it in
+  // that wait however late the thread was scheduled.
+  static void UntilWaiting(const Waiter& waiter, ino_t inode) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!waiter.done && !(waiter.tid != 0 && WaitsForLockOf(waiter.tid, inode))) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the waiter never reached its lock";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // Whether thread `tid` of this process sleeps in a blocking lock of the
+  // file numbered `inode`: its call, as /proc shows it while it sleeps, is
+  // fcntl(fd, F_OFD_SETLKW, ...) on a descriptor of that file.
+  static bool WaitsForLockOf(pid_t tid, ino_t inode) {
+    std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    std::string fd;
+    std::string command;
+    if (!(call >> number >> fd >> command) || number != SYS_fcntl ||
+        std::stol(command, nullptr, 16) != F_OFD_SETLKW) {
+      return false;
+    }
+    struct stat target {};
+    return stat(("/proc/self/fd/" + std::to_string(std::stol(fd, nullptr, 16))).c_str(), &target) ==
+               0 &&
+           target.st_ino == inode;
   }
 
   int folderFd_ = -1;
@@ -141,6 +171,7 @@ TEST_F(LockFileTest, MadeOnFirstUseItExcludesASecondHolderAndStays) {
 
   Waiter second;
   StartWaiter(second);
+  UntilWaiting(second, made.st_ino);
   EXPECT_FALSE(second.done) << "the second holder did not wait for the first";
   close(first);
   second.thread.join();
@@ -159,14 +190,21 @@ TEST_F(LockFileTest, MadeOnFirstUseItExcludesASecondHolderAndStays) {
 // program that holds that one.
 TEST_F(LockFileTest, AFileReplacedAtTheNameIsNotLockedStale) {
   int first = Lock();
+  struct stat old {};
+  ASSERT_EQ(stat(LockPath().c_str(), &old), 0);
   Waiter second;
-  StartWaiter(second);  // waits on the file that is about to be replaced
+  StartWaiter(second);
+  UntilWaiting(second, old.st_ino);  // on the file that is about to be replaced
   const std::string replacement = Folder() + "/new";
   WriteFile(replacement, "");
   ASSERT_EQ(rename(replacement.c_str(), LockPath().c_str()), 0);
   int third = Lock();  // the file now at the name is free: taken at once
+  struct stat now {};
+  ASSERT_EQ(stat(LockPath().c_str(), &now), 0);
   close(first);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  // Woken with the old file's lock, the second holder must go on to wait
+  // for the lock of the file now at the name.
+  UntilWaiting(second, now.st_ino);
   EXPECT_FALSE(second.done) << "the lock of a file no longer at the name was taken as held";
   close(third);
   second.thread.join();

@@ -34,7 +34,7 @@ constexpr std::size_t kLargestGroup = 1024;
 constexpr rlim_t kDescriptorsPerFile = 3;
 constexpr rlim_t kOtherDescriptors = 64;
 
-FileOutcome RunOne(const std::string& shown, const FileWork& work) {
+FileOutcome WorkOn(const std::string& shown, const FileWork& work) {
   try {
     return work(shown, ProgramPath(shown));
   } catch (const RunTimeError& failure) {
@@ -50,6 +50,23 @@ FileOutcome RunOne(const std::string& shown, const FileWork& work) {
     PrintMessage(shown, line);
     return {failure.code, {}};
   }
+}
+
+// The work on one file, what it tells on standard error kept with its
+// outcome, to be written in the order of the files.
+FileOutcome RunOne(const std::string& shown, const FileWork& work) {
+  std::string messages;
+  std::optional<FileOutcome> outcome;
+  try {
+    const MessageHold hold(messages);
+    outcome = WorkOn(shown, work);
+  } catch (...) {
+    // The program's own failure: what the file told goes before it.
+    PrintHeldMessages(messages);
+    throw;
+  }
+  outcome->messages = std::move(messages);
+  return std::move(*outcome);
 }
 
 // Files that must go one after another (those of one group, in order):
@@ -155,6 +172,14 @@ class Schedule {
 
   std::exception_ptr Unexpected() const { return unexpected_; }
 
+  // What the program had to say of the files done by then, once every
+  // thread has stopped: after the program's own failure, the files after
+  // the first one not done are not waited for.
+  void HandTheRest() {
+    for (const auto& [i, told] : unhanded_) Hand(told);
+    unhanded_.clear();
+  }
+
   int Code() const { return firstFailure_ ? firstFailure_->second : kExitOk; }
 
  private:
@@ -216,30 +241,48 @@ class Schedule {
     for (std::size_t k = 0; k < group.size(); ++k) {
       const std::size_t i = group[k];
       FileOutcome outcome = std::move(held[k]);
-      if (entries[k].failure) {
-        PrintMessage(files_[i], entries[k].failure->line);
-        outcome = {entries[k].failure->code, {}};
-      } else if (entries[k].taken) {
-        outcome = outcome.ifTaken ? outcome.ifTaken() : FileOutcome{kExitNameInUse, {}};
+      std::string messages = std::move(outcome.messages);
+      {
+        const MessageHold hold(messages);
+        if (entries[k].failure) {
+          PrintMessage(files_[i], entries[k].failure->line);
+          outcome = {entries[k].failure->code, {}};
+        } else if (entries[k].taken) {
+          outcome = outcome.ifTaken ? outcome.ifTaken() : FileOutcome{kExitNameInUse, {}};
+        }
       }
+      outcome.messages = std::move(messages);
       Settle(i, std::move(outcome));
     }
     return true;
   }
 
-  // File `i` is done: the next of its group may start, and every result up
-  // to the first file not done is handed on.
+  // A file's messages and its result line, kept until it is its turn.
+  struct Told {
+    std::string messages;
+    std::string result;
+  };
+
+  void Hand(const Told& told) {
+    PrintHeldMessages(told.messages);
+    if (!told.result.empty()) sink_(told.result);
+  }
+
+  // File `i` is done: the next of its group may start, and what was told of
+  // every file up to the first file not done is handed on.
   void Settle(std::size_t i, FileOutcome outcome) {
     done_[i] = true;
     if (outcome.code != kExitOk && (!firstFailure_ || i < firstFailure_->first)) {
       firstFailure_.emplace(i, outcome.code);
     }
-    if (!outcome.result.empty()) unhanded_.emplace(i, std::move(outcome.result));
+    if (!outcome.result.empty() || !outcome.messages.empty()) {
+      unhanded_.emplace(i, Told{std::move(outcome.messages), std::move(outcome.result)});
+    }
     if (next_[i] != kNoNext) ready_.push_back(next_[i]);
     for (; handed_ < files_.size() && done_[handed_]; ++handed_) {
-      if (const auto result = unhanded_.find(handed_); result != unhanded_.end()) {
-        sink_(result->second);
-        unhanded_.erase(result);
+      if (const auto told = unhanded_.find(handed_); told != unhanded_.end()) {
+        Hand(told->second);
+        unhanded_.erase(told);
       }
     }
   }
@@ -249,10 +292,10 @@ class Schedule {
   const ResultSink& sink_;
   const std::vector<std::size_t> next_;
   // Per file only whether it is done, so that many files given cost little
-  // more than their names: a result line is kept only until every file
-  // before it is done, and of the codes only the first failure's.
+  // more than their names: what is told of a file is kept only until every
+  // file before it is done, and of the codes only the first failure's.
   std::vector<bool> done_;
-  std::map<std::size_t, std::string> unhanded_;
+  std::map<std::size_t, Told> unhanded_;
   std::optional<std::pair<std::size_t, int>> firstFailure_;
   const std::size_t largest_;
 
@@ -298,6 +341,7 @@ int RunForEachFile(const std::vector<std::string>& files, unsigned threads, cons
   for (unsigned t = 1; t < count; ++t) pool.emplace_back([&] { schedule.Work(); });
   schedule.Work();
   for (std::thread& thread : pool) thread.join();
+  schedule.HandTheRest();
   if (schedule.Unexpected()) std::rethrow_exception(schedule.Unexpected());
   return schedule.Code();
 }

@@ -25,6 +25,9 @@ struct FileOutcome {
 
   int code = 0;        // the exit code for this file
   std::string result;  // its result line, or empty
+  // What it told on standard error, written just before its result (the
+  // runner keeps it, so that messages come in the order of the files).
+  std::string messages;
   // A new file the work made complete but left unnamed; the result holds
   // once it is named (its failure there replaces the result).
   std::optional<CommitEntry> pending;

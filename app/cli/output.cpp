@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "app/cli/exit_codes.h"
 #include "app/cli/quoting.h"
@@ -41,6 +43,8 @@ struct Progress {
 };
 
 std::mutex outputLock;
+// Where this thread's messages are kept, while a `MessageHold` lives.
+thread_local std::string* heldMessages = nullptr;
 // The first failure of a write to standard output (an errno), and whether
 // a write to standard error failed. Guarded by the lock.
 int resultsError = 0;
@@ -150,10 +154,26 @@ void PrintMessage(std::string_view subject, std::string_view text) {
   }
   line += text;
   line += '\n';
+  if (heldMessages != nullptr) {
+    *heldMessages += line;
+    return;
+  }
+  PrintHeldMessages(line);
+}
+
+MessageHold::MessageHold(std::string& into) : previous_(std::exchange(heldMessages, &into)) {}
+
+MessageHold::~MessageHold() {
+  heldMessages = previous_;
+}
+
+void PrintHeldMessages(std::string_view lines) {
+  if (lines.empty()) return;
   const std::lock_guard lock(outputLock);
   ClearProgressLine();
   // Written whole: a NUL in a refused user name must not end the line.
-  if (std::fwrite(line.data(), 1, line.size(), stderr) != line.size() || std::fflush(stderr) != 0) {
+  if (std::fwrite(lines.data(), 1, lines.size(), stderr) != lines.size() ||
+      std::fflush(stderr) != 0) {
     messagesFailed = true;
   }
 }

@@ -18,6 +18,23 @@ void PrintResult(std::string_view line);
 // as `QuotedName` shows them.
 void PrintMessage(std::string_view subject, std::string_view text);
 
+// While one lives, `PrintMessage` on its thread adds its line to `into` in
+// place of writing it, so that work on many files at once can tell of each
+// file in the order the files were given (`PrintHeldMessages`).
+class MessageHold {
+ public:
+  explicit MessageHold(std::string& into);
+  ~MessageHold();
+  MessageHold(const MessageHold&) = delete;
+  MessageHold& operator=(const MessageHold&) = delete;
+
+ private:
+  std::string* previous_;
+};
+
+// Writes the lines a `MessageHold` kept, as `PrintMessage` writes its own.
+void PrintHeldMessages(std::string_view lines);
+
 // The end of the command line's output: flushes and closes standard output
 // and flushes standard error. Where a write to either failed (a full disk,
 // a closed pipe), one line "vsx128: write error: WHY" goes to standard

@@ -445,6 +445,35 @@ else
   FAILED=$((FAILED + 1))
 fi
 
+# Many files at once, on one stream: what is told of each file, its message
+# or its result, comes in the order the files were given, whichever thread
+# did it and whenever its group was named. A missing file fails at once, a
+# file made is told of only once its group is named, and a refusal found
+# as the name is given (the second of two files that make one name) comes
+# last of all: the transcript must still follow the arguments.
+C=$T/ordered
+cp -a "$T/start-alice" "$C"
+(cd "$C/work" && printf 'one\n' >n1.txt && printf 'two\n' >n2.txt && printf 'x\n' >twice.txt &&
+  printf 'y\n' >twice.dat && env -u TERM HOME="$C/home" XDG_DATA_HOME="$C/data" \
+  "$program" encrypt --to Alice twice.txt missing1 n1.txt twice.dat missing2 n2.txt \
+  </dev/null >"$C/told" 2>&1)
+rc=$?
+cat >"$T/ordered-want" <<'TOLD'
+twice.txt -> twice.VSX
+vsx128: missing1: Runtime error 2: file not found: missing1
+n1.txt -> n1.VSX
+vsx128: twice.dat: twice.VSX is already there
+vsx128: missing2: Runtime error 2: file not found: missing2
+n2.txt -> n2.VSX
+TOLD
+if [ "$rc" = 2 ] && diff "$T/ordered-want" "$C/told" >/dev/null; then
+  PASSED=$((PASSED + 1))
+else
+  echo "FAIL messages and results of many files in their order (exit code $rc):"
+  diff "$T/ordered-want" "$C/told" | sed 's/^/    /'
+  FAILED=$((FAILED + 1))
+fi
+
 # From a cron line that closed every standard stream: the messages of a
 # file that fails must not land in the files being made meanwhile.
 C=$T/closed

@@ -62,6 +62,21 @@ hold() {
   return 1
 }
 
+# while_held COMMAND...: runs COMMAND while program A stays where it is
+# held, its strace stopped, so that A goes on only after COMMAND however
+# long COMMAND takes on a busy machine; the hold's own delay would let A go
+# on after a few seconds, as if COMMAND came later. Only for a COMMAND that
+# waits for nothing A holds.
+while_held() {
+  local tracer status
+  tracer=$(pgrep -P "$HELD_PID" strace | head -n1)
+  [ -z "$tracer" ] || kill -STOP "$tracer"
+  "$@"
+  status=$?
+  [ -z "$tracer" ] || kill -CONT "$tracer"
+  return "$status"
+}
+
 # The records of a book as "name key" lines.
 records() { tr -d '\r' <"$1" | paste -d' ' - -; }
 
@@ -79,18 +94,20 @@ finish() {
 }
 
 # Each case: A's command, where it is held, B's command (run while A is
-# held), the records the book must hold after both, and what A shows at the
-# end, if it ends waiting for a key.
-# name | start | A's command | syscalls A is held in | inject | B's command | records after | A shows
+# held), whether B then waits for the lock A holds (A is let go only when
+# the hold's delay ends) or not (A stays held until B has ended), the
+# records the book must hold after both, and what A shows at the end, if it
+# ends waiting for a key.
+# name | start | A's command | syscalls A is held in | inject | B's command | B waits | records after | A shows
 BOOK_CASES=$(
   cat <<'EOF'
-delete: A lists Carol, B deletes Alice meanwhile, A deletes Carol|four|delete-third|flock|flock:delay_enter=3000000|delete-first|Bob Dave
-delete: B deletes the record A listed meanwhile, A takes out nothing and says so|four|delete-third|flock|flock:delay_enter=3000000|delete-third|Alice Bob Dave|That record is gone
-add while a delete's rewrite is synced: the record stays|std|delete|fsync|fsync:delay_enter=3000000:when=1|add|Alice Carol Dave
+delete: A lists Carol, B deletes Alice meanwhile, A deletes Carol|four|delete-third|flock|flock:delay_enter=3000000|delete-first|no|Bob Dave
+delete: B deletes the record A listed meanwhile, A takes out nothing and says so|four|delete-third|flock|flock:delay_enter=3000000|delete-third|no|Alice Bob Dave|That record is gone
+add while a delete's rewrite is synced: the record stays|std|delete|fsync|fsync:delay_enter=3000000:when=1|add|yes|Alice Carol Dave
 EOF
 )
 
-while IFS='|' read -r name start a_command syscalls inject b_command want shows; do
+while IFS='|' read -r name start a_command syscalls inject b_command b_waits want shows; do
   w=$(rel_new_world "$start")
   case_dir=${w%/*}
   declare -A key_of=()
@@ -103,7 +120,11 @@ while IFS='|' read -r name start a_command syscalls inject b_command want shows;
     wait "$HELD_PID"
     continue
   fi
-  REL_OUT=$case_dir rel_run "$w" "$b_command"
+  if [ "$b_waits" = yes ]; then
+    REL_OUT=$case_dir rel_run "$w" "$b_command"
+  else
+    REL_OUT=$case_dir while_held rel_run "$w" "$b_command"
+  fi
   b_rc=$REL_RC
   finish "$name" "$case_dir/a" "$shows" || continue
   got=$(records "$w/c/vsx10/records.dat")
@@ -273,7 +294,7 @@ while IFS='|' read -r name a_command a_sync want_rc shows; do
     wait "$HELD_PID"
     continue
   fi
-  REL_OUT=$case_dir rel_run "$w" encrypt-cli
+  REL_OUT=$case_dir while_held rel_run "$w" encrypt-cli
   b_rc=$REL_RC
   wait "$HELD_PID"
   rc=$(cat "$case_dir/a/rc")
@@ -335,7 +356,7 @@ while IFS='|' read -r name start command file change held_at; do
     wait "$HELD_PID"
     continue
   }
-  $change "$w/work/$file"
+  while_held $change "$w/work/$file"
   cp "$w/work/$file" "$case_dir/changed"
   wait "$HELD_PID"
   rc=$(cat "$case_dir/a/rc")
@@ -366,7 +387,7 @@ if ! HOLD_PATH=$w/work/letter.txt hold "$w" "$case_dir/a" read "read:delay_enter
   rel_fail "$name" "the program was never held at a read of letter.txt" "$case_dir/a/err"
   wait "$HELD_PID"
 else
-  rm "$w/work/letter.txt"
+  while_held rm "$w/work/letter.txt"
   if finish "$name" "$case_dir/a"; then
     if [ "$(cat "$case_dir/a/out")" != "letter.txt -> letter.VSX" ]; then
       rel_fail "$name" "the result line is '$(cat "$case_dir/a/out")'"

@@ -265,6 +265,20 @@ trace_quiet() {
   sleep 0.2
   [ "$(stat -c %s "$1")" = "$size" ]
 }
+# The numbers of poll and ppoll on this machine.
+poll_calls=$(printf '#include <sys/syscall.h>\nSYS_poll SYS_ppoll\n' | cpp -P - 2>/dev/null | tail -n1)
+# True while process PID sleeps in one of those calls.
+asleep_in_poll() {
+  local call
+  e2e_asleep "$1" && read -r call _ <"/proc/$1/syscall" 2>/dev/null &&
+    [[ " $poll_calls " == *" $call "* ]]
+}
+# True once the traced program sleeps in its wait and the trace has been
+# quiet: a program held back past the fifth of a second (a busy machine)
+# would otherwise still be making the calls that bring it there.
+settled() {
+  asleep_in_poll "$2" && trace_quiet "$1"
+}
 calls_between() {
   awk -v from="$1" -v to="$2" '$1 >= from && $1 < to' "$3" | wc -l
 }
@@ -277,7 +291,8 @@ if command -v strace >/dev/null; then
   e2e_keys Escape
   e2e_wait_text 6 10 "VSX : Personal Information"
   open_menu
-  e2e_until "under strace: the program did not settle in the menu" trace_quiet "$trace"
+  traced=$(ps -o pid= --ppid "$(e2e_shell_program_pid)" | tr -d ' ')
+  e2e_until "under strace: the program did not settle in the menu" settled "$trace" "$traced"
   idle_from=$(date +%s.%N)
   sleep 0.5
   idle_to=$(date +%s.%N)

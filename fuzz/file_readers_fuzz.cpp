@@ -16,6 +16,7 @@
 #include "crypt/format/encrypted_header.h"
 #include "dos/dos_path.h"
 #include "dos/input_file.h"
+#include "dos/resolved_path.h"
 #include "dos/run_time_error.h"
 #include "keys/data/address_book_file.h"
 #include "keys/data/personal_data_file.h"
@@ -49,16 +50,20 @@ void CheckReaders(std::span<const std::uint8_t> bytes) {
       fromFile.keys != fromBytes.keys) {
     std::abort();
   }
-  if (vsx::ReadPrivateKeyFile() != vsx::ParsePrivateKeyBytes(bytes)) std::abort();
-  if (vsx::ReadPersonalDataLines() != vsx::ParsePersonalDataLinesBytes(bytes)) std::abort();
-  const vsx::SenderData sender = vsx::ReadSenderData();
+  if (vsx::ReadPrivateKeyFile(vsx::Resolve(vsx::kPrivateKeyPath)) !=
+      vsx::ParsePrivateKeyBytes(bytes))
+    std::abort();
+  if (vsx::ReadPersonalDataLines(vsx::Resolve(vsx::kPersonalDataPath)) !=
+      vsx::ParsePersonalDataLinesBytes(bytes))
+    std::abort();
+  const vsx::SenderData sender = vsx::ReadSenderData(vsx::Resolve(vsx::kPersonalDataPath));
   const vsx::SenderData senderFromBytes = vsx::ParseSenderDataBytes(bytes);
   if (sender.userName != senderFromBytes.userName ||
       sender.publicKey != senderFromBytes.publicKey) {
     std::abort();
   }
 
-  vsx::InputFile file = vsx::InputFile::Open("letter.vsx");
+  vsx::InputFile file = vsx::InputFile::Open(vsx::Resolve("letter.vsx"));
   vsx::EncryptedHeader header;
   const vsx::HeaderResult result =
       vsx::ReadEncryptedHeader([&file] { return file.ReadByte(); }, header);

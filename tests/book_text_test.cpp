@@ -18,6 +18,8 @@ std::string Shown(const std::vector<TextRecord>& records) {
   return shown;
 }
 
+const std::string kKey = std::string(32, '0') + std::string(32, '1');
+
 TEST(BookTextTest, BothFormsReadAsTheirRecords) {
   struct Case {
     std::string text;
@@ -38,6 +40,9 @@ TEST(BookTextTest, BothFormsReadAsTheirRecords) {
       {R"([{"name": "Zo\u00eb \"Z\" \\ \/", "key": "K"}, {"name": "\ud83d\ude00\u263a", "key": "K"}])",
        "1:Zo\xc3\xab \"Z\" \\ /=K;1:\xf0\x9f\x98\x80\xe2\x98\xba=K;"},
       {"[{\"name\": \"A\\nB\", \"key\": \"K\"}]", "1:A\nB=K;"},
+      // A first name that begins as JSON does is followed by its key.
+      {"[{x\n" + kKey + "\n", "1:[{x=" + kKey + ";"},
+      {" []\r\n" + kKey + "\r\nBo\nK2\n", "1: []=" + kKey + ";3:Bo=K2;"},
   };
   for (const Case& c : cases) {
     std::string why;
@@ -65,6 +70,11 @@ TEST(BookTextTest, TextThatIsNeitherFormIsRefusedNamingTheLine) {
       {"[{\"slot\" 1}]", "line 1: ':' expected after \"slot\""},
       {"[{1: 2}]", "line 1: a member name must be a JSON string"},
       {"[{\"name\" \"Ann\"}]", "line 1: ':' expected after \"name\""},
+      // A member's name is quoted where it could act on a terminal.
+      {"[{\"x\\u001b\" 1}]", "line 1: ':' expected after 'x'$'\\033'"},
+      {"[{\"\\u202e\": {}}]", "line 1: $'\\342\\200\\256' must be a string or a number"},
+      // '[' and a line that is no key: the JSON form, refused as such.
+      {"[{x\nK\n", "line 1: a member name must be a JSON string"},
   };
   for (const Case& c : cases) {
     std::string why;
@@ -73,23 +83,26 @@ TEST(BookTextTest, TextThatIsNeitherFormIsRefusedNamingTheLine) {
   }
 }
 
+// Each first name too that begins as the JSON form does.
 TEST(BookTextTest, AnExportReadsBackAsTheBook) {
-  AddressBookSlots book;
-  ClearSlots(book);
-  book.recordCount = 2;
-  book.names[0] = "Ann";
-  book.names[1] = "Zo\x89";  // ë in code page 437
-  book.keys[0].fill('0');
-  std::fill_n(book.keys[1].begin(), 4, '1');  // a short key, as a damaged book holds
-  for (const std::string& text : {BookAsLines(book), BookAsJson(book)}) {
-    std::string why;
-    const std::optional<std::vector<TextRecord>> records = ParseBookText(text, why);
-    ASSERT_TRUE(records) << why;
-    ASSERT_EQ(records->size(), 2u);
-    EXPECT_EQ((*records)[0].name, "Ann");
-    EXPECT_EQ((*records)[0].key, std::string(64, '0'));
-    EXPECT_EQ((*records)[1].name, "Zo\xc3\xab");
-    EXPECT_EQ((*records)[1].key, "1111");
+  for (const std::string first : {"Ann", "[Ann", "[{Ann", " [ ]"}) {
+    AddressBookSlots book;
+    ClearSlots(book);
+    book.recordCount = 2;
+    book.names[0] = first;
+    book.names[1] = "Zo\x89";  // ë in code page 437
+    book.keys[0].fill('0');
+    std::fill_n(book.keys[1].begin(), 4, '1');  // a short key, as a damaged book holds
+    for (const std::string& text : {BookAsLines(book), BookAsJson(book)}) {
+      std::string why;
+      const std::optional<std::vector<TextRecord>> records = ParseBookText(text, why);
+      ASSERT_TRUE(records) << text << ": " << why;
+      ASSERT_EQ(records->size(), 2u);
+      EXPECT_EQ((*records)[0].name, first);
+      EXPECT_EQ((*records)[0].key, std::string(64, '0'));
+      EXPECT_EQ((*records)[1].name, "Zo\xc3\xab");
+      EXPECT_EQ((*records)[1].key, "1111");
+    }
   }
 }
 

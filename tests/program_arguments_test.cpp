@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/cli/arguments.h"
 #include "app/shell.h"
 #include "console/console.h"
 #include "dos/host_names.h"
@@ -83,6 +84,11 @@ TEST_F(ProgramTest, ArgumentsAndWhatTheyAskFor) {
       {{"./boook"}, kScreens, "./boook", ""},
       {{"--", "boook"}, kScreens, "boook", ""},
       {{"nowhere/letter.txt"}, kScreens, "nowhere/letter.txt", ""},
+      // A problem goes to the terminal as it is: what it names of the
+      // arguments is quoted where it is not plain.
+      {{"\x1b[2J"}, kBad, "", "no command or file is named $'\\033''[2J'; the commands are"},
+      {{"letter.txt", "b\nc"}, kBad, "", "only one FILE can be opened: 'b'$'\\012''c'"},
+      {{"-\x1b"}, kBad, "", "unknown option: '-'$'\\033'"},
   };
   for (const Case& c : cases) {
     std::string shown;
@@ -95,6 +101,48 @@ TEST_F(ProgramTest, ArgumentsAndWhatTheyAskFor) {
     EXPECT_EQ(given.action, c.action) << shown;
     EXPECT_EQ(given.file, c.file) << shown;
     EXPECT_EQ(given.problem.substr(0, c.problemStart.size()), c.problemStart) << shown;
+  }
+}
+
+// A refusal is one line for the terminal: an argument it names is quoted
+// where it is not plain, as every name the command line shows.
+TEST(CommandLineTest, RefusalsQuoteTheArgumentsTheyName) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"book", "ad", "Dave"}, "unexpected argument 'ad'; did you mean 'vsx128 book add'?"},
+      {{"book", "add", "Ann", "K", "x\x1b[2Jy"}, "unexpected argument 'x'$'\\033''[2Jy'"},
+      {{"decrypt", "--frob\nx"}, "unknown option '--frob'$'\\012''x'"},
+      {{"encrypt", "--to", "Ann", "--slot", "1\xff", "a"},
+       "--slot needs a record number, not '1'$'\\377'"},
+      {{"book", ""}, "unexpected argument ''"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(ParseCommandLine(c.args, error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+// An empty operand is an operand, a file named "", never the subword of
+// the form without one.
+TEST(CommandLineTest, AnEmptyFirstOperandIsAFile) {
+  struct Case {
+    std::vector<std::string_view> args;
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {{"info", "", "a.VSX"}, {"", "a.VSX"}},
+      {{"decrypt", ""}, {""}},
+      {{"encrypt", "--to", "Ann", "", "letter.txt"}, {"", "letter.txt"}},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    const std::optional<Invocation> invocation = ParseCommandLine(c.args, error);
+    ASSERT_TRUE(invocation) << error;
+    EXPECT_EQ(invocation->files, c.files);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/cli/nearest_word.h"
+#include "app/cli/quoting.h"
 
 namespace vsx {
 namespace {
@@ -87,34 +88,35 @@ enum class Problem {
   kForceWithoutOutput,
 };
 
-// Each reason, with {} standing for the word or option it concerns.
+// Each reason, with {} standing for the word or option it concerns, as
+// NameInMessage names it.
 struct ProblemText {
   Problem problem;
   std::string_view text;
 };
 constexpr ProblemText kProblems[] = {
-    {Problem::kUnknownSubcommand, "unknown subcommand '{}'"},
-    {Problem::kUnknownOption, "unknown option '{}'"},
-    {Problem::kOptionNotTaken, "'{}' takes no such option"},
-    {Problem::kMissingValue, "option '{}' needs a value"},
-    {Problem::kRepeatedOption, "option '{}' is given twice"},
-    {Problem::kMissingOperand, "'{}' needs more arguments"},
-    {Problem::kExtraOperand, "unexpected argument '{}'"},
-    {Problem::kMissingFiles, "'{}' needs at least one file"},
-    {Problem::kMissingRecipient, "'{}' needs --to NAME"},
-    {Problem::kBadSlot, "--slot needs a record number, not '{}'"},
-    {Problem::kInputNotAlone, "'{}': '-' (standard input) must be the only file"},
-    {Problem::kOutputOfMany, "'{}': -o takes one input, not several"},
+    {Problem::kUnknownSubcommand, "unknown subcommand {}"},
+    {Problem::kUnknownOption, "unknown option {}"},
+    {Problem::kOptionNotTaken, "{} takes no such option"},
+    {Problem::kMissingValue, "option {} needs a value"},
+    {Problem::kRepeatedOption, "option {} is given twice"},
+    {Problem::kMissingOperand, "{} needs more arguments"},
+    {Problem::kExtraOperand, "unexpected argument {}"},
+    {Problem::kMissingFiles, "{} needs at least one file"},
+    {Problem::kMissingRecipient, "{} needs --to NAME"},
+    {Problem::kBadSlot, "--slot needs a record number, not {}"},
+    {Problem::kInputNotAlone, "{}: '-' (standard input) must be the only file"},
+    {Problem::kOutputOfMany, "{}: -o takes one input, not several"},
     {Problem::kStoredNameOfFile,
-     "'{}': --name is for standard input; a file's own extension is stored"},
-    {Problem::kForceWithoutOutput, "'{}': --force replaces only a file given with -o"},
+     "{}: --name is for standard input; a file's own extension is stored"},
+    {Problem::kForceWithoutOutput, "{}: --force replaces only a file given with -o"},
 };
 
 std::string Describe(Problem problem, std::string_view subject) {
   for (const ProblemText& entry : kProblems) {
     if (entry.problem != problem) continue;
     std::string text(entry.text);
-    text.replace(text.find("{}"), 2, subject);
+    text.replace(text.find("{}"), 2, NameInMessage(subject));
     return text;
   }
   return std::string(subject);
@@ -356,7 +358,9 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
   if (split.help) return invocation;
 
   const Form* form = FindForm(word, "");
-  if (!split.operands.empty()) {
+  // An empty first operand is an operand (a file named ""), not the
+  // missing subword of the form without one.
+  if (!split.operands.empty() && !split.operands.front().empty()) {
     if (const Form* sub = FindForm(word, split.operands.front()); sub != nullptr) {
       form = sub;
       split.operands.erase(split.operands.begin());

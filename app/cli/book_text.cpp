@@ -78,14 +78,14 @@ class JsonReader {
       do {
         std::string member;
         if (!String(member)) return Fail(why, "a member name must be a JSON string");
-        if (!Take(':')) return Fail(why, "':' expected after \"" + member + "\"");
+        if (!Take(':')) return Fail(why, "':' expected after " + NameInMessage(member, '"'));
         std::string value;
         if (member == "name" || member == "key") {
           if (!String(value)) return Fail(why, "\"" + member + "\" must be a string");
           (member == "name" ? record.name : record.key) = value;
           (member == "name" ? hasName : hasKey) = true;
         } else if (!String(value) && !Number()) {
-          return Fail(why, "\"" + member + "\" must be a string or a number");
+          return Fail(why, NameInMessage(member, '"') + " must be a string or a number");
         }
       } while (Take(','));
       if (!Take('}')) return Fail(why, "',' or '}' expected in a record");
@@ -186,6 +186,23 @@ class JsonReader {
   std::size_t at_ = 0;
 };
 
+// The JSON form begins with '[' and then '{' or ']'. A user name may begin
+// so too: as the first of two-line records, it is followed by a line that
+// is a key, which the JSON of a book never holds.
+bool IsJson(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos || text[first] != '[') return false;
+  const std::size_t next = text.find_first_not_of(kBlanks, first + 1);
+  if (next != std::string_view::npos && text[next] != '{' && text[next] != ']') return false;
+  const std::size_t lineEnd = text.find('\n', first);
+  if (lineEnd == std::string_view::npos) return true;
+  std::string_view line = text.substr(lineEnd + 1);
+  line = line.substr(0, line.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return CheckPublicKey(line).refusal.has_value();
+}
+
 }  // namespace
 
 std::string ShownKey(const AddressBookSlots& book, int slot) {
@@ -219,9 +236,7 @@ std::string BookAsJson(const AddressBookSlots& book) {
 }
 
 std::optional<std::vector<TextRecord>> ParseBookText(std::string_view text, std::string& why) {
-  const std::size_t first = text.find_first_not_of(" \t\r\n");
-  if (first != std::string_view::npos && text[first] == '[') return JsonReader(text).Records(why);
-  return ParseLines(text, why);
+  return IsJson(text) ? JsonReader(text).Records(why) : ParseLines(text, why);
 }
 
 }  // namespace vsx

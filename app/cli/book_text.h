@@ -30,10 +30,12 @@ std::string BookAsLines(const AddressBookSlots& book);
 std::string BookAsJson(const AddressBookSlots& book);
 
 // The records of either form; the JSON form is the one that begins with
-// '['. Blank lines between two-line records, a CR before a line end, and
-// members of a JSON record other than "name" and "key" (its slot) are
-// passed over. Nothing, with `why` set to a one-line reason naming the
-// line, for text that is neither.
+// '[' and then '{' or ']', unless its first line is followed by a key, as
+// the first name of two-line records that begins so is. Blank lines
+// between two-line records, a CR before a line end, and members of a JSON
+// record other than "name" and "key" (its slot) are passed over. Nothing,
+// with `why` set to a one-line reason naming the line, for text that is
+// neither.
 std::optional<std::vector<TextRecord>> ParseBookText(std::string_view text, std::string& why);
 
 }  // namespace vsx

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/cli/arguments.h"
+#include "app/cli/quoting.h"
 
 namespace vsx {
 
@@ -69,7 +70,7 @@ bool IsMistypedFirstWord(std::string_view word) {
 }
 
 ProgramArguments MistypedFirstWord(std::string_view word) {
-  std::string problem = "no command or file is named '" + std::string(word) + "'";
+  std::string problem = "no command or file is named " + NameInMessage(word);
   const std::string hint = MistypedCommandHint("", word);
   problem += hint.empty() ? "; the commands are " + CommandWordList() : "; " + hint;
   return Bad(std::move(problem));
@@ -97,12 +98,12 @@ ProgramArguments ParseProgramArguments(std::span<const std::string_view> args) {
     }
     if (!optionsEnded && word.size() > 1 && word[0] == '-') {
       // Options stand alone: "--help FILE" asks for two things at once.
-      if (args.size() != 1) return Bad("an option takes no other arguments: " + std::string(word));
+      if (args.size() != 1) return Bad("an option takes no other arguments: " + QuotedName(word));
       if (word == "--help" || word == "-h") return {ProgramAction::kHelp, {}, {}};
       if (word == "--version") return {ProgramAction::kVersion, {}, {}};
-      return Bad("unknown option: " + std::string(word));
+      return Bad("unknown option: " + QuotedName(word));
     }
-    if (!given.file.empty()) return Bad("only one FILE can be opened: " + std::string(word));
+    if (!given.file.empty()) return Bad("only one FILE can be opened: " + QuotedName(word));
     if (word.empty()) return Bad("FILE is empty");
     given.file = word;
   }

@@ -11,16 +11,21 @@
 namespace vsx {
 namespace {
 
-// The quote itself is never plain, so that a plain name never looks like
-// a quoted one.
-bool Shown(char32_t cp) {
+// A character a terminal shows as it is: no control character and no
+// mark that turns or hides text.
+bool Inert(char32_t cp) {
   if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return false;
-  if (cp == '\'') return false;
   if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
       (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF) {
     return false;
   }
   return true;
+}
+
+// The quote itself is never plain, so that a plain name never looks like
+// a quoted one.
+bool Shown(char32_t cp) {
+  return Inert(cp) && cp != '\'';
 }
 
 // One piece of a name: either text to show as it is, or bytes to escape.
@@ -82,6 +87,20 @@ std::string QuotedName(std::string_view bytes) {
   if (inText || inEscapes) out += '\'';
   if (out.empty()) out = "''";
   return out;
+}
+
+bool ShownAsItIs(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::optional<char32_t> cp = DecodeUtf8(text, at);
+    if (!cp || !Inert(*cp)) return false;
+  }
+  return true;
+}
+
+std::string NameInMessage(std::string_view bytes, char mark) {
+  std::string shown = QuotedName(bytes);
+  if (shown == bytes) shown = mark + shown + mark;
+  return shown;
 }
 
 std::string ShownErrorLine(const RunTimeError& failure) {

@@ -18,6 +18,16 @@ namespace vsx {
 // byte as a three-digit octal escape between $'...'.
 std::string QuotedName(std::string_view bytes);
 
+// Whether a terminal shows `text` as it is, on one line: UTF-8
+// throughout, with no control character and no invisible mark, the "'"
+// allowed. Every message and everything `QuotedName` makes is.
+bool ShownAsItIs(std::string_view text);
+
+// `bytes` named among a message's own words: between `mark`s where it is
+// plain, so that it stands apart from them, and otherwise as `QuotedName`
+// shows it, whose quotes do that already.
+std::string NameInMessage(std::string_view bytes, char mark = '\'');
+
 // A run-time error's line as the command line shows it: its path, where it
 // has one, in the host's spelling and quoted as above.
 struct RunTimeError;

@@ -47,6 +47,8 @@ vsx_bench                bench/bench_main.cpp,bench/harness.cpp,bench/command_ca
 vsx_bench_run            bench/bench_run.cpp             vsx_app vsx_program_reset
 vsx_encode_bench         bench/encode_bench.cpp          vsx_crypt_format
 address_book_fuzz        fuzz/address_book_fuzz.cpp      vsx_keys_data
+book_text_fuzz           fuzz/book_text_fuzz.cpp         vsx_cli
+command_line_fuzz        fuzz/command_line_fuzz.cpp      vsx_cli
 encrypted_header_fuzz    fuzz/encrypted_header_fuzz.cpp  vsx_crypt_format
 file_readers_fuzz        fuzz/file_readers_fuzz.cpp      vsx_crypt_format vsx_dos vsx_keys_data
 key_decoder_fuzz         fuzz/key_decoder_fuzz.cpp       vsx_console

@@ -1,0 +1,188 @@
+// Arbitrary bytes as the text of `book import`, and as a name that the
+// command line shows. Beyond not crashing: a refusal is one line of plain
+// text; every record the import would take passes the record rule, is
+// loaded from the book exactly as it was added, and the book's export in
+// either form reads back to the same records; and for any bytes the JSON
+// string and the quoted form of a name are well formed and give back the
+// very bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/cli/book_text.h"
+#include "app/cli/json.h"
+#include "app/cli/quoting.h"
+#include "app/cli/record_input.h"
+#include "cp437/cp437.h"
+#include "keys/data/add_record.h"
+#include "keys/data/address_book_file.h"
+#include "keys/data/record_rules.h"
+
+namespace {
+
+vsx::AddressBookSlots book;
+
+// A record as the import takes it: the name as stored (CP437) and the
+// key's digits.
+struct Taken {
+  std::string name;
+  std::string digits;
+};
+
+std::optional<Taken> Take(const vsx::TextRecord& record) {
+  std::string why;
+  std::optional<std::string> name = vsx::UserNameFromText(record.name, why);
+  if (!name) {
+    if (!vsx::ShownAsItIs(why)) std::abort();
+    return std::nullopt;
+  }
+  vsx::PublicKeyCheck key = vsx::CheckPublicKey(record.key);
+  if (key.refusal) return std::nullopt;
+  // The one rule of every door: what is taken is what the rule admits.
+  if (vsx::CheckUserName(*name) || key.digits.size() != vsx::kKeyCells) std::abort();
+  return Taken{std::move(*name), std::move(key.digits)};
+}
+
+std::vector<Taken> Parsed(std::string_view text) {
+  std::string why;
+  const std::optional<std::vector<vsx::TextRecord>> records = vsx::ParseBookText(text, why);
+  if (!records) {
+    if (why.empty() || !vsx::ShownAsItIs(why)) std::abort();
+    return {};
+  }
+  std::vector<Taken> taken;
+  for (const vsx::TextRecord& record : *records) {
+    if (record.line < 1) std::abort();
+    if (std::optional<Taken> each = Take(record)) taken.push_back(std::move(*each));
+  }
+  return taken;
+}
+
+void CheckRoundTrip(std::string_view text) {
+  std::vector<Taken> taken = Parsed(text);
+  if (taken.size() > static_cast<std::size_t>(vsx::kBookRecordLimit)) {
+    taken.resize(vsx::kBookRecordLimit);
+  }
+  // The book as the add writes it, loaded as every list loads it.
+  std::string file;
+  for (const Taken& each : taken) file += each.name + "\r\n" + each.digits + "\r\n";
+  vsx::ParseAddressBookBytes({reinterpret_cast<const std::uint8_t*>(file.data()), file.size()},
+                             book);
+  if (book.recordCount != static_cast<int>(taken.size())) std::abort();
+  for (int slot = 1; slot <= book.recordCount; ++slot) {
+    const Taken& each = taken[static_cast<std::size_t>(slot - 1)];
+    if (vsx::SlotName(book, slot) != each.name || vsx::SlotKey(book, slot) != each.digits) {
+      std::abort();
+    }
+  }
+  for (const std::string& exported : {vsx::BookAsLines(book), vsx::BookAsJson(book)}) {
+    std::string why;
+    const std::optional<std::vector<vsx::TextRecord>> back = vsx::ParseBookText(exported, why);
+    if (!back || back->size() != taken.size()) std::abort();
+    for (std::size_t i = 0; i < taken.size(); ++i) {
+      const std::optional<Taken> again = Take((*back)[i]);
+      if (!again || again->name != taken[i].name || again->digits != taken[i].digits) {
+        std::abort();
+      }
+    }
+  }
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The bytes of one JSON string as a strict reader gets them, a lone
+// \udcXX standing for byte XX; nothing for text that is not exactly one
+// JSON string.
+std::optional<std::string> ReadJsonString(std::string_view json) {
+  if (json.size() < 2 || json.front() != '"' || json.back() != '"') return std::nullopt;
+  std::string out;
+  for (std::size_t i = 1; i + 1 < json.size();) {
+    const std::size_t start = i;
+    const std::optional<char32_t> cp = vsx::DecodeUtf8(json, i);
+    if (!cp || *cp < 0x20 || *cp == '"') return std::nullopt;
+    if (*cp != '\\') {
+      out.append(json.substr(start, i - start));
+      continue;
+    }
+    if (i + 1 >= json.size()) return std::nullopt;
+    const char escaped = json[i++];
+    const std::string_view kFrom = "\"\\/bfnrt", kTo = "\"\\/\b\f\n\r\t";
+    if (const std::size_t k = kFrom.find(escaped); k != std::string_view::npos) {
+      out.push_back(kTo[k]);
+      continue;
+    }
+    if (escaped != 'u' || i + 4 >= json.size()) return std::nullopt;
+    unsigned unit = 0;
+    for (int k = 0; k < 4; ++k) {
+      const int digit = HexDigit(json[i++]);
+      if (digit < 0) return std::nullopt;
+      unit = unit * 16 + static_cast<unsigned>(digit);
+    }
+    if (unit >= 0xDC80 && unit <= 0xDCFF) {
+      out.push_back(static_cast<char>(unit - 0xDC00));
+    } else if (unit < 0x80) {
+      out.push_back(static_cast<char>(unit));
+    } else {
+      return std::nullopt;  // the writer escapes nothing else
+    }
+  }
+  return out;
+}
+
+// The bytes a shell makes of a name shown quoted: '...' runs as they are,
+// \' a quote, and $'...' runs of three-digit octal escapes.
+std::optional<std::string> ReadQuoted(std::string_view shown) {
+  std::string out;
+  for (std::size_t i = 0; i < shown.size();) {
+    if (shown.substr(i, 2) == "\\'") {
+      out += '\'';
+      i += 2;
+    } else if (shown.substr(i, 2) == "$'") {
+      for (i += 2; i < shown.size() && shown[i] == '\\'; i += 4) {
+        if (i + 3 >= shown.size()) return std::nullopt;
+        int value = 0;
+        for (std::size_t k = 1; k <= 3; ++k) {
+          if (shown[i + k] < '0' || shown[i + k] > '7') return std::nullopt;
+          value = value * 8 + (shown[i + k] - '0');
+        }
+        if (value > 255) return std::nullopt;
+        out.push_back(static_cast<char>(value));
+      }
+      if (i >= shown.size() || shown[i++] != '\'') return std::nullopt;
+    } else if (shown[i] == '\'') {
+      const std::size_t end = shown.find('\'', i + 1);
+      if (end == std::string_view::npos) return std::nullopt;
+      out.append(shown.substr(i + 1, end - i - 1));
+      i = end + 1;
+    } else {
+      return std::nullopt;
+    }
+  }
+  return out;
+}
+
+void CheckShownName(std::string_view bytes) {
+  if (ReadJsonString(vsx::JsonString(bytes)) != bytes) std::abort();
+  const std::string shown = vsx::QuotedName(bytes);
+  if (!vsx::ShownAsItIs(shown)) std::abort();
+  if (shown != bytes && ReadQuoted(shown) != bytes) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  CheckRoundTrip(text);
+  CheckShownName(text);
+  return 0;
+}

@@ -1,10 +1,11 @@
-// Arbitrary bytes as the text of `book import`, and as a name that the
-// command line shows. Beyond not crashing: a refusal is one line of plain
-// text; every record the import would take passes the record rule, is
-// loaded from the book exactly as it was added, and the book's export in
-// either form reads back to the same records; and for any bytes the JSON
-// string and the quoted form of a name are well formed and give back the
-// very bytes.
+// Arbitrary bytes as the text of `book import`, as the record lines of
+// standard input and as a name that the command line shows. Beyond not
+// crashing: a refusal is one line of plain text; every record the import
+// would take passes the record rule, is loaded from the book exactly as it
+// was added, reads back from standard input's lines, and the book's export
+// in either form reads back to the same records; and for any bytes the
+// JSON string and the quoted form of a name are well formed and give back
+// the very bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -63,6 +64,44 @@ std::vector<Taken> Parsed(std::string_view text) {
   return taken;
 }
 
+// The record lines of standard input, `book add -` and `key restore -`:
+// a record the import takes, as two lines or with its key as the two
+// lines of 32 that a screen shows, reads back as that record, and the
+// reader stops where the key ends, leaving what follows unread.
+void CheckRecordLines(const Taken& record, std::string_view tail) {
+  const std::string name = vsx::Cp437ToUtf8(record.name);
+  const std::string& digits = record.digits;
+  for (const std::string& lines :
+       {name + "\n" + digits + "\n",
+        name + "\r\n" + digits.substr(0, 32) + "\r\n" + digits.substr(32) + "\r\n"}) {
+    const std::string input = lines + std::string(tail);
+    std::size_t at = 0;
+    const vsx::NextInputByte next = [&] {
+      return at < input.size() ? static_cast<unsigned char>(input[at++]) : -1;
+    };
+    std::string readName, key;
+    if (!vsx::ReadRecordLines(next, readName, key)) std::abort();
+    std::string why;
+    if (vsx::UserNameFromText(readName, why) != record.name) std::abort();
+    const vsx::PublicKeyCheck check = vsx::CheckPublicKey(key);
+    if (check.refusal || check.digits != digits || at != lines.size()) std::abort();
+  }
+}
+
+// Any bytes: the reader keeps no more than a key and a line however many
+// lines of blanks come, and stops only at a line end or the input's end.
+void CheckAnyRecordLines(std::string_view input) {
+  std::size_t at = 0;
+  const vsx::NextInputByte next = [&] {
+    return at < input.size() ? static_cast<unsigned char>(input[at++]) : -1;
+  };
+  std::string name, key;
+  if (vsx::ReadRecordLines(next, name, key) != !input.empty()) std::abort();
+  if (name.size() > vsx::kInputLineLimit || key.size() > vsx::kKeyCells + vsx::kInputLineLimit)
+    std::abort();
+  if (at != input.size() && input[at - 1] != '\n') std::abort();
+}
+
 void CheckRoundTrip(std::string_view text) {
   std::vector<Taken> taken = Parsed(text);
   if (taken.size() > static_cast<std::size_t>(vsx::kBookRecordLimit)) {
@@ -80,6 +119,7 @@ void CheckRoundTrip(std::string_view text) {
       std::abort();
     }
   }
+  for (std::size_t i = 0; i < taken.size() && i < 3; ++i) CheckRecordLines(taken[i], text);
   for (const std::string& exported : {vsx::BookAsLines(book), vsx::BookAsJson(book)}) {
     std::string why;
     const std::optional<std::vector<vsx::TextRecord>> back = vsx::ParseBookText(exported, why);
@@ -184,5 +224,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   CheckRoundTrip(text);
   CheckShownName(text);
+  CheckAnyRecordLines(text);
   return 0;
 }

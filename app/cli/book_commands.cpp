@@ -35,37 +35,7 @@
 namespace vsx {
 namespace {
 
-// More than any name and pasted key; input beyond it is not a record.
-constexpr std::size_t kInputLineLimit = 4096;
-
-// One line of standard input without its line end; false at its end.
-bool ReadInputLine(std::string& line) {
-  line.clear();
-  bool any = false;
-  for (int c = std::getchar(); c != EOF; c = std::getchar()) {
-    any = true;
-    if (c == '\n') return true;
-    if (line.size() < kInputLineLimit) line.push_back(static_cast<char>(c));
-  }
-  return any;
-}
-
-// A key on standard input, on one line or spread over a few, as a pasted
-// key may be. Reading stops once the key is complete, so that a terminal
-// needs no end of input.
-void ReadKeyFromInput(std::string& key) {
-  key.clear();
-  std::string line;
-  while (CheckPublicKey(key).digits.size() < kKeyCells && ReadInputLine(line)) key += line;
-}
-
-// `book add -`: the user name on the first line, the key after it.
-bool ReadRecordFromInput(std::string& name, std::string& key) {
-  if (!ReadInputLine(name)) return false;
-  if (!name.empty() && name.back() == '\r') name.pop_back();
-  ReadKeyFromInput(key);
-  return true;
-}
+const NextInputByte kStandardInput = [] { return std::getchar(); };
 
 // A pair is there to be replaced: asks on a terminal, refuses elsewhere.
 bool MayReplaceKeyPair(bool yes) {
@@ -82,7 +52,7 @@ bool MayReplaceKeyPair(bool yes) {
       stderr);
   std::fflush(stderr);
   std::string answer;
-  ReadInputLine(answer);
+  ReadInputLine(kStandardInput, answer);
   return answer == "y" || answer == "Y" || answer == "yes";
 }
 
@@ -103,11 +73,11 @@ struct GivenRecord {
 // and holds no user name, or where the name breaks the rule.
 std::optional<GivenRecord> ReadGivenRecord(const Invocation& invocation, std::string_view command) {
   GivenRecord given{invocation.name, invocation.key, {}};
-  if (invocation.recordFromInput && !ReadRecordFromInput(given.givenName, given.key)) {
+  if (invocation.recordFromInput && !ReadRecordLines(kStandardInput, given.givenName, given.key)) {
     PrintMessage("", std::string(command) + " -: standard input holds no user name");
     return std::nullopt;
   }
-  if (invocation.keyFromInput) ReadKeyFromInput(given.key);
+  if (invocation.keyFromInput) ReadKeyLines(kStandardInput, given.key);
   std::string why;
   std::optional<std::string> name = UserNameFromText(given.givenName, why);
   if (!name) {

@@ -37,4 +37,28 @@ std::optional<std::string> UserNameFromText(std::string_view utf8, std::string& 
   return name;
 }
 
+bool ReadInputLine(const NextInputByte& next, std::string& line) {
+  line.clear();
+  bool any = false;
+  for (int c = next(); c >= 0; c = next()) {
+    any = true;
+    if (c == '\n') return true;
+    if (line.size() < kInputLineLimit) line.push_back(static_cast<char>(c));
+  }
+  return any;
+}
+
+void ReadKeyLines(const NextInputByte& next, std::string& key) {
+  key.clear();
+  std::string line;
+  while (key.size() < kKeyCells && ReadInputLine(next, line)) key += CheckPublicKey(line).digits;
+}
+
+bool ReadRecordLines(const NextInputByte& next, std::string& name, std::string& key) {
+  if (!ReadInputLine(next, name)) return false;
+  if (!name.empty() && name.back() == '\r') name.pop_back();
+  ReadKeyLines(next, key);
+  return true;
+}
+
 }  // namespace vsx

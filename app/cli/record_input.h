@@ -1,7 +1,10 @@
 // User names and keys given to the command line (UTF-8), held to the rule
-// of keys/data/record_rules.h, for `key new`, `book add` and the import.
+// of keys/data/record_rules.h, for `key new`, `book add` and the import,
+// and read as lines of standard input for `book add -` and `key restore -`.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,5 +15,26 @@ namespace vsx {
 // set to a one-line reason (UTF-8) that names the offending character by
 // its code.
 std::optional<std::string> UserNameFromText(std::string_view utf8, std::string& why);
+
+// The bytes of standard input, one a call, a negative number at its end.
+using NextInputByte = std::function<int()>;
+
+// More than any name and pasted key; a line beyond it is not a record's.
+inline constexpr std::size_t kInputLineLimit = 4096;
+
+// One line without its line end, of which the first kInputLineLimit bytes
+// are kept; false at the end of the input.
+bool ReadInputLine(const NextInputByte& next, std::string& line);
+
+// A key on one line or spread over a few, as a pasted key may be. Reading
+// stops at the end of the line that completes 64 characters other than
+// blanks and line breaks, so that a terminal needs no end of input; those
+// are dropped as they come, as the key rule drops them, so that lines of
+// blanks cost nothing.
+void ReadKeyLines(const NextInputByte& next, std::string& key);
+
+// The user name on the first line (a CR before its end dropped) and the
+// key after it; false where the input holds no line at all.
+bool ReadRecordLines(const NextInputByte& next, std::string& name, std::string& key);
 
 }  // namespace vsx

@@ -53,7 +53,9 @@ variants() {
   done
 }
 
-rm -rf "$out"
+# Only the corpora written here are made anew; the command line's targets
+# keep their seeds, written by hand and by book export, as they are.
+rm -rf "$out"/{address_book,encrypted_header,file_readers,key_decoder,personal_data,private_key_file}_fuzz
 for vsx in letter marks empty one; do
   variants "vsx-$vsx" "$work/w/$vsx.VSX" encrypted_header_fuzz file_readers_fuzz
 done

@@ -17,7 +17,9 @@ run --command "new public key" -- y Alice @Enter
 own=$(sed -n '2p;3p' "$work/c/vsx10/pdata.dat" | tr -d '\r\n')
 run --command "add record" -- Alice @Enter "$own" @Enter
 run --command "add record" -- "Bob Ré" @Enter 0101010101010101010101010101010101010101010101010101010101010101 @Enter
-run --command "add record" -- @Enter @Enter
+# A record of no name and no key, which the menus no longer make: as an
+# earlier version or a hand edit left it.
+printf '\r\n\r\n' >>"$work/c/vsx10/records.dat"
 printf 'abc and more' >"$work/w/letter.txt"
 printf '\033\033\033' >"$work/w/marks.doc"
 : >"$work/w/empty"

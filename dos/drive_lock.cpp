@@ -49,10 +49,10 @@ int Retried(Call call) {
 
 }  // namespace
 
-DriveLock::DriveLock(std::string_view dosPath) {
-  const std::optional<std::string> host = HostPath(dosPath);
-  if (!host) return;
-  const std::optional<std::string> target = RealTarget(*host);
+DriveLock::DriveLock(const ResolvedPath& path) {
+  const std::string_view dosPath = path.dos;
+  if (!path.host) return;
+  const std::optional<std::string> target = RealTarget(*path.host);
   if (!target) return;
   const int folder = open(FolderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;

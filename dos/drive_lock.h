@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "dos/resolved_path.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {
@@ -39,8 +40,9 @@ struct LockRefused : RunTimeError {
 // cannot write and fails on its own with the error that says why.
 class DriveLock {
  public:
-  // `dosPath`: the file the holder will change.
-  explicit DriveLock(std::string_view dosPath);
+  // `path`: the file the holder will change, as the holder found it, so
+  // that the folder locked is the folder of the file changed.
+  explicit DriveLock(const ResolvedPath& path);
   ~DriveLock();
   DriveLock(const DriveLock&) = delete;
   DriveLock& operator=(const DriveLock&) = delete;

@@ -43,7 +43,7 @@ TEST_F(DriveLockTest, ASecondHolderWaitsForTheFirstWhetherThreadOrProgram) {
   if (std::system("command -v flock >/dev/null") != 0) GTEST_SKIP() << "flock(1) is missing";
   ASSERT_TRUE(FreeForAnotherProgram());
   std::optional<DriveLock> first;
-  first.emplace(kBook);
+  first.emplace(Resolve(kBook));
   ASSERT_TRUE(first->Held());
   EXPECT_FALSE(FreeForAnotherProgram());
 
@@ -51,7 +51,7 @@ TEST_F(DriveLockTest, ASecondHolderWaitsForTheFirstWhetherThreadOrProgram) {
   bool secondSawRelease = false;
   bool secondHeld = false;
   std::thread second([&] {
-    const DriveLock lock(kBook);
+    const DriveLock lock(Resolve(kBook));
     secondHeld = lock.Held();
     secondSawRelease = released.load();
   });
@@ -75,7 +75,7 @@ TEST_F(DriveLockTest, ABookThatIsALinkIsLockedWhereItsFileIs) {
   WriteFile(shared + "/records.dat", "");
   ASSERT_EQ(symlink((shared + "/records.dat").c_str(), (Folder() + "/records.dat").c_str()), 0);
   {
-    const DriveLock lock(kBook);
+    const DriveLock lock(Resolve(kBook));
     ASSERT_TRUE(lock.Held());
     EXPECT_FALSE(FreeForAnotherProgram(shared));
     EXPECT_TRUE(FreeForAnotherProgram()) << "the link's own folder was locked";
@@ -86,7 +86,7 @@ TEST_F(DriveLockTest, ABookThatIsALinkIsLockedWhereItsFileIs) {
 TEST_F(DriveLockTest, WithoutTheFolderNothingIsLockedOrMade) {
   ASSERT_EQ(rmdir(Folder().c_str()), 0);
   {
-    const DriveLock lock(kBook);
+    const DriveLock lock(Resolve(kBook));
     EXPECT_FALSE(lock.Held());
   }
   EXPECT_EQ(Listing(driveC), std::vector<std::string>{});

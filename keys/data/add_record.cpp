@@ -69,11 +69,11 @@ AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records, SameNam
       return result;
     }
   }
-  const DriveLock lock(kAddressBookPath);
   // The book as it will be, each record added in turn: a later record is
   // held to the earlier ones as to those already in the book, which is the
   // very file the records are then added to.
   const ResolvedPath path = Resolve(kAddressBookPath);
+  const DriveLock lock(path);
   std::vector<SurveyedRecord> book = SurveyBook(path);
   std::string added;
   for (std::size_t i = 0; i < records.size(); ++i) {

@@ -51,8 +51,9 @@ void AppendAddressRecord(std::string_view name, std::string_view key) {
   record += "\r\n";
   record += key;
   record += "\r\n";
-  const DriveLock lock(kAddressBookPath);
-  AppendToFile(Resolve(kAddressBookPath), record);
+  const ResolvedPath book = Resolve(kAddressBookPath);
+  const DriveLock lock(book);
+  AppendToFile(book, record);
 }
 
 DeleteResult DeleteAddressRecord(const AddressBookSlots& seen, int slot) {
@@ -61,7 +62,7 @@ DeleteResult DeleteAddressRecord(const AddressBookSlots& seen, int slot) {
   // A missing book has nothing to take out, and no lock is needed to say so.
   const ResolvedPath path = Resolve(kAddressBookPath);
   if (!FileExists(path)) return DeleteResult::kNoSuchRecord;
-  const DriveLock lock(kAddressBookPath);
+  const DriveLock lock(path);
   // The book is rewritten where a link at its name leads, and is found
   // once: the file read is the file replaced.
   const ResolvedPath where = FollowLinks(path);

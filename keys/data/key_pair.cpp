@@ -126,7 +126,7 @@ void FinishCutKeyPairSwitch() {
   // that does not match then is one whose switch was cut.
   std::optional<DriveLock> lock;
   try {
-    lock.emplace(kPersonalDataPath);
+    lock.emplace(Resolve(kPersonalDataPath));
   } catch (const RunTimeError&) {
     return;
   }
@@ -169,7 +169,7 @@ KeyBits WriteKeyPair(std::string_view userName,
   personalData.SyncTargetFolder();
   privateKey.SyncTargetFolder();
   // Another program's pair goes in whole before or after this one.
-  const DriveLock lock(kPersonalDataPath);
+  const DriveLock lock(personalDataPath);
   CheckPairTargets(personalDataPath, privateKeyPath);
   privateKey.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);
   personalData.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);

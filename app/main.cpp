@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/cli/command_line.h"
-#include "app/cli/exit_codes.h"
-#include "app/cli/output.h"
-#include "app/cli/program_arguments.h"
 #include "app/product_name.h"
 #include "app/shell.h"
+#include "cli/command_line.h"
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "cli/program_arguments.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"

@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/cli/book_text.h"
-#include "app/cli/json.h"
-#include "app/cli/quoting.h"
-#include "app/cli/record_input.h"
+#include "cli/book_text.h"
+#include "cli/json.h"
+#include "cli/quoting.h"
+#include "cli/record_input.h"
 #include "cp437/cp437.h"
 #include "keys/data/add_record.h"
 #include "keys/data/address_book_file.h"

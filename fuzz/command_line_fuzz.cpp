@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/cli/arguments.h"
-#include "app/cli/program_arguments.h"
-#include "app/cli/quoting.h"
+#include "cli/arguments.h"
+#include "cli/program_arguments.h"
+#include "cli/quoting.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/cli/command_line.h"
+#include "cli/command_line.h"
 #include "console/console.h"
 #include "cp437/cp437.h"
 #include "keys/address_book_commands.h"

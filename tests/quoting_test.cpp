@@ -1,7 +1,7 @@
 // How the command line shows names and paths: plain text as it is, and
 // anything that could act on a terminal, hide or turn text, or be taken for
 // a quoted name, quoted so that a shell gives the very bytes back.
-#include "app/cli/quoting.h"
+#include "cli/quoting.h"
 
 #include <gtest/gtest.h>
 

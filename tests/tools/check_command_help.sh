@@ -2,7 +2,7 @@
 # The commands' forms are written once, in the program's own --help; the
 # README's table of commands and the manual page's COMMANDS section list
 # the same forms, word for word. A new command or option goes into the
-# synopsis in app/cli first; this check then names each copy that lacks
+# synopsis in cli first; this check then names each copy that lacks
 # it, and each form a copy shows that the program does not.
 #
 #   check_command_help.sh VSX128 ROOT

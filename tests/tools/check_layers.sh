@@ -32,7 +32,7 @@ vsx_keys             keys           vsx_console vsx_cp437 vsx_dos vsx_keys_data 
 vsx_crypt_core       crypt/core     vsx_crypt_format vsx_dos vsx_key_bits vsx_keys_data
 vsx_crypt            crypt          vsx_console vsx_cp437 vsx_crypt_core vsx_crypt_format vsx_dos vsx_key_bits vsx_keys vsx_keys_data vsx_program_state
 vsx_help             help           vsx_console vsx_cp437 vsx_program_state
-vsx_cli              app/cli        vsx_cp437 vsx_crypt_core vsx_crypt_format vsx_dos vsx_key_bits vsx_keys_data
+vsx_cli              cli            vsx_cp437 vsx_crypt_core vsx_crypt_format vsx_dos vsx_key_bits vsx_keys_data
 vsx_app              app            vsx_console vsx_cp437 vsx_crypt vsx_crypt_format vsx_dos vsx_help vsx_keys vsx_keys_data vsx_program_state
 vsx_program_reset    tests/reset    vsx_dos vsx_program_state
 vsx_test_support     tests/support  vsx_app vsx_console vsx_dos vsx_key_bits vsx_keys_data vsx_program_reset vsx_program_state
@@ -66,7 +66,7 @@ crypt/core      vsx_console  a core runs the same for the screens and the comman
 crypt/format    vsx_console  the file format is bytes in, bytes out
 keys/data       vsx_console  the key files and the book are read and written without a screen
 dos             vsx_console  the DOS layer serves the console-free cores
-app/cli         vsx_console  the command line runs without the full-screen console
+cli             vsx_console  the command line runs without the full-screen console
 '
 
 declare -A folder_of library_in links_of files_of

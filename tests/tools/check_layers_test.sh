@@ -108,9 +108,9 @@ expect_fault "a folder the table does not know" \
 
 fresh_copy
 sed -i 's/^\(vsx_cli  .*\)$/\1 vsx_console/' "$work/tree/tests/tools/check_layers.sh"
-sed -i 's/^vsx_library(vsx_cli app\/cli LINKS/vsx_library(vsx_cli app\/cli LINKS vsx_console/' "$work/tree/app/cli/CMakeLists.txt"
+sed -i 's/^vsx_library(vsx_cli cli LINKS/vsx_library(vsx_cli cli LINKS vsx_console/' "$work/tree/cli/CMakeLists.txt"
 expect_fault "the command line links the console in the table and in CMake" \
-  'vsx_cli reaches vsx_console, which nothing in app/cli may'
+  'vsx_cli reaches vsx_console, which nothing in cli may'
 
 fresh_copy
 sed -i 's/^\(vsx_crypt_core  .*\)$/\1 vsx_keys/' "$work/tree/tests/tools/check_layers.sh"

@@ -41,9 +41,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/cli/command_line.h"
 #include "app/command_loop.h"
 #include "app/shell.h"
+#include "cli/command_line.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/scripted_backend.h"

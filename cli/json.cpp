@@ -1,4 +1,4 @@
-#include "app/cli/json.h"
+#include "cli/json.h"
 
 #include <cstdio>
 #include <optional>

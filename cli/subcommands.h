@@ -3,7 +3,7 @@
 // caller; the file subcommands report theirs for each file.
 #pragma once
 
-#include "app/cli/arguments.h"
+#include "cli/arguments.h"
 
 namespace vsx {
 

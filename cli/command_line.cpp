@@ -1,4 +1,4 @@
-#include "app/cli/command_line.h"
+#include "cli/command_line.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,11 +6,11 @@
 #include <cerrno>
 #include <string>
 
-#include "app/cli/arguments.h"
-#include "app/cli/exit_codes.h"
-#include "app/cli/output.h"
-#include "app/cli/quoting.h"
-#include "app/cli/subcommands.h"
+#include "cli/arguments.h"
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "cli/quoting.h"
+#include "cli/subcommands.h"
 #include "cp437/cp437.h"
 #include "dos/drive_lock.h"
 #include "dos/drive_setup.h"

@@ -1,4 +1,4 @@
-#include "app/cli/quoting.h"
+#include "cli/quoting.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "app/cli/standard_streams.h"
+#include "cli/standard_streams.h"
 
 #include <unistd.h>
 

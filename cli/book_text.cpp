@@ -1,9 +1,9 @@
-#include "app/cli/book_text.h"
+#include "cli/book_text.h"
 
 #include <cstdint>
 
-#include "app/cli/json.h"
-#include "app/cli/quoting.h"
+#include "cli/json.h"
+#include "cli/quoting.h"
 #include "cp437/cp437.h"
 #include "keys/data/record_rules.h"
 

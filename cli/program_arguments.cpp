@@ -1,12 +1,12 @@
-#include "app/cli/program_arguments.h"
+#include "cli/program_arguments.h"
 
 #include <sys/stat.h>
 
 #include <string>
 #include <utility>
 
-#include "app/cli/arguments.h"
-#include "app/cli/quoting.h"
+#include "cli/arguments.h"
+#include "cli/quoting.h"
 
 namespace vsx {
 

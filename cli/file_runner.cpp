@@ -1,4 +1,4 @@
-#include "app/cli/file_runner.h"
+#include "cli/file_runner.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -16,11 +16,11 @@
 #include <thread>
 #include <utility>
 
-#include "app/cli/arguments.h"
-#include "app/cli/exit_codes.h"
-#include "app/cli/output.h"
-#include "app/cli/quoting.h"
-#include "app/cli/texts.h"
+#include "cli/arguments.h"
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "cli/quoting.h"
+#include "cli/texts.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {

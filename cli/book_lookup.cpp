@@ -1,10 +1,10 @@
-#include "app/cli/book_lookup.h"
+#include "cli/book_lookup.h"
 
 #include <algorithm>
 
-#include "app/cli/nearest_word.h"
-#include "app/cli/output.h"
-#include "app/cli/texts.h"
+#include "cli/nearest_word.h"
+#include "cli/output.h"
+#include "cli/texts.h"
 #include "cp437/cp437.h"
 #include "keys/data/record_rules.h"
 

@@ -1,7 +1,7 @@
-#include "app/cli/crypt_refusals.h"
+#include "cli/crypt_refusals.h"
 
-#include "app/cli/exit_codes.h"
-#include "app/cli/output.h"
+#include "cli/exit_codes.h"
+#include "cli/output.h"
 
 namespace vsx {
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/cli/book_lookup.h"
-#include "app/cli/book_text.h"
-#include "app/cli/exit_codes.h"
-#include "app/cli/output.h"
-#include "app/cli/quoting.h"
-#include "app/cli/record_input.h"
-#include "app/cli/standard_streams.h"
-#include "app/cli/subcommands.h"
+#include "cli/book_lookup.h"
+#include "cli/book_text.h"
+#include "cli/exit_codes.h"
+#include "cli/output.h"
+#include "cli/quoting.h"
+#include "cli/record_input.h"
+#include "cli/standard_streams.h"
+#include "cli/subcommands.h"
 #include "cp437/cp437.h"
 #include "dos/input_file.h"
 #include "dos/resolved_path.h"

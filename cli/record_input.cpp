@@ -1,4 +1,4 @@
-#include "app/cli/record_input.h"
+#include "cli/record_input.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "app/cli/stream_commands.h"
+#include "cli/stream_commands.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,13 +8,13 @@
 #include <string>
 #include <utility>
 
-#include "app/cli/crypt_refusals.h"
-#include "app/cli/exit_codes.h"
-#include "app/cli/file_progress.h"
-#include "app/cli/file_runner.h"
-#include "app/cli/output.h"
-#include "app/cli/quoting.h"
-#include "app/cli/standard_streams.h"
+#include "cli/crypt_refusals.h"
+#include "cli/exit_codes.h"
+#include "cli/file_progress.h"
+#include "cli/file_runner.h"
+#include "cli/output.h"
+#include "cli/quoting.h"
+#include "cli/standard_streams.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/stream_core.h"
 #include "dos/dos_path.h"

@@ -1,4 +1,4 @@
-#include "app/cli/output.h"
+#include "cli/output.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "app/cli/exit_codes.h"
-#include "app/cli/quoting.h"
+#include "cli/exit_codes.h"
+#include "cli/quoting.h"
 
 namespace vsx {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/cli/texts.h"
+#include "cli/texts.h"
 
 #include "cp437/cp437.h"
 #include "dos/host_names.h"

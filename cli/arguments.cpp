@@ -1,11 +1,11 @@
-#include "app/cli/arguments.h"
+#include "cli/arguments.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
 
-#include "app/cli/nearest_word.h"
-#include "app/cli/quoting.h"
+#include "cli/nearest_word.h"
+#include "cli/quoting.h"
 
 namespace vsx {
 namespace {

@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/cli/exit_codes.h"
-#include "app/cli/file_runner.h"
-#include "app/cli/json.h"
-#include "app/cli/output.h"
-#include "app/cli/quoting.h"
-#include "app/cli/standard_streams.h"
-#include "app/cli/subcommands.h"
-#include "app/cli/texts.h"
+#include "cli/exit_codes.h"
+#include "cli/file_runner.h"
+#include "cli/json.h"
+#include "cli/output.h"
+#include "cli/quoting.h"
+#include "cli/standard_streams.h"
+#include "cli/subcommands.h"
+#include "cli/texts.h"
 #include "cp437/cp437.h"
 #include "crypt/core/body_progress.h"
 #include "crypt/core/decrypt_core.h"

@@ -6,10 +6,14 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 30
 
+# make test SETUP=no leaves out the installing of what the tests need.
+SETUP ?= yes
+
 .PHONY: run test build configure install uninstall package bench fuzz clean
 
+CONFIGURE = test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
 configure:
-	@test -f $(BUILD)/CMakeCache.txt || cmake -S . -B $(BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release
+	@$(CONFIGURE)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -19,11 +23,20 @@ run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target vsx128 vsx128_docs
 	@$(BUILD)/app/vsx128; code=$$?; [ $$code -eq 1 ] || exit $$code
 
-# The tests need GoogleTest; the program alone does not.
-test: configure
+# The tests need GoogleTest and the tools in tests/tools/needs.txt; the
+# program alone does not. What is missing is installed before anything else.
+# ctest shows only a failed test's output: the lines of what was skipped
+# (a whole test or some of its cases) are printed from its log at the end.
+test:
+ifneq ($(SETUP),no)
+	@bash tests/tools/install_needs.sh test
+endif
+	@$(CONFIGURE)
 	@cmake -S . -B $(BUILD) -DVSX_TESTS=ON -DVSX_TESTS_REQUIRED=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@awk '/^[0-9]+\/[0-9]+ Testing: / { test = $$3 } /^SKIP / { print test ": " $$0 } \
+	  /: Skipped$$/ { getline; print test ": SKIP " $$0 }' $(BUILD)/Testing/Temporary/LastTest.log
 
 # The program, stripped, its manual page, copyright and changelog under
 # $(PREFIX), below $(DESTDIR) when it is set. uninstall takes away what the
@@ -62,4 +75,4 @@ fuzz:
 	FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh build-fuzz/fuzz
 
 clean:
-	rm -rf $(BUILD) build-bench build-fuzz build-asan build-package
+	rm -rf $(BUILD) build-bench build-fuzz build-asan build-clang build-package

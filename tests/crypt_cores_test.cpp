@@ -105,7 +105,7 @@ TEST_F(CryptCoresTest, AnEncryptionReturnsTheNamesItUsed) {
 
   const EncryptOutcome done = EncryptFile(
       Resolve("letter.txt"), own,
-      {.headerWritten = [this](const EncryptedHeader&) { EraseFile(Resolve("letter.txt")); }});
+      {.headerWritten = [](const EncryptedHeader&) { EraseFile(Resolve("letter.txt")); }});
   EXPECT_EQ(done.result, EncryptResult::kDone);
   EXPECT_EQ(done.names.found, "letter.txt");
   EXPECT_EQ(done.names.encrypted.dos, "letter.VSX");

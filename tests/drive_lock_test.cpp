@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "dos/lock_file.h"
+#include "tests/support/needed_tool.h"
 #include "tests/support/program_test.h"
 
 namespace vsx {
@@ -40,7 +41,7 @@ class DriveLockTest : public ProgramTest {
 };
 
 TEST_F(DriveLockTest, ASecondHolderWaitsForTheFirstWhetherThreadOrProgram) {
-  if (std::system("command -v flock >/dev/null") != 0) GTEST_SKIP() << "flock(1) is missing";
+  VSX_NEED_TOOL("flock");
   ASSERT_TRUE(FreeForAnotherProgram());
   std::optional<DriveLock> first;
   first.emplace(Resolve(kBook));
@@ -69,7 +70,7 @@ TEST_F(DriveLockTest, ASecondHolderWaitsForTheFirstWhetherThreadOrProgram) {
 // Two drives whose books are links to one file: each holder locks the
 // folder of that file, so the two programs exclude each other.
 TEST_F(DriveLockTest, ABookThatIsALinkIsLockedWhereItsFileIs) {
-  if (std::system("command -v flock >/dev/null") != 0) GTEST_SKIP() << "flock(1) is missing";
+  VSX_NEED_TOOL("flock");
   const std::string shared = tempRoot + "/shared";
   ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
   WriteFile(shared + "/records.dat", "");

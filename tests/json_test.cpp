@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "tests/support/needed_tool.h"
+
 namespace vsx {
 namespace {
 
@@ -72,6 +74,7 @@ std::string AsJsonReaderReadsIt(const std::string& json) {
 // Every byte value, alone and after the lead bytes of longer characters,
 // and whole characters of each length: the reader gets the bytes back.
 TEST(JsonStringTest, AReaderGetsEveryByteBack) {
+  VSX_NEED_TOOL("python3");
   std::string text;
   for (int b = 0; b < 256; ++b) text += static_cast<char>(b);
   for (const char* lead : {"\xc3", "\xe6\x97", "\xf0\x9f\x98", "\xed", "\xe0", "\xf4"}) {

@@ -11,6 +11,11 @@ set -u
 [ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
 program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
 [ "${program#/}" != "$program" ] || program=$PWD/$program
+if ! command -v python3 >/dev/null; then
+  source "$(dirname "$0")/../tools/cannot_run.sh"
+  cannot_run command_line_name_bytes_test "python3 is not installed"
+  exit $?
+fi
 
 T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-bytes.XXXXXX")
 trap 'rm -rf "$T"' EXIT

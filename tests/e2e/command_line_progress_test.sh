@@ -17,6 +17,11 @@ if ! command -v strace >/dev/null || ! strace -o /dev/null -e inject=write:delay
   cannot_run command_line_progress_test "strace with delay injection is not available"
   exit $?
 fi
+if ! command -v python3 >/dev/null; then
+  source "$(dirname "$0")/../tools/cannot_run.sh"
+  cannot_run command_line_progress_test "python3 is not installed"
+  exit $?
+fi
 
 T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-progress.XXXXXX")
 trap 'rm -rf "$T"' EXIT

@@ -91,7 +91,11 @@ check_options() {
 }
 
 check_options bash
-if command -v fish >/dev/null; then check_options fish; else echo "fish is not installed: skipped"; fi
+if command -v fish >/dev/null; then
+  check_options fish
+else
+  cannot_run "completion_test, fish" "fish is not installed" || failures=$((failures + 1))
+fi
 
 # The words offered in fish, where it is installed (its own table).
 if command -v fish >/dev/null; then
@@ -231,7 +235,7 @@ EOF
       fail "zsh, vsx128 $form -: offers [$(echo $offered)], the program takes [$(echo $expected)]"
   done <<<"$forms"
 else
-  echo "zsh is not installed: skipped"
+  cannot_run "completion_test, zsh" "zsh is not installed" || failures=$((failures + 1))
 fi
 
 [ "$failures" -eq 0 ] || exit 1

@@ -34,6 +34,7 @@
 # The session and the folder are removed on exit.
 
 set -u
+source "$(dirname "${BASH_SOURCE[0]}")/../tools/cannot_run.sh"
 
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
 E2E_SOCKET="vsx-e2e-$$"
@@ -73,7 +74,10 @@ e2e_start() {
     cwd=$2
     shift 2
   fi
-  command -v tmux >/dev/null || e2e_fail "tmux is not installed"
+  if ! command -v tmux >/dev/null; then
+    cannot_run "$(basename "$0" .sh)" "tmux is not installed"
+    exit $?
+  fi
   local binary
   binary=$(command -v "$1") || e2e_fail "no program at $1"
   [ "${binary#/}" != "$binary" ] || binary=$PWD/$binary

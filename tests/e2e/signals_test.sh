@@ -327,7 +327,7 @@ if command -v strace >/dev/null; then
   [ "$frames" -ge 10 ] || e2e_fail "under strace: only $frames frames in $work_seconds seconds of an encryption"
   echo "ok under strace: no calls while waiting; $frames frames in $work_seconds s of an encryption, $least ms apart or more"
 else
-  echo "skip frames and waits: strace is not installed"
+  cannot_run "signals_test, frames and waits" "strace is not installed" || exit 1
 fi
 
 # Too small and back, in a dialog: the notice, then the dialog as it was.

@@ -313,7 +313,18 @@ add to no book yet, umask 000|nobook|true 0|add|000|c/vsx10/records.dat|600|root
 EOF
 )
 SHM_ROOT=$(mktemp -d /dev/shm/vsx-modes.XXXXXX 2>/dev/null) && chmod 755 "$SHM_ROOT"
+# The tools a row cannot run without: setfacl for the rows that set or read
+# an ACL, setpriv for those that run or read as another user.
+row_tools() {
+  case "$setup $check" in *deny_nobody* | *group_shut* | *book_shared* | *getfacl*) echo setfacl ;; esac
+  [ "$as" = root ] && [[ "$check" != *reads* ]] || echo setpriv
+}
 while IFS='|' read -r name start setup command mask file want as check; do
+  missing=$(for tool in $(row_tools); do rel_have "$tool" || echo "$tool"; done | head -n 1)
+  if [ -n "$missing" ]; then
+    rel_skip "$name" "$missing is not installed"
+    continue
+  fi
   for fs in disk tmpfs; do
     w=$(rel_new_world "$start")
     if [ "$fs" = tmpfs ]; then
@@ -355,9 +366,10 @@ delete from a book of group 2000 with an ACL, no ACL can be set: the group is st
 new key over a 0644 personal data file whose ACL shuts nobody out, no ACL can be set|std|pdata_deny_nobody|newkey|c/vsx10/pdata.dat|EPERM|600|! reads 65534 65534
 EOF
 )
-if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:error=EPERM true 2>/dev/null ||
-  ! rel_have setfacl; then
-  rel_skip "an ACL that cannot be carried" "strace with fault injection, or setfacl, is missing"
+if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:error=EPERM true 2>/dev/null; then
+  rel_skip "an ACL that cannot be carried" "strace with fault injection is not available"
+elif ! rel_have setfacl || ! rel_have setpriv; then
+  rel_skip "an ACL that cannot be carried" "setfacl or setpriv is not installed"
 else
   while IFS='|' read -r name start setup command file error want check; do
     w=$(rel_new_world "$start")

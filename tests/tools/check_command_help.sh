@@ -10,6 +10,7 @@ set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 vsx128 ROOT" >&2; exit 2; }
 program=$1
 root=$2
+source "$(dirname "$0")/cannot_run.sh"
 export LC_ALL=C
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -36,7 +37,7 @@ compare README.md
 
 # The manual page: each tag of the COMMANDS section, rendered by man on a
 # page of its own and wide enough that no tag wraps.
-if command -v man >/dev/null; then
+if command -v man >/dev/null && command -v col >/dev/null; then
   {
     printf '.TH TAGS 1\n.SH TAGS\n'
     awk '/^\.SH / { on = ($0 == ".SH COMMANDS") } on && tag { print ".PP"; print } { tag = /^\.T[PQ]$/ }' \
@@ -46,7 +47,7 @@ if command -v man >/dev/null; then
     sort >"$work/vsx128.1"
   compare vsx128.1
 else
-  echo "check_command_help: man is not installed; the manual page is not compared"
+  cannot_run "check_command_help, the manual page" "man or col is not installed" || failed=1
 fi
 
 [ "$failed" -eq 0 ] || exit 1

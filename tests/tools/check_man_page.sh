@@ -6,6 +6,11 @@
 set -u
 [ $# -eq 1 ] || { echo "usage: $0 PAGE" >&2; exit 2; }
 page=$1
+if ! command -v man >/dev/null || ! command -v col >/dev/null; then
+  source "$(dirname "$0")/cannot_run.sh"
+  cannot_run check_man_page "man or col is not installed"
+  exit $?
+fi
 warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
 if [ -n "$warnings" ]; then
   echo "check_man_page: $warnings" >&2

@@ -47,6 +47,10 @@ FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
     case DecryptResult::kKeysMismatch:
       return Refused(shown, kExitKeyMismatch,
                      "the keys are a mismatch: this file was encrypted to someone else's key");
+    case DecryptResult::kDamaged:
+      return Refused(shown, kExitDamagedFile,
+                     "damaged or changed: its body does not begin with the bytes its header "
+                     "holds; nothing was written and the .VSX is kept");
     case DecryptResult::kNameInUse:
       return Refused(shown, kExitNameInUse,
                      force ? output + " is there and is not a file that may be replaced"

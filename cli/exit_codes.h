@@ -38,6 +38,10 @@ inline constexpr int kExitDamagedBook = 18;
 // Standard output or standard error could not be written (a full disk, a
 // closed pipe): the results were not all delivered.
 inline constexpr int kExitOutputFailed = 19;
+// decrypt: the .VSX's body does not begin with the bytes its header holds,
+// so it was damaged or changed since it was made; nothing was written and
+// the .VSX was kept.
+inline constexpr int kExitDamagedFile = 20;
 // Unknown subcommand or option, a missing or extra argument, or a user name
 // or key that the program does not store (`key new`, `book add`).
 inline constexpr int kExitBadCommandLine = 64;

@@ -26,6 +26,7 @@ constexpr std::string_view kUsageStart =
     "the main screen ends it.\n"
     "\n"
     "Strength: anyone with a .VSX file can restore it; keep secrets in a modern tool.\n"
+    "No proof of sender or content: a changed or cut .VSX may restore with exit 0.\n"
     "\n";
 
 // Commands that run without the screen, one line each, from their own table.
@@ -47,8 +48,8 @@ constexpr std::string_view kUsageEnd =
     "Exit codes: 1 the full-screen program's normal end; 0 a command done, --help\n"
     "or --version; 2 to 5, 100, 101 a failed file operation (its run-time error);\n"
     "10 to 14 a command refused; 15 a full address book (200 records); 16 a user\n"
-    "name already in the book with another key; 64 a bad command line, user name\n"
-    "or key. See vsx128(1).\n";
+    "name already in the book with another key; 20 a .VSX damaged or changed (kept);\n"
+    "64 a bad command line, user name or key. See vsx128(1).\n";
 
 ProgramArguments Bad(std::string problem) {
   return {ProgramAction::kBad, {}, std::move(problem)};

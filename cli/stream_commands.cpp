@@ -211,9 +211,11 @@ int DecryptThroughStream(const Invocation& invocation) {
     OpenOutput out(plan, kDecryptedFileMode,
                    source ? std::optional<FileAccess>(source->file.Access()) : std::nullopt);
     FileProgress progress;
-    const std::int64_t done =
+    const std::optional<std::int64_t> done =
         DecryptStream(*reader, *header, out.Writer(), bodyLength, progress.hooks);
-    if (source && (done != bodyLength || source->file.Length() != source->fileSize)) {
+    // Nothing was written, and the .VSX stays as it is.
+    if (!done) return DecryptRefusal(shown, DecryptResult::kDamaged, {}, force);
+    if (source && (*done != bodyLength || source->file.Length() != source->fileSize)) {
       FailWithCode(kDosReadFault, source->name.dos);
     }
     out.Finish();

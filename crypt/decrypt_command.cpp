@@ -100,6 +100,19 @@ void ShowNoEncryptedFile() {
   WaitForKey();
 }
 
+// The body does not begin with the bytes the header holds: the file was
+// damaged or changed since it was made. It is kept as it is.
+void ShowDamagedFile() {
+  SetTextColour(kWhite);
+  SetBackground(kRed);
+  WriteRows(20, 10,
+            {"╔════ ERROR: ════════════════╗"_cp, "║ The encrypted file is      ║"_cp,
+             "║ damaged or was changed!    ║"_cp, "║ It is kept, not decrypted. ║"_cp,
+             "╟────────────────────────────╢"_cp, "║        PRESS ANY KEY       ║"_cp,
+             "╚════════════════════════════╝"_cp});
+  WaitForKey();
+}
+
 void WriteLabel(int column, int row, std::string_view label) {
   SetTextColour(kYellow);
   WriteAt(column, row, label);
@@ -202,6 +215,9 @@ void RunDecrypt() {
       break;
     case DecryptResult::kNoEncryptedFile:
       ShowNoEncryptedFile();
+      break;
+    case DecryptResult::kDamaged:
+      ShowDamagedFile();
       break;
     case DecryptResult::kKeysMismatch:  // the key check showed it
     case DecryptResult::kNameInUse:     // the user is asked until a name is settled

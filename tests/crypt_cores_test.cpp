@@ -16,6 +16,7 @@
 
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/encrypt_core.h"
+#include "crypt/format/encrypted_header.h"
 #include "dos/file_operations.h"
 #include "dos/random_source.h"
 #include "keys/data/key_pair.h"
@@ -291,55 +292,69 @@ TEST_F(CryptCoresTest, AFileThatChangesLengthWhileReadIsRunTimeError100) {
   }
 }
 
-// The header repeats the source's first three bytes (zeros past a shorter
-// source): a body cut short of them, or that decodes to others, is refused
-// with nothing made and the encrypted file kept; whole files decrypt.
-TEST_F(CryptCoresTest, ABodyThatDoesNotBeginAsTheHeaderSays) {
+// The header repeats the source's first three bytes, a shorter source
+// padded with any bytes, so only as many as the body holds are compared: a
+// body that decodes to others is refused as damaged, with nothing made, no
+// run-time error and the encrypted file kept; another writer's padding, or a
+// file cut short (which the format cannot tell), decrypts.
+TEST_F(CryptCoresTest, ABodyIsHeldToTheLeadingBytesItHolds) {
   struct Case {
     std::string plain;
-    int cut;                  // bytes taken off the end of the encrypted file
-    int flipAt = -1;          // a body byte changed, or none
-    std::optional<int> code;  // nothing: decrypted
+    int cut = 0;           // bytes taken off the end of the encrypted file
+    int flipAt = -1;       // a body byte changed, or none
+    int padAt = -1;        // a leading byte past a short source set to 'Z', or none
+    const char* restored;  // nothing: refused as damaged
   };
   const Case cases[] = {
-      {"", 0, -1, std::nullopt},   {"a", 0, -1, std::nullopt},
-      {"ab", 0, -1, std::nullopt}, {"abcdef", 0, -1, std::nullopt},
-      {"abcdef", 6, -1, 100},                              // cut just after the header
-      {"abcdef", 5, -1, 100},                              // one byte of the body left
-      {"abcdef", 4, -1, 100},                              // two bytes left
-      {"ab", 1, -1, 100},                                  // a short source cut too
-      {"ab", 2, -1, 100},          {"abcdef", 0, 0, 100},  // the first body byte changed
-      {"abcdef", 0, 2, 100},                               // the third
+      {"", 0, -1, -1, ""},
+      {"a", 0, -1, -1, "a"},
+      {"ab", 0, -1, -1, "ab"},
+      {"abcdef", 0, -1, -1, "abcdef"},
+      {"ab", 0, -1, 2, "ab"},     // a two-byte source padded by another writer
+      {"a", 0, -1, 1, "a"},       // a one-byte source, likewise
+      {"", 0, -1, 0, ""},         // an empty one
+      {"abcdef", 6, -1, -1, ""},  // cut just after the header: restores short
+      {"abcdef", 5, -1, -1, "a"},
+      {"abcdef", 4, -1, -1, "ab"},
+      {"ab", 1, -1, -1, "a"},
+      {"abcdef", 0, 0, -1, nullptr},  // the first body byte changed
+      {"abcdef", 0, 2, -1, nullptr},  // the third
+      {"ab", 0, 1, -1, nullptr},      // the last of a short body
+      {"ab", 0, -1, 1, nullptr},      // a leading byte the body holds, changed
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << "'" << c.plain << "' cut " << c.cut << " flip " << c.flipAt);
+    SCOPED_TRACE(::testing::Message() << "'" << c.plain << "' cut " << c.cut << " flip " << c.flipAt
+                                      << " pad " << c.padAt);
     WriteFile(Host("note.txt"), c.plain);
     ASSERT_EQ(EncryptFile(Resolve("note.txt"), own).result, EncryptResult::kDone);
     ASSERT_EQ(unlink(Host("note.txt").c_str()), 0);
     std::string encrypted = ReadFile(Host("note.VSX"));
+    // The leading bytes stand before a separator, ".txt" and a separator.
+    const std::size_t leading = encrypted.size() - c.plain.size() - 6 - kLeadingByteCount;
+    if (c.padAt >= 0) encrypted[leading + static_cast<std::size_t>(c.padAt)] = 'Z';
     encrypted.resize(encrypted.size() - static_cast<std::size_t>(c.cut));
     if (c.flipAt >= 0) encrypted[encrypted.size() - c.plain.size() + c.flipAt] ^= 1;
     WriteFile(Host("note.VSX"), encrypted);
-    const std::optional<int> code = Run([] {
-      DecryptFile(Resolve("note.VSX"), AfterDecryption::kEraseEncrypted,
-                  {.naming = WithoutAsking(false)});
+    std::optional<DecryptOutcome> outcome;
+    const std::optional<int> code = Run([&] {
+      outcome = DecryptFile(Resolve("note.VSX"), AfterDecryption::kEraseEncrypted,
+                            {.naming = WithoutAsking(false)});
     });
-    EXPECT_EQ(code, c.code) << LastErrorLine();
-    if (c.code) {
+    ASSERT_EQ(code, std::nullopt) << LastErrorLine();
+    if (c.restored) {
+      EXPECT_EQ(outcome->result, DecryptResult::kDone);
+      EXPECT_EQ(Listing(workDir), std::vector<std::string>{"note.txt"});
+      EXPECT_EQ(ReadFile(Host("note.txt")), c.restored);
+    } else {
+      EXPECT_EQ(outcome->result, DecryptResult::kDamaged);
       EXPECT_EQ(Listing(workDir), std::vector<std::string>{"note.VSX"});
       EXPECT_EQ(ReadFile(Host("note.VSX")), encrypted);
-    } else {
-      EXPECT_EQ(Listing(workDir), std::vector<std::string>{"note.txt"});
-      EXPECT_EQ(ReadFile(Host("note.txt")), c.plain);
     }
     unlink(Host("note.VSX").c_str());
     unlink(Host("note.txt").c_str());
   }
 }
 
-// Anyone who can read an encrypted file can restore it, so it is no more
-// open than its source: the source's bits less the umask.
 TEST_F(CryptCoresTest, TheEncryptedFileIsNoWiderThanItsSource) {
   struct Case {
     mode_t umask;

@@ -220,6 +220,44 @@ TEST_F(DecryptCommandTest, MismatchShowsTheVerdictAndTouchesNothing) {
   EXPECT_TRUE(MainScreenShown());
 }
 
+// A body that does not decode to the leading bytes its header holds is a
+// file damaged or changed: a box says so over the Decrypt File screen, after
+// the key check, and nothing on disk changes; a short source that another
+// writer padded differently decrypts.
+TEST_F(DecryptCommandTest, ADamagedFileIsNamedSoAndKept) {
+  std::string damaged = EncryptedBytes(kOwnKey, SampleBody(300), ".txt");
+  damaged[damaged.size() - 300 + 1] ^= 0x40;  // the second body byte
+  WriteFile(workDir + "/letter.vsx", damaged);
+  OpenWorking("letter.vsx");
+  const auto before = Snapshot();
+  script.PushKey('x');
+  EXPECT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+  const Screen* shown = FrameWith("damaged or was changed!");
+  ASSERT_NE(shown, nullptr);
+  const char* const box[] = {"╔════ ERROR: ════════════════╗", "║ The encrypted file is      ║",
+                             "║ damaged or was changed!    ║", "║ It is kept, not decrypted. ║",
+                             "╟────────────────────────────╢", "║        PRESS ANY KEY       ║",
+                             "╚════════════════════════════╝"};
+  for (int row = 10; row <= 16; ++row) {
+    EXPECT_EQ(CellText(*shown, 20, row, 30), box[row - 10]) << "row " << row;
+  }
+  EXPECT_EQ(shown->At(20, 11).attr, 0x4F);
+  EXPECT_EQ(CellText(*shown, 25, 5, 18), "║Match Confirmed!║");
+  EXPECT_EQ(script.PendingKeys(), 1u);  // the key is left for the command loop
+  EXPECT_EQ(Snapshot(), before);
+  EXPECT_EQ(WorkingFile.name, "letter.vsx");
+  EXPECT_TRUE(MainScreenShown());
+
+  std::string padded = EncryptedBytes(kOwnKey, "ab", ".txt");
+  padded[padded.size() - 2 - 6 - 1] = ' ';  // the third leading byte
+  WriteFile(workDir + "/short.vsx", padded);
+  OpenWorking("short.vsx");
+  script.PushKey('x');
+  EXPECT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+  EXPECT_EQ(ReadFile(workDir + "/short.txt"), "ab");
+  EXPECT_FALSE(Exists(workDir + "/short.vsx"));
+}
+
 TEST_F(DecryptCommandTest, HeaderIsShownBeforeTheKeyCheck) {
   WriteFile(driveC + "/docs/letter.vsx",
             EncryptedBytes(kOtherKey, "x", ".txt", "Ann Other", "Sam Sender"));

@@ -154,7 +154,8 @@ TEST(ProgramArgumentsTest, UsageTextCoversModesCommandsFilesEnvironmentExitCodes
         "c:\\vsx10\\records.dat", "XDG_DATA_HOME", "HOME", "TERM",
         "Exit codes: 1 the full-screen program's normal end", "15 a full address book",
         "64 a bad command line", "anyone with a .VSX file can restore it",
-        "keep secrets in a modern tool"}) {
+        "keep secrets in a modern tool", "20 a .VSX damaged or changed",
+        "No proof of sender or content: a changed or cut .VSX may restore with exit 0."}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }
   std::size_t start = 0;

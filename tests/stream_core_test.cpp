@@ -86,6 +86,47 @@ TEST(StreamCoreTest, SameBytesWhateverPiecesTheStreamComesInAndBackAgain) {
   }
 }
 
+// As many leading bytes as the body holds are compared, however few a
+// read hands over: a body that decodes to others is refused before a byte
+// goes out, and another writer's padding past a short source is not looked at.
+TEST(StreamCoreTest, BodyIsHeldToTheLeadingBytesItHolds) {
+  struct Case {
+    Bytes source;
+    std::size_t flipAt;  // a body byte changed; past the body: none
+    std::size_t padAt;   // a leading byte set to 'Z'; past the header's three: none
+    bool agrees;
+  };
+  const Case cases[] = {
+      {{'a', 'b'}, 9, 2, true},
+      {{'a'}, 9, 1, true},
+      {{'a', 'b', 'c', 'd'}, 0, 9, false},
+      {{'a', 'b', 'c', 'd'}, 2, 9, false},
+      {{'a', 'b', 'c', 'd'}, 3, 9, true},  // past the three: the format cannot tell
+      {{'a', 'b'}, 9, 1, false},
+  };
+  for (const Case& c : cases) {
+    Bytes encrypted;
+    StreamReader in(Trickle(c.source, c.source.size() + 1));
+    EncryptStream(in, SomeHeader(), Into(encrypted));
+    const std::size_t body = encrypted.size() - c.source.size();
+    // The leading bytes stand before a separator, ".txt" and a separator.
+    if (c.padAt < kLeadingByteCount) encrypted[body - 6 - kLeadingByteCount + c.padAt] = 'Z';
+    if (c.flipAt < c.source.size()) encrypted[body + c.flipAt] ^= 1;
+    SCOPED_TRACE("flip " + std::to_string(c.flipAt) + ", pad " + std::to_string(c.padAt));
+    StreamReader back(Trickle(encrypted, 1));
+    const std::optional<EncryptedHeader> header = ReadStreamHeader(back);
+    ASSERT_TRUE(header);
+    Bytes restored;
+    const std::optional<std::int64_t> done = DecryptStream(back, *header, Into(restored));
+    EXPECT_EQ(done.has_value(), c.agrees);
+    if (c.agrees) {
+      EXPECT_EQ(restored.size(), c.source.size());
+    } else {
+      EXPECT_TRUE(restored.empty());
+    }
+  }
+}
+
 TEST(StreamCoreTest, StreamThatIsNoEncryptedFileIsRefused) {
   Bytes forged;
   EncryptedHeader header = SomeHeader();

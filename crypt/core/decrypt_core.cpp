@@ -31,17 +31,6 @@ namespace {
   FailWithCode(kDosReadFault, source.name.dos);
 }
 
-// The header repeats the source's first three bytes (zeros past the end of
-// a shorter source), so the body's first bytes must be those: a body cut
-// short of them, or that decodes to others, is not the file encrypted.
-void CheckLeadingBytes(const EncryptedSource& source, std::span<const std::uint8_t> first) {
-  const EncryptedHeader& header = source.header;
-  for (std::size_t i = 0; i < kLeadingByteCount; ++i) {
-    const std::uint8_t expected = i < first.size() ? first[i] : 0;
-    if (header.leadingBytes[i] != expected) FailWithCode(kDosReadFault, source.name.dos);
-  }
-}
-
 // Back to the first body byte, for a second decoding.
 void RewindToBody(EncryptedSource& source) {
   source.file.Rewind();
@@ -49,6 +38,22 @@ void RewindToBody(EncryptedSource& source) {
 }
 
 }  // namespace
+
+bool BodyStartAgrees(const EncryptedHeader& header, std::span<const std::uint8_t> decodedStart) {
+  const std::size_t count = std::min(decodedStart.size(), kLeadingByteCount);
+  return std::equal(decodedStart.begin(), decodedStart.begin() + static_cast<std::ptrdiff_t>(count),
+                    header.leadingBytes.begin());
+}
+
+bool BodyBeginsAsHeaderSays(EncryptedSource& source) {
+  std::array<std::uint8_t, kLeadingByteCount> start{};
+  const std::size_t count = source.file.Read(start);
+  BodyTransform transform(source.header.recipientKey);
+  const std::span<std::uint8_t> decoded(start.data(), count);
+  transform.DecodeBlock(decoded);
+  RewindToBody(source);
+  return BodyStartAgrees(source.header, decoded);
+}
 
 std::optional<KeyBits> OwnPublicKey() {
   const ResolvedPath file = Resolve(kPrivateKeyPath);
@@ -112,7 +117,8 @@ OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
     source.file.ForgetReadBytes();
   }
   if (done != bodyLength) FailChangedSource(source);
-  CheckLeadingBytes(source, std::span<const std::uint8_t>(first.data(), firstCount));
+  if (!BodyStartAgrees(source.header, std::span<const std::uint8_t>(first.data(), firstCount)))
+    FailChangedSource(source);
   if (done > 0 && progress.report) progress.report(done, bodyLength);
   return out;
 }
@@ -207,6 +213,7 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
   const bool keysMatch = KeysMatch(*source, *ownPublicKey);
   if (hooks.keysChecked) hooks.keysChecked(keysMatch);
   if (!keysMatch) return {DecryptResult::kKeysMismatch, {}};
+  if (!BodyBeginsAsHeaderSays(*source)) return {DecryptResult::kDamaged, {}};
   const ResolvedPath firstName = Resolve(DecryptedNameFor(*source));
   if (!hooks.naming.askName) {
     const SettledName early = SettleName(firstName, *source, hooks.naming);

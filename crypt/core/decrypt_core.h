@@ -41,6 +41,7 @@ enum class DecryptResult {
   kNoPrivateKey,     // there is no private key file
   kNoEncryptedFile,  // no name, or the file does not begin like an encrypted file
   kKeysMismatch,     // the file was encrypted to another key
+  kDamaged,          // its body does not begin with the bytes its header holds
   kNameInUse,        // the output's name is taken and may not be replaced
   kNameUnfit,        // the output's name cannot be given on this file system
 };
@@ -73,6 +74,20 @@ std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted);
 // Whether the file was encrypted to `ownPublicKey`.
 bool KeysMatch(const EncryptedSource& source, const KeyBits& ownPublicKey);
 
+// The header holds the source's first three bytes, a source shorter than
+// that padded with any bytes, so the body's first bytes, as many as it has
+// up to three, decode to them. `decodedStart` is the decoded body's start
+// (its first three bytes, or all of a shorter body): false when it
+// disagrees, the file having been damaged or changed since it was made.
+// Only the bytes a body holds are compared, so a file cut short, down to
+// its header, still agrees.
+bool BodyStartAgrees(const EncryptedHeader& header, std::span<const std::uint8_t> decodedStart);
+
+// Whether the body of `source`, from where `source.file` stands (its first
+// body byte), begins as its header says (`BodyStartAgrees`); `source.file`
+// is left at the first body byte again.
+bool BodyBeginsAsHeaderSays(EncryptedSource& source);
+
 // The first name for the output: the encrypted file's directory and base
 // name with the stored extension.
 std::string DecryptedNameFor(const EncryptedSource& source);
@@ -91,8 +106,9 @@ inline constexpr mode_t kDecryptedFileMode = 0600;
 // into a new file for `outputName`, not yet named. `progress` counts body
 // bytes of the body's length; `seen` may be empty. An encrypted file that
 // is found shorter or longer than `source.fileSize` (cut by another
-// program, or still being copied in) is run-time error 100: nothing is
-// named and the encrypted file stays.
+// program, or still being copied in), or whose body no longer begins as its
+// header says (changed since `BodyBeginsAsHeaderSays`), is run-time error
+// 100: nothing is named and the encrypted file stays.
 OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
                        const BodyProgress& progress, const DecryptedBlockSeen& seen = {});
 
@@ -174,7 +190,9 @@ struct DecryptOutcome {
   std::string outputName;  // for kDone; for kNameInUse and kNameUnfit the name refused
 };
 
-// All the steps for `encrypted` (nothing: no file is open). The output
+// All the steps for `encrypted` (nothing: no file is open). A body that
+// does not begin as the header says is refused (kDamaged) after the key
+// check and before anything is written. The output
 // takes the first name while it is free; otherwise `hooks.naming` settles
 // it. Where no other name can be asked for, a refusal is found before the
 // body too, so that it costs no decoding.

@@ -79,14 +79,18 @@ std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in) {
   return header;
 }
 
-std::int64_t DecryptStream(StreamReader& in, const EncryptedHeader& header, const WriteAll& out,
-                           std::int64_t bodyLength, const BodyProgress& progress) {
+std::optional<std::int64_t> DecryptStream(StreamReader& in, const EncryptedHeader& header,
+                                          const WriteAll& out, std::int64_t bodyLength,
+                                          const BodyProgress& progress) {
   BodyTransform transform(header.recipientKey);
   const PageBlock block(kBodyBlockSize);
   std::int64_t done = 0;
   for (std::size_t got = in.Read(block); got > 0; got = in.Read(block)) {
     const std::span<std::uint8_t> body(block.data(), got);
     transform.DecodeBlock(body);
+    // The first block holds the body's first three bytes, or all of a
+    // shorter body, as Read fills it as far as the stream goes.
+    if (done == 0 && !BodyStartAgrees(header, body)) return std::nullopt;
     out(body);
     done += static_cast<std::int64_t>(got);
     Report(progress, done, bodyLength);

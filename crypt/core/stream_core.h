@@ -57,9 +57,11 @@ std::int64_t EncryptStream(StreamReader& in, EncryptedHeader header, const Write
 std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in);
 
 // Decodes the rest of `in`, the body of `header`'s file, to `out`; returns
-// the body bytes done. `progress` gets them, of `bodyLength` (-1 when not
-// known).
-std::int64_t DecryptStream(StreamReader& in, const EncryptedHeader& header, const WriteAll& out,
-                           std::int64_t bodyLength = -1, const BodyProgress& progress = {});
+// the body bytes done, or nothing, with nothing written, when the body does
+// not begin as the header says (`BodyStartAgrees` of decrypt_core.h).
+// `progress` gets the bytes done, of `bodyLength` (-1 when not known).
+std::optional<std::int64_t> DecryptStream(StreamReader& in, const EncryptedHeader& header,
+                                          const WriteAll& out, std::int64_t bodyLength = -1,
+                                          const BodyProgress& progress = {});
 
 }  // namespace vsx

@@ -54,5 +54,35 @@ for plain in "$golden"/plain/*; do
   cmp "$plain" "$root/bob/work/$file" || fail "$base.VSX: Bob's $file differs from the plaintext"
 done
 
+# Another writer pads a short source's leading bytes with blanks: only the
+# bytes the body holds are compared, so Bob opens them.
+for vsx in "$golden"/foreign/*.VSX; do
+  base=${vsx##*/}
+  base=${base%.VSX}
+  plain=$(ls "$golden/foreign/$base".* | grep -v '\.VSX$')
+  cp "$vsx" "$root/bob/work/$base.VSX"
+  as bob decrypt "$base.VSX" >/dev/null || { fail "decrypt another writer's $base.VSX"; continue; }
+  cmp "$plain" "$root/bob/work/${plain##*/}" || fail "another writer's $base.VSX restores otherwise"
+done
+
+# A .VSX whose first body byte was changed is refused on every way of
+# decrypting it (20), named as damaged, kept as it was, and nothing is made.
+work=$root/bob/work
+cp "$golden/vsx/three.VSX" "$work/bad.VSX"
+size=$(stat -c %s "$work/bad.VSX")
+printf '\x00' | dd of="$work/bad.VSX" bs=1 seek=$((size - 3)) conv=notrunc status=none
+cp "$work/bad.VSX" "$root/bad.copy"
+listing=$(ls -A "$work")
+for way in "decrypt bad.VSX" "decrypt --keep bad.VSX" "decrypt -o out.txt bad.VSX" \
+  "decrypt -o - bad.VSX" "decrypt - <\"\$work/bad.VSX\"" "decrypt -o out.txt - <\"\$work/bad.VSX\""; do
+  code=0
+  eval "as bob $way" >"$root/out" 2>"$root/err" || code=$?
+  [ "$code" -eq 20 ] || fail "$way: exit $code, not 20"
+  grep -q '^vsx128: .*damaged or changed' "$root/err" || fail "$way: no word of a damaged file"
+  [ ! -s "$root/out" ] || fail "$way: wrote to standard output"
+  cmp -s "$work/bad.VSX" "$root/bad.copy" || fail "$way: bad.VSX was not kept as it was"
+  [ "$(ls -A "$work")" = "$listing" ] || fail "$way: the folder changed: $(ls -A "$work")"
+done
+
 [ "$failures" -eq 0 ] || exit 1
 echo "PASS golden_bytes_test"

@@ -58,9 +58,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const vsx::ProgramArguments given = vsx::ParseProgramArguments(args);
   switch (given.action) {
-    case vsx::ProgramAction::kHelp:
-      std::fputs(vsx::UsageText().c_str(), stdout);
+    case vsx::ProgramAction::kHelp: {
+      // Through the results' writer, which keeps the cause of a failed
+      // write: a text longer than stdout's buffer fails inside the call.
+      const std::string usage = vsx::UsageText();
+      vsx::PrintResult(std::string_view(usage).substr(0, usage.size() - 1));
       return vsx::FinishOutput(vsx::kExitOk);
+    }
     case vsx::ProgramAction::kVersion:
       std::puts(("vsx128 " + vsx::kProductVersion.str()).c_str());
       return vsx::FinishOutput(vsx::kExitOk);

@@ -20,14 +20,18 @@
 namespace vsx {
 namespace {
 
-// Alternate screen (saving the cursor), xterm's "meta sends escape" saved
-// and set, the terminal's own line wrap off: wrapping and scrolling happen
-// in the model only, and the last cell can be written without a scroll.
-constexpr char kTakeOver[] = "\033[?1049h\033[?1036s\033[?1036h\033[?7l\033[0m\033[2J";
+// Alternate screen (saving the cursor), "meta sends escape" on, the
+// terminal's own line wrap off: wrapping and scrolling happen in the model
+// only, and the last cell can be written without a scroll. Only modes that
+// are set and reset are used: saving and restoring a private mode is
+// xterm's own, and another terminal may take it for something else (a
+// scroll region, a cursor save).
+constexpr char kTakeOver[] = "\033[?1049h\033[?1036h\033[?7l\033[0m\033[2J";
 // The way back, in the opposite order; also what a signal handler writes.
-// Bracketed paste is off again whether or not a typed line had it on.
+// Bracketed paste is off again whether or not a typed line had it on, and
+// "meta sends escape" off, as terminals start.
 constexpr char kGiveBack[] =
-    "\033[?2004l\033[0m\033(B\033[2J\033[H\033[?7h\033[?25h\033[?1036r\033[?1049l";
+    "\033[?2004l\033[0m\033(B\033[2J\033[H\033[?7h\033[?25h\033[?1036l\033[?1049l";
 constexpr char kBracketedPasteOn[] = "\033[?2004h";
 constexpr char kBracketedPasteOff[] = "\033[?2004l";
 constexpr char kClear[] = "\033[0m\033(B\033[2J";

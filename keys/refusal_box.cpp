@@ -12,7 +12,8 @@ namespace {
 constexpr int kRefusalHertz = 700;
 constexpr int kRefusalMilliseconds = 200;
 
-constexpr auto kTop = "╔═══ ERROR ═══════════════════════╗"_cp;
+// Red, so titled as the red error boxes of the encrypt command are.
+constexpr auto kTop = "╔════ ERROR ══════════════════════╗"_cp;
 constexpr auto kRule = "╟─────────────────────────────────╢"_cp;
 constexpr auto kBottom = "╚═════════════════════════════════╝"_cp;
 constexpr auto kRetry = "║ ESC = CANCEL  ANY KEY = RETYPE  ║"_cp;
@@ -20,9 +21,11 @@ constexpr auto kAnyKey = "║          PRESS ANY KEY          ║"_cp;
 
 constexpr auto kName1 = "║      Error in user name!        ║"_cp;
 constexpr auto kName2 = "║   Must be 1 to 20 characters,   ║"_cp;
-constexpr auto kName3 = "║   not all blanks, no ¢ or ⌂!    ║"_cp;
+// Only what can be typed is named: control characters never reach the line.
+constexpr auto kName3 = "║   not all blanks, no ¢ sign!    ║"_cp;
 
-constexpr auto kKey1 = "║  Error in recipient public key! ║"_cp;
+// Add a record takes an associate's key, not yet a recipient's.
+constexpr auto kKey1 = "║ Error in associate's public key!║"_cp;
 constexpr auto kKey2 = "║   Must only contain 1s and 0s   ║"_cp;
 constexpr auto kKey3 = "║   and must be 64 digits long!   ║"_cp;
 
@@ -38,7 +41,8 @@ static_assert(kGone1.size() == kTop.size() && kGone2.size() == kTop.size() &&
               kGone3.size() == kTop.size());
 static_assert(kTop.size() == kRule.size() && kTop.size() == kBottom.size() &&
               kTop.size() == kRetry.size() && kTop.size() == kName3.size() &&
-              kTop.size() == kFull3.size() && kTop.size() == kKey1.size());
+              kTop.size() == kFull3.size() && kTop.size() == kKey1.size() &&
+              kTop.size() == kName1.size() && kTop.size() == kKey2.size());
 
 }  // namespace
 

@@ -11,10 +11,12 @@
 #include "keys/address_book_commands.h"
 #include "keys/data/address_book_file.h"
 #include "tests/support/program_test.h"
+#include "tests/support/screen_cells.h"
 
 namespace vsx {
 namespace {
 
+using testing::CellText;
 using testing::ProgramTest;
 
 std::span<const std::uint8_t> Bytes(const std::string& s) {
@@ -298,6 +300,51 @@ TEST_F(AddressBookTest, AddARecordAppendsWhatWasTypedAndSaysSo) {
   EXPECT_EQ(Run(AddRecordCommand), std::nullopt);
   EXPECT_EQ(BookBytes(), "Ada\r\n" + key + "\r\nAda\r\n" + other + "\r\n");
   EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
+}
+
+// Add a record's refusals, as they show at column 20 from row 10 in white on
+// red: titled as the red error boxes of the encrypt command, the key box
+// about an associate's key, the name box naming only what can be typed.
+TEST_F(AddressBookTest, AddARecordRefusesInRedBoxesOfItsOwn) {
+  struct Case {
+    std::vector<std::string> lines;  // typed; the box is closed by Esc
+    bool full;
+    std::vector<const char*> box;
+  };
+  const Case cases[] = {
+      {{""},
+       false,
+       {"╔════ ERROR ══════════════════════╗", "║      Error in user name!        ║",
+        "║   Must be 1 to 20 characters,   ║", "║   not all blanks, no ¢ sign!    ║",
+        "╟─────────────────────────────────╢", "║ ESC = CANCEL  ANY KEY = RETYPE  ║",
+        "╚═════════════════════════════════╝"}},
+      {{"Ada", "0101"},
+       false,
+       {"╔════ ERROR ══════════════════════╗", "║ Error in associate's public key!║",
+        "║   Must only contain 1s and 0s   ║", "║   and must be 64 digits long!   ║",
+        "╟─────────────────────────────────╢", "║ ESC = CANCEL  ANY KEY = RETYPE  ║",
+        "╚═════════════════════════════════╝"}},
+      {{},
+       true,
+       {"╔════ ERROR ══════════════════════╗", "║   The address book is full!     ║",
+        "║  200 records are the most it    ║", "║  holds: delete a record first.  ║",
+        "╟─────────────────────────────────╢", "║          PRESS ANY KEY          ║",
+        "╚═════════════════════════════════╝"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.box[1]);
+    if (c.full) WriteBook(Book(200));
+    for (const std::string& line : c.lines) script.PushLine(line);
+    script.PushKey(kKeyEsc);
+    EXPECT_EQ(Run(AddRecordCommand), std::nullopt);
+    const Screen* shown = FrameWith(c.box[2]);
+    ASSERT_NE(shown, nullptr);
+    for (int row = 10; row <= 16; ++row) {
+      EXPECT_EQ(CellText(*shown, 20, row, 35), c.box[row - 10]) << "row " << row;
+      EXPECT_EQ(shown->At(20, row).attr, 0x4F) << "row " << row;
+    }
+    script.ClearRecords();
+  }
 }
 
 TEST_F(AddressBookTest, AddARecordToAFullBookAsksNothingAndWritesNothing) {

@@ -205,12 +205,12 @@ TEST_F(PromptInputTest, AddARecordTakesOnlyAStorableNameAndKey) {
       {"a wrong key is refused and retyped with the name kept",
        {"Ed", "12345abc", "<key>", kKey0},
        "Ed\r\n" + kKey0 + "\r\n",
-       "Error in recipient public key!"},
+       "Error in associate's public key!"},
       {"63 digits; Esc cancels",
        {"Fa", kKey0.substr(1), "<esc>"},
        "",
-       "Error in recipient public key!"},
-      {"an empty key", {"Gu", "", "<esc>"}, "", "Error in recipient public key!"},
+       "Error in associate's public key!"},
+      {"an empty key", {"Gu", "", "<esc>"}, "", "Error in associate's public key!"},
   };
   std::string book;
   for (const RecordCase& c : cases) {

@@ -27,7 +27,7 @@ e2e_keys Enter
 e2e_wait_text 13 1 "║User name : Eve"
 e2e_type "12345abc"
 e2e_keys Enter
-e2e_wait_text 11 20 "║  Error in recipient public key! ║"
+e2e_wait_text 11 20 "║ Error in associate's public key!║"
 e2e_wait_text 15 20 "║ ESC = CANCEL  ANY KEY = RETYPE  ║"
 [ ! -e "$book" ] || e2e_fail "a refused key wrote the book: $(od -c "$book")"
 
@@ -35,7 +35,7 @@ e2e_wait_text 15 20 "║ ESC = CANCEL  ANY KEY = RETYPE  ║"
 # lines, which without bracketed paste would end the line after 32 digits.
 e2e_type "r"
 e2e_wait_text 13 1 "║User name : Eve"
-e2e_wait_gone 11 20 "Error in recipient public key!"
+e2e_wait_gone 11 20 "Error in associate's public key!"
 first=01100110000011111000111001010100
 second=11011001110110010101001001010100
 e2e_tmux set-buffer -b key "$first"$'\n'"$second"$'\n'

@@ -7,13 +7,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <span>
 #include <string>
 
 #include "dos/dos_path.h"
 #include "dos/file_guards.h"
 #include "dos/host_file.h"
+#include "dos/input_file.h"
 #include "dos/output_file.h"
 #include "dos/run_time_error.h"
 
@@ -25,44 +28,32 @@ std::optional<FileIdentity> IdentityOf(const ResolvedPath& path) {
   return FileIdentity{st.st_dev, st.st_ino};
 }
 
-void AppendToFile(const ResolvedPath& path, std::string_view bytes) {
-  const std::string& host = HostPathOrFail(path);
-  // Only a file is appended to: opening anything else (a pipe waits for a
-  // reader, a device may act on being opened) is not even tried, and the
-  // open itself does not wait in case the name changes meanwhile.
+void RewriteAppending(const ResolvedPath& path, std::string_view bytes, std::string_view lineEnd) {
+  const ResolvedPath where = FollowLinks(path);
+  const std::string& host = HostPathOrFail(where);
+  // Only a file is read and replaced: opening anything else (a pipe waits
+  // for a reader, a device may act on being opened) is not even tried.
   struct stat st;
-  const auto refuseNonFile = [&] { FailFileOperation(EACCES, path, FileAction::kWrite); };
-  if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) refuseNonFile();
-  FdGuard file(open(host.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-  if (!file.IsOpen() && errno == ENXIO) refuseNonFile();  // a pipe after all
-  if (!file.IsOpen() && errno == ENOENT) {
-    // A file that this append makes appears only complete: a failure or a
-    // stop on the way leaves no file, rather than an empty or a partial one.
-    OutputFile whole = OutputFile::Create(path, 0600);
+  if (stat(host.c_str(), &st) != 0) {
+    if (errno != ENOENT) FailFileOperation(errno, where, FileAction::kWrite);
+    OutputFile whole = OutputFile::Create(where, 0600);
     whole.Write(bytes);
     whole.Commit(NameRule::kNew);
     return;
   }
-  if (!file.IsOpen()) FailFileOperation(errno, path, FileAction::kWrite);
-  if (fstat(file.Get(), &st) != 0) FailFileOperation(errno, path, FileAction::kWrite);
-  if (!S_ISREG(st.st_mode)) refuseNonFile();
-
-  // One write, so that a record is never split by a second writer. A write
-  // that fails part way (a full disk, a size limit) or that cannot be
-  // synced is taken back whole, so the file is as it was when the failure
-  // is reported.
-  const auto takeBack = [&](int error) {
-    if (ftruncate(file.Get(), st.st_size) == 0) fsync(file.Get());
-    FailFileOperation(error, path, FileAction::kWrite);
-  };
-  ssize_t n;
-  do {
-    n = write(file.Get(), bytes.data(), bytes.size());
-  } while (n < 0 && errno == EINTR);
-  if (n < 0) takeBack(errno);
-  if (static_cast<std::size_t>(n) != bytes.size()) takeBack(ENOSPC);
-  if (fsync(file.Get()) != 0) takeBack(errno);
-  if (file.Close() != 0) FailFileOperation(errno, path, FileAction::kWrite);
+  if (!S_ISREG(st.st_mode)) FailFileOperation(EACCES, where, FileAction::kWrite);
+  CheckReplaceable(where);
+  InputFile old = InputFile::Open(where);
+  OutputFile rewrite = OutputFile::CreateReplacement(where, 0600);
+  std::uint8_t block[64 * 1024];
+  int last = -1;
+  for (std::size_t n; (n = old.Read(block)) > 0;) {
+    rewrite.Write(std::span<const std::uint8_t>(block, n));
+    last = block[n - 1];
+  }
+  if (last >= 0 && last != '\n' && last != '\r') rewrite.Write(lineEnd);
+  rewrite.Write(bytes);
+  rewrite.Commit(NameRule::kReplace);
 }
 
 void RemoveFileName(const ResolvedPath& path) {

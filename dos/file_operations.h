@@ -14,11 +14,19 @@ namespace vsx {
 // The identity of the file at `path` (links followed), if there is one.
 std::optional<FileIdentity> IdentityOf(const ResolvedPath& path);
 
-// Appends `bytes` to `path` with one write, creating the file if it is
-// missing, and syncs it. A failure leaves the file as it was, and a missing
-// file missing. A name held by something other than a file (a folder, a
-// pipe) is "access denied", and a pipe is never waited on.
-void AppendToFile(const ResolvedPath& path, std::string_view bytes);
+// Adds `bytes` at the end of the file at `path` by replacing it whole: a
+// new file holding its bytes and then `bytes` is made beside it, synced,
+// named over it and its folder synced, so that a stop or a power cut at
+// any point leaves the old file or the new one, never a mix, a torn end or
+// a length without its bytes. A missing file is made as a new file of
+// `bytes`. Where the file does not end with a line end ('\n' or '\r'),
+// `lineEnd` comes first, so that `bytes` start a line of their own. A link
+// at `path` is followed once and the file it leads to is replaced in its
+// own folder. A name held by something other than a file (a folder, a
+// pipe), a read-only file or a folder that takes no new names is "access
+// denied", and a pipe is never waited on. A failure leaves the file as it
+// was, and a missing file missing.
+void RewriteAppending(const ResolvedPath& path, std::string_view bytes, std::string_view lineEnd);
 
 // Removes `path` and syncs its folder; a failure is a run-time error.
 void EraseFile(const ResolvedPath& path);

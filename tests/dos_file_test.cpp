@@ -120,15 +120,16 @@ TEST_F(DosFileTest, FailuresAreRunTimeErrorsWithTheDosNumber) {
       {"new name already taken",
        [] { OutputFile::Create(Resolve("c:\\plain.txt")).Commit(NameRule::kNew); }, 5,
        "Runtime error 5: access denied: c:\\plain.txt"},
-      {"append to a folder", [] { AppendToFile(Resolve("c:\\vsx10"), "x"); }, 5,
+      {"append to a folder", [] { RewriteAppending(Resolve("c:\\vsx10"), "x", "\r\n"); }, 5,
        "Runtime error 5: access denied: c:\\vsx10"},
-      {"append in a missing folder", [] { AppendToFile(Resolve("c:\\nofolder\\r.dat"), "x"); }, 3,
+      {"append in a missing folder",
+       [] { RewriteAppending(Resolve("c:\\nofolder\\r.dat"), "x", "\r\n"); }, 3,
        "Runtime error 3: path not found: c:\\nofolder\\r.dat"},
       {"open a pipe", [] { InputFile::Open(Resolve("c:\\pipe")); }, 5,
        "Runtime error 5: access denied: c:\\pipe"},
-      {"append to a pipe", [] { AppendToFile(Resolve("c:\\pipe"), "x"); }, 5,
+      {"append to a pipe", [] { RewriteAppending(Resolve("c:\\pipe"), "x", "\r\n"); }, 5,
        "Runtime error 5: access denied: c:\\pipe"},
-      {"append to a device", [] { AppendToFile(Resolve("/dev/full"), "x"); }, 5,
+      {"append to a device", [] { RewriteAppending(Resolve("/dev/full"), "x", "\r\n"); }, 5,
        "Runtime error 5: access denied: /dev/full"},
       {"erase a missing file", [] { EraseFile(Resolve("c:\\missing.dat")); }, 2,
        "Runtime error 2: file not found: c:\\missing.dat"},
@@ -474,8 +475,9 @@ TEST_F(DosFileTest, EachStepActsOnTheFileThatWasFound) {
   };
   const Case cases[] = {
       {"append to a missing file", nullptr,
-       [](const ResolvedPath& path) { AppendToFile(path, "new"); }, "new"},
-      {"append", "old", [](const ResolvedPath& path) { AppendToFile(path, "new"); }, "oldnew"},
+       [](const ResolvedPath& path) { RewriteAppending(path, "new", "\r\n"); }, "new"},
+      {"append", "old", [](const ResolvedPath& path) { RewriteAppending(path, "new", "\r\n"); },
+       "oldnew"},
       {"replace", "old",
        [](const ResolvedPath& path) {
          OutputFile out = OutputFile::CreateReplacement(path, 0600);
@@ -539,7 +541,7 @@ TEST_F(DosFileTest, AMissingFolderIsTheOneTheStepLookedIn) {
   const ResolvedPath found = Resolve("c:\\data\\f.dat");
   ASSERT_EQ(mkdir(Host("DATA").c_str(), 0700), 0);
   const std::function<void()> steps[] = {[&] { InputFile::Open(found); },
-                                         [&] { AppendToFile(found, "x"); }};
+                                         [&] { RewriteAppending(found, "x", "\r\n"); }};
   for (const auto& step : steps) {
     const std::optional<RunTimeError> error = ErrorOf(step);
     ASSERT_TRUE(error);
@@ -563,14 +565,45 @@ TEST_F(DosFileTest, TheReplaceableCheckIsOfTheFileFound) {
   EXPECT_NO_THROW(CheckReplaceable(Resolve("c:\\kept.txt")));
 }
 
-// --- AppendToFile, EraseFile ----------------------------------------------
+// --- RewriteAppending, EraseFile -----------------------------------------
 
 TEST_F(DosFileTest, AppendCreatesThenAppends) {
-  AppendToFile(Resolve("c:\\vsx10\\records.dat"), "alice\r\n");
+  RewriteAppending(Resolve("c:\\vsx10\\records.dat"), "alice\r\n", "\r\n");
   EXPECT_EQ(ModeOf(Host("vsx10/records.dat")), 0600);
-  AppendToFile(Resolve("c:\\vsx10\\records.dat"), "bob\r\n");
-  AppendToFile(Resolve("c:\\vsx10\\records.dat"), "");
+  RewriteAppending(Resolve("c:\\vsx10\\records.dat"), "bob\r\n", "\r\n");
+  RewriteAppending(Resolve("c:\\vsx10\\records.dat"), "", "\r\n");
   EXPECT_EQ(Read(Host("vsx10/records.dat")), "alice\r\nbob\r\n");
+  EXPECT_EQ(Names(Host("vsx10")), std::vector<std::string>{"records.dat"});
+}
+
+// The bytes added always start a line: a file whose last line has no line
+// end (a hand edit, an earlier version) gets one first, and one that ends
+// in either half of CR LF is left as it ends. The file is a new one, its
+// mode kept.
+TEST_F(DosFileTest, AnAppendStartsALineOfItsOwn) {
+  const struct {
+    const char* old;
+    const char* after;
+  } cases[] = {
+      {"Old\r\n0101", "Old\r\n0101\r\nNew\r\n"},
+      {"Old\r\n0101\r\n", "Old\r\n0101\r\nNew\r\n"},
+      {"Old\r\n0101\n", "Old\r\n0101\nNew\r\n"},
+      {"Old\r\n0101\r", "Old\r\n0101\rNew\r\n"},
+      {"", "New\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.old);
+    Write(Host("vsx10/records.dat"), c.old);
+    chmod(Host("vsx10/records.dat").c_str(), 0640);
+    struct stat before {};
+    ASSERT_EQ(stat(Host("vsx10/records.dat").c_str(), &before), 0);
+    RewriteAppending(Resolve("c:\\vsx10\\records.dat"), "New\r\n", "\r\n");
+    EXPECT_EQ(Read(Host("vsx10/records.dat")), c.after);
+    struct stat after {};
+    ASSERT_EQ(stat(Host("vsx10/records.dat").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+  }
 }
 
 TEST_F(DosFileTest, EraseRemovesTheFile) {

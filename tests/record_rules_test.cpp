@@ -234,8 +234,12 @@ TEST(BookDamageTest, NamesEachLineThatNoDoorWrites) {
       {"an odd number of lines", rec + "Bo\r\n", {{BookDamageKind::kMissingKey, 3, 2}}},
       {"a short key", "Bo\r\n0101\r\n" + rec, {{BookDamageKind::kBadKey, 2, 1}}},
       {"a key as typed with blanks",
-       rec + "Bo\r\n" + key.substr(0, 32) + " " + key.substr(32),
+       rec + "Bo\r\n" + key.substr(0, 32) + " " + key.substr(32) + "\r\n",
        {{BookDamageKind::kBadKey, 4, 2}}},
+      {"a last line with no line end, as a hand edit leaves it",
+       rec + "Bo\r\n" + key,
+       {{BookDamageKind::kNoFinalLineEnd, 4, 2}}},
+      {"a lone CR ends the last line", rec + "Bo\r\n" + key + "\r", {}},
       {"a long name, its key sound",
        std::string(21, 'n') + "\r\n" + key + "\r\n",
        {{BookDamageKind::kBadName, 1, 1}}},
@@ -246,7 +250,7 @@ TEST(BookDamageTest, NamesEachLineThatNoDoorWrites) {
        "Cent\x9b\n" + key + "\n",
        {{BookDamageKind::kBadName, 1, 1}}},
       {"a control byte far past the 20th",
-       std::string(40, 'n') + "\x01\r\n" + key,
+       std::string(40, 'n') + "\x01\r\n" + key + "\n",
        {{BookDamageKind::kBadName, 1, 1}}},
       {"more than 200 records", full, {{BookDamageKind::kPastLastSlot, 401, 201}}},
   };
@@ -264,12 +268,13 @@ TEST(BookDamageTest, NamesEachLineThatNoDoorWrites) {
   const std::string withControl = a + "\x01";
   const std::vector<BookDamage> found = FindBookDamage(BytesReader{
       std::span(reinterpret_cast<const std::uint8_t*>(withControl.data()), withControl.size())});
-  ASSERT_EQ(found.size(), 2u);
+  ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(BookDamageText(found[0]),
             "line 1 (record 1): the user name holds character code 1 (a control character) at "
             "position 41, and no user name may hold one");
   EXPECT_EQ(BookDamageText(found[1]),
             "line 1 (record 1): the book ends after this user name, with no key line");
+  EXPECT_EQ(BookDamageText(found[2]), "line 1 (record 1): the book's last line has no line end");
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records, SameNam
       return result;
     }
   }
-  if (!added.empty()) AppendToFile(path, added);
+  if (!added.empty()) RewriteAppending(path, added, "\r\n");
   return result;
 }
 

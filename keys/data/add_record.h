@@ -46,8 +46,9 @@ struct AddRecordResult {
 int CountAddressRecords();
 
 // Checks `name` (CP437) and `keyText` (blanks and line breaks are dropped
-// from it), then, under the drive lock, reads the book and appends the
-// record with a single write (creating the book if it is missing), unless
+// from it), then, under the drive lock, reads the book and adds the
+// record at its end, the book replaced whole by a new one (made if it is
+// missing; see RewriteAppending in dos/file_operations.h), unless
 // it is full or the name is in it with another key (and `sameName` is
 // kRefuse). Nothing is written on any refusal. A failed file operation is
 // a run-time error (thrown) that leaves the book as it was.
@@ -71,7 +72,7 @@ struct AddRecordsResult {
 // `AddAddressRecord`, and to the records before it as to those in the
 // book, so that a record given twice is added once. Under one hold of the
 // drive lock the book is read once and the records added are appended
-// with a single write, after every check passed.
+// in one rewrite of the book, after every check passed.
 AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records,
                                    SameName sameName = SameName::kRefuse);
 

@@ -53,7 +53,7 @@ void AppendAddressRecord(std::string_view name, std::string_view key) {
   record += "\r\n";
   const ResolvedPath book = Resolve(kAddressBookPath);
   const DriveLock lock(book);
-  AppendToFile(book, record);
+  RewriteAppending(book, record, "\r\n");
 }
 
 DeleteResult DeleteAddressRecord(const AddressBookSlots& seen, int slot) {

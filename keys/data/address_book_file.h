@@ -120,9 +120,9 @@ void LoadAddressBook(AddressBookSlots& slots);
 // Delete a record call these, and so does the command line. A failed file
 // operation is a run-time error (thrown) that leaves the book as it was.
 
-// Appends one record (the name, then the key, each as given) with a single
-// write, creating the book if it is missing, so that a stop never leaves
-// half a record. A book that is no file (a pipe, a device) is not opened
+// Adds one record (the name, then the key, each as given) at the book's
+// end by replacing the book whole, creating it if it is missing, so that a
+// stop never leaves half a record. A book that is no file (a pipe, a device) is not opened
 // for writing and is run-time error 5.
 void AppendAddressRecord(std::string_view name, std::string_view key);
 
@@ -135,7 +135,7 @@ void AppendAddressRecord(std::string_view name, std::string_view key);
 // copied whole, in order, with CR LF. The new book replaces the old in one
 // step, with the old book's permission bits; a read-only book is not
 // replaced (run-time error 5). A book that is a link stays one: the file it
-// leads to is rewritten in its own folder, the one Add appends to.
+// leads to is rewritten in its own folder, as Add rewrites it.
 enum class DeleteResult { kDeleted, kNoSuchRecord };
 DeleteResult DeleteAddressRecord(const AddressBookSlots& seen, int slot);
 

@@ -27,6 +27,8 @@ std::string BookDamageText(const BookDamage& damage) {
     case BookDamageKind::kPastLastSlot:
       return text + "the book holds more than " + std::to_string(kBookSlots) +
              " records; this one and those after it are not listed";
+    case BookDamageKind::kNoFinalLineEnd:
+      return text + "the book's last line has no line end";
   }
   return text;
 }

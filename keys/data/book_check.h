@@ -17,10 +17,11 @@
 namespace vsx {
 
 enum class BookDamageKind {
-  kBadName,       // a name line the rule of record_rules.h refuses
-  kBadKey,        // a key line that is not exactly 64 digits 0 and 1
-  kMissingKey,    // the book ends after a name line (an odd number of lines)
-  kPastLastSlot,  // records beyond the 200th, which no list shows
+  kBadName,         // a name line the rule of record_rules.h refuses
+  kBadKey,          // a key line that is not exactly 64 digits 0 and 1
+  kMissingKey,      // the book ends after a name line (an odd number of lines)
+  kPastLastSlot,    // records beyond the 200th, which no list shows
+  kNoFinalLineEnd,  // the last line ends without a line end (a hand edit, a cut)
 };
 
 struct BookDamage {
@@ -55,9 +56,23 @@ struct LineSurvey {
 template <typename NextByte>
 std::vector<BookDamage> FindBookDamage(NextByte next) {
   std::vector<BookDamage> damage;
-  LineSource<NextByte> source(next, LineSource<NextByte>::kNoLimit, kBookLineLimit);
+  // The last byte of the book, once its end was read.
+  int last = -1;
+  bool ended = false;
+  const auto tracked = [&] {
+    const int b = next();
+    if (b < 0) {
+      ended = true;
+    } else {
+      last = b;
+    }
+    return b;
+  };
+  LineSource<decltype(tracked)> source(tracked, LineSource<decltype(tracked)>::kNoLimit,
+                                       kBookLineLimit);
   std::size_t line = 0;
-  for (int record = 1; !source.AtEnd(); ++record) {
+  int record = 1;
+  for (; !source.AtEnd(); ++record) {
     if (record == kBookSlots + 1) {
       // What follows is never shown: it is not read either.
       damage.push_back({BookDamageKind::kPastLastSlot, line + 1, record, std::nullopt});
@@ -83,6 +98,10 @@ std::vector<BookDamage> FindBookDamage(NextByte next) {
     if (!key.allDigits || key.length != kKeyCells) {
       damage.push_back({BookDamageKind::kBadKey, line, record, std::nullopt, key.length});
     }
+  }
+  if (ended && last >= 0 && last != '\n' && last != '\r') {
+    const int lastRecord = line % 2 == 0 ? record - 1 : record;
+    damage.push_back({BookDamageKind::kNoFinalLineEnd, line, lastRecord, std::nullopt});
   }
   return damage;
 }

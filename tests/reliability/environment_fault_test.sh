@@ -151,7 +151,7 @@ decrypt, disk full|enc|decrypt|tmpfs|0|before|101|
 decrypt, disk fills part way|enc|decrypt|tmpfs|1024|before|101|
 new key, disk full|std|newkey|tmpfs|0|before|101|
 add, no book yet, disk full|nobook|add|tmpfs|0|before|101|
-add, disk full but room in the book's last block|std|add|tmpfs|0|golden|0|
+add, disk full, the book made anew in full|std|add|tmpfs|0|before|101|
 delete, disk full|std|delete|tmpfs|0|before|101|
 encrypt, read-only folder|ro_work|encrypt|nobody||before|5|
 decrypt, read-only folder|ro_work_enc|decrypt|nobody||before|5|

@@ -63,5 +63,7 @@ kill_at_random nokeys newkey "before golden"
 kill_at_random std encrypt-cli "before golden"
 kill_at_random enc decrypt-cli "before golden kept"
 kill_at_random std newkey-cli "before golden"
+rel_derive_changed imp std rel_add_import
+kill_at_random imp import-cli "before golden"
 
 rel_summary

@@ -88,6 +88,8 @@ rel_command_args() {
     restore-cli) echo "--cli|key|restore|Dave|$REL_DAVE_KEY|--yes" ;;
     add-cli) echo "--cli|book|add|Dave|$REL_DAVE_KEY" ;;
     delete-cli) echo '--cli|book|delete|Bob' ;;
+    # From a world with work/import.txt (see rel_add_import).
+    import-cli) echo '--cli|book|import|import.txt' ;;
     encrypt-cli) echo '--cli|encrypt|--to|Alice|letter.txt' ;;
     encrypt-o-cli) echo '--cli|encrypt|--to|Alice|-o|sent.VSX|letter.txt' ;;
     decrypt-cli) echo '--cli|decrypt|letter.VSX' ;;
@@ -236,6 +238,12 @@ rel_derive_changed() {
   rm -rf "$REL_TMP/start-$name"
   cp -a "$REL_TMP/start-$base" "$REL_TMP/start-$name"
   "$@" "$REL_TMP/start-$name"
+}
+# An export of 40 records in WORLD's work folder, for import-cli: a book of
+# some 3 kB made in one rewrite.
+rel_add_import() {
+  awk 'BEGIN { srand(40); for (i = 1; i <= 40; i++) { printf "Imported%02d\n", i; k = "";
+         for (j = 0; j < 64; j++) k = k int(rand() * 2); print k } }' >"$1/work/import.txt"
 }
 rel_derive() {
   rel_derive_changed "$@" || return 1

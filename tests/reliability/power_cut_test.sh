@@ -35,6 +35,8 @@ encrypt_many() {
 }
 rel_derive_changed many-enc many encrypt_many
 
+rel_derive_changed imp std rel_add_import
+
 BOOK=(--changes c/vsx10/records.dat)
 ENCRYPT=(--either work/letter.txt:work/letter.VSX --changes work/letter.VSX)
 DECRYPT=(--either work/letter.VSX:work/letter.txt --changes work/letter.VSX --changes work/letter.txt)
@@ -71,6 +73,7 @@ cut_everywhere enc decrypt-cli "${DECRYPT[@]}"
 cut_everywhere std add "${BOOK[@]}"
 cut_everywhere nobook add "${BOOK[@]}"
 cut_everywhere std add-cli "${BOOK[@]}"
+cut_everywhere imp import-cli "${BOOK[@]}"
 cut_everywhere std delete "${BOOK[@]}"
 cut_everywhere std delete-cli "${BOOK[@]}"
 # The pair as the next start leaves it, which finishes a switch cut between

@@ -70,11 +70,10 @@ is_write_step() {
 
 # The line number of the call after which the command's work is done: the
 # link or rename that gives the finished file its final name (not a hidden
-# work name), or, for an append, the fsync of the appended file.
+# work name). Every command that writes names a new file, the book's
+# changes included.
 naming_line() {
-  awk '($1 == "linkat" || $1 ~ /^rename/) && $0 !~ /"\.vsx-[a-z0-9]*"[^"]*$/ { print NR; found = 1; exit }
-    $1 == "fsync" && /records\.dat>/ && !sync { sync = NR }
-    END { if (!found && sync) print sync }' "$1"
+  awk '($1 == "linkat" || $1 ~ /^rename/) && $0 !~ /"\.vsx-[a-z0-9]*"[^"]*$/ { print NR; exit }' "$1"
 }
 
 error_for() {
@@ -163,20 +162,16 @@ fallbacks() {
 # is synced before anything is erased and before the command ends. New
 # Public Key names its two files one right after the other and then syncs
 # both folders, so that only the second rename can come between them. A
-# record appended to a book is synced after its one write.
+# record added to a book is a new book named over the old, and no file is
+# written where it lies.
 durable_order() {
   local start=$1 command=$2 log
   log=$(trace_calls "$start" "$command")
   local verdict
   if ! awk '$1 == "linkat" || $1 ~ /^rename/ { found = 1 } END { exit !found }' "$log"; then
-    verdict=$(awk '
-      $1 == "write" && /records\.dat>/ { writes++; synced = 0 }
-      $1 == "fsync" && /records\.dat>/ { synced = writes }
-      END {
-        if (writes != 1) print writes " writes of the record, not one"
-        else if (!synced) print "the record was not synced"
-        else print "ok appended"
-      }' "$log")
+    verdict="no file was given its name"
+  elif grep -q 'O_APPEND' "$log"; then
+    verdict="a file was opened to be appended to in place"
   else
     verdict=$(awk '
     function fdof(call,   s) { s = call; sub(/^[a-z0-9_]+\(/, "", s); sub(/<.*/, "", s); return s }

@@ -476,8 +476,8 @@ TEST_F(DosFileTest, EachStepActsOnTheFileThatWasFound) {
   const Case cases[] = {
       {"append to a missing file", nullptr,
        [](const ResolvedPath& path) { RewriteAppending(path, "new", "\r\n"); }, "new"},
-      {"append", "old", [](const ResolvedPath& path) { RewriteAppending(path, "new", "\r\n"); },
-       "oldnew"},
+      {"append", "old\n", [](const ResolvedPath& path) { RewriteAppending(path, "new", "\r\n"); },
+       "old\nnew"},
       {"replace", "old",
        [](const ResolvedPath& path) {
          OutputFile out = OutputFile::CreateReplacement(path, 0600);

@@ -60,6 +60,8 @@ add_record() {
   e2e_wait_text 13 1 "║User name : $name"
   e2e_type "$key"
   e2e_keys Enter
+  # The box goes once the record is in the book.
+  e2e_wait_gone 12 1 "╔═════ Add a record ════"
   e2e_wait_text 6 10 "VSX : Personal Information"
 }
 grace_key=$(printf '01%.0s' {1..32})

@@ -1,5 +1,7 @@
 #include "cli/standard_streams.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,6 +27,21 @@ void WriteStandardOutput(std::span<const std::uint8_t> bytes) {
     }
     bytes = bytes.subspan(static_cast<std::size_t>(wrote));
   }
+}
+
+namespace {
+
+// As large as an unprivileged process may ask by default
+// (/proc/sys/fs/pipe-max-size), and a body block's size.
+constexpr int kPipeBytes = 1 << 20;
+
+}  // namespace
+
+void WidenPipe(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+  if (fcntl(fd, F_GETPIPE_SZ) >= kPipeBytes) return;
+  fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
 }
 
 }  // namespace vsx

@@ -18,4 +18,11 @@ std::size_t ReadStandardInput(std::span<std::uint8_t> out);
 // All of `bytes` to standard output.
 void WriteStandardOutput(std::span<const std::uint8_t> bytes);
 
+// Asks for a larger buffer when descriptor `fd` (standard input or output)
+// is a pipe, before a stream's body goes through it: a pipe holds 64 KiB
+// unless asked, so each read or write of a 1 MiB block waited for the other
+// end sixteen times. The bytes are the same; a refusal leaves the pipe as
+// it was.
+void WidenPipe(int fd);
+
 }  // namespace vsx

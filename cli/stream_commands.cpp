@@ -100,6 +100,8 @@ ReadSome ReaderOf(std::optional<InputFile>& file) {
 int RunStreamWork(const Invocation& invocation, const FileWork& work) {
   const std::string shown = invocation.fromInput ? kStandardInputName : invocation.files.front();
   const bool showProgress = *invocation.output != "-" || isatty(STDOUT_FILENO) != 1;
+  if (invocation.fromInput) WidenPipe(STDIN_FILENO);
+  if (*invocation.output == "-") WidenPipe(STDOUT_FILENO);
   if (showProgress) {
     std::int64_t total = -1;
     struct stat st;

@@ -357,6 +357,53 @@ else
   FAILED=$((FAILED + 1))
 fi
 
+# A body of several blocks through pipes: each command asks for pipes of
+# 1 MiB on the streams it reads and writes (a pipe holds 64 KiB unless
+# asked), and the bytes are those a file gives. Prints the pipes' sizes.
+through_pipes() {
+  python3 - "$@" <<'PY'
+import fcntl, os, subprocess, sys, threading
+F_GETPIPE_SZ = 1032
+source, *command = sys.argv[1:]
+r, w = os.pipe()
+out_r, out_w = os.pipe()
+process = subprocess.Popen(command, stdin=r, stdout=out_w)
+os.close(r)
+os.close(out_w)
+sizes = []
+def feed():
+    with open(source, 'rb') as f:
+        while block := f.read(100_000):
+            os.write(w, block)
+    sizes.append(fcntl.fcntl(w, F_GETPIPE_SZ))
+    os.close(w)
+feeder = threading.Thread(target=feed)
+feeder.start()
+output = bytearray()
+while chunk := os.read(out_r, 1 << 20):
+    output += chunk
+feeder.join()
+sizes.append(fcntl.fcntl(out_r, F_GETPIPE_SZ))
+sys.stdout.buffer.write(output)
+print(*sizes, file=sys.stderr)
+sys.exit(process.wait())
+PY
+}
+big=$T/big
+head -c 3500000 /dev/urandom >"$big"
+(cd "$alice/work" && as_alice encrypt -r Alice -o "$T/big.VSX" "$big" >/dev/null) || exit 1
+enc_sizes=$(cd "$alice/work" && through_pipes "$big" env -u TERM HOME="$alice/home" \
+  XDG_DATA_HOME="$alice/data" "$program" encrypt -r Alice --name big - 2>&1 >"$T/big.piped.VSX")
+dec_sizes=$(cd "$alice/work" && through_pipes "$T/big.VSX" env -u TERM HOME="$alice/home" \
+  XDG_DATA_HOME="$alice/data" "$program" decrypt -o - - 2>&1 >"$T/big.back")
+if [ "$enc_sizes" = "1048576 1048576" ] && [ "$dec_sizes" = "1048576 1048576" ] &&
+  cmp -s "$T/big.piped.VSX" "$T/big.VSX" && cmp -s "$T/big.back" "$big"; then
+  PASSED=$((PASSED + 1))
+else
+  echo "FAIL 3.5 MB through pipes: pipe sizes '$enc_sizes' and '$dec_sizes', or the bytes differ"
+  FAILED=$((FAILED + 1))
+fi
+
 # Many files at once, on one stream: what is told of each file, its message
 # or its result, comes in the order the files were given, whichever thread
 # did it and whenever its group was named. A missing file fails at once, a

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -199,9 +201,24 @@ void EraseSources(std::span<CommitEntry> entries, const WholeSyncs& whole) {
 
 }  // namespace
 
+bool FileSystemSyncIsDurable(int fd) {
+  // The types as statfs reports them (linux/magic.h).
+  constexpr unsigned long kDurable[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x58465342,  // xfs
+      0x9123683E,  // btrfs
+      0xF2F52010,  // f2fs
+  };
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  return std::find(std::begin(kDurable), std::end(kDurable), type) != std::end(kDurable);
+}
+
 CommitEntry CompleteForGroup(OutputFile output, NameRule rule) {
-  const bool large = output.Size() >= kOwnSyncBytes;
-  output.Complete(large ? OutputFile::Durability::kOwnSync : OutputFile::Durability::kWithOthers);
+  const bool ownSync =
+      output.Size() >= kOwnSyncBytes || !FileSystemSyncIsDurable(output.FolderFd());
+  output.Complete(ownSync ? OutputFile::Durability::kOwnSync : OutputFile::Durability::kWithOthers);
   return CommitEntry(std::move(output), rule);
 }
 

@@ -7,8 +7,9 @@
 //
 //   1. each output is complete under no name (or a hidden work name),
 //      synced by itself or left for its file system's sync;
-//   2. one sync of each file system that holds an output left for it, and
-//      each such output's own write failures checked;
+//   2. one sync of each file system that holds an output left for it (only
+//      one whose sync is durable, see FileSystemSyncIsDurable), and each
+//      such output's own write failures checked;
 //   3. each output takes its name; then each folder is synced once (its
 //      whole file system, where step 2 synced that);
 //   4. each source to erase is erased, if it is still the file that was
@@ -72,8 +73,17 @@ struct CommitEntry {
 // would also write whatever else is waiting on that disk.
 inline constexpr std::int64_t kOwnSyncBytes = 4 << 20;
 
-// Completes `output` (step 1) for a group: synced now when it is large,
-// else left to the group's sync.
+// Whether one `syncfs` of the file system that holds the open file or
+// folder `fd` makes every file and name on it durable, by the file
+// system's type: true for the local journalling and copy-on-write file
+// systems (ext2/3/4, xfs, btrfs, f2fs), whose sync writes every dirty
+// inode and folder of the device. Elsewhere (FUSE, which passes a
+// `syncfs` on to no daemon; NFS, CIFS, 9p, overlay, tmpfs, ...) it may
+// mean nothing, and each file and folder is synced by itself.
+bool FileSystemSyncIsDurable(int fd);
+
+// Completes `output` (step 1) for a group: synced now when it is large or
+// its file system's sync cannot be trusted, else left to the group's sync.
 CommitEntry CompleteForGroup(OutputFile output, NameRule rule);
 
 // Takes a complete output to be named later, with others, in place of the

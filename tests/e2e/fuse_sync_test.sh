@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# On a FUSE file system (sshfs, rclone, ntfs-3g, bindfs) a sync of the
+# whole file system reaches no daemon, so many files in one call are made
+# durable one by one there: each output gets its own fsync before it takes
+# its name, and its folder one before any source goes. The syncs are
+# counted where they land, in the daemon's own log (`bindfs -d`), and the
+# program's calls are traced beside it.
+#
+# The daemon answers the first folder sync with "not implemented", after
+# which the kernel sends it none on that mount; so each row mounts anew,
+# and the first folder sync is the one the daemon must see before any
+# source goes. The later folder syncs are seen in the program's trace.
+#
+# Usage: fuse_sync_test.sh PATH_TO_VSX128
+set -u
+[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
+program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
+[ "${program#/}" != "$program" ] || program=$PWD/$program
+source "$(dirname "$0")/../tools/cannot_run.sh"
+command -v bindfs >/dev/null || { cannot_run fuse_sync_test "bindfs is not installed"; exit $?; }
+command -v strace >/dev/null || { cannot_run fuse_sync_test "strace is not installed"; exit $?; }
+
+T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-fuse.XXXXXX")
+unmount() { mountpoint -q "$T/mnt" && { fusermount -u "$T/mnt" 2>/dev/null || umount "$T/mnt"; }; }
+trap 'unmount; rm -rf "$T"' EXIT
+mkdir -p "$T/data" "$T/src" "$T/mnt"
+export HOME=$T XDG_DATA_HOME=$T/data
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+"$program" key new Me >/dev/null && "$program" key | "$program" book add - >/dev/null || exit 1
+
+failures=0
+fail() {
+  echo "FAIL: $1"
+  failures=$((failures + 1))
+}
+
+# mount_fresh: bindfs of $T/src on $T/mnt, its log in $T/daemon.
+mount_fresh() {
+  unmount
+  bindfs -d "$T/src" "$T/mnt" >"$T/daemon" 2>&1 &
+  local i
+  for ((i = 0; i < 50; i++)); do
+    mountpoint -q "$T/mnt" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+if ! mount_fresh; then
+  cannot_run fuse_sync_test "bindfs cannot mount here ($(head -c 200 "$T/daemon"))"
+  exit $?
+fi
+
+# The daemon's operations in order, one a line: "fsync", "fsyncdir",
+# "name NAME" (a link or rename to NAME), "erase NAME" (a source unlinked,
+# or hidden by a rename while still open).
+daemon_steps() {
+  tr -c '[:print:]\n' '\n' <"$T/daemon" | awk '
+    /opcode: FSYNCDIR/ { print "fsyncdir"; next }
+    /opcode: FSYNC / { print "fsync"; next }
+    /^(link|rename) / {
+      from = $2; to = $3; sub(/^\//, "", from); sub(/^\//, "", to)
+      if (to ~ /^\.fuse_hidden/) { if (from !~ /^\.vsx-/) print "erase " from }
+      else print "name " to
+      next
+    }
+    /^unlink \// { f = $2; sub(/^\//, "", f); if (f !~ /^\.(fuse_hidden|vsx-)/) print "erase " f }'
+}
+
+# row NAME OUTPUTS SOURCES_GO COMMAND...: COMMAND in the mount must make
+# OUTPUTS files; before the first source goes (or, when SOURCES_GO is 0,
+# by the end) the daemon got one fsync for each output, each output was
+# named after all of them, and a folder sync came after the last name.
+row() {
+  local name=$1 outputs=$2 sources_go=$3
+  shift 3
+  mount_fresh || { fail "$name: bindfs did not mount"; return; }
+  rm -rf "$T/src/"*
+  (cd "$T/src" && eval "$SETUP")
+  (cd "$T/mnt" && strace -f -y -o "$T/trace" -e trace=fsync,syncfs,unlink,unlinkat "$@" \
+    >"$T/out" 2>"$T/err")
+  local code=$?
+  [ $code -eq 0 ] || { fail "$name: exit $code: $(head -2 "$T/err")"; return; }
+  local verdict
+  verdict=$(daemon_steps | awk -v outputs="$outputs" -v go="$sources_go" '
+    $1 == "fsync" && !erased { synced++ }
+    $1 == "name" && !erased {
+      if (synced < outputs) { print "an output was named after " synced " of " outputs " fsyncs"; bad = 1; exit }
+      named++; dirsync = 0
+    }
+    $1 == "fsyncdir" && !erased { dirsync = 1 }
+    $1 == "erase" && !erased {
+      erased = 1
+      if (!dirsync) { print "a source went before its folder was synced"; bad = 1; exit }
+    }
+    END {
+      if (bad) exit
+      if (synced < outputs) print "the daemon got " synced " fsyncs for " outputs " outputs"
+      else if (named < outputs) print named " names for " outputs " outputs"
+      else if (!dirsync && !erased) print "no folder sync after the names"
+      else if (go && !erased) print "no source went"
+      else print "ok"
+    }')
+  if [ "$verdict" != ok ]; then
+    fail "$name: $verdict"
+  elif grep -q '^[0-9]* *syncfs(' "$T/trace"; then
+    fail "$name: a file system sync, which the daemon never sees"
+  elif [ "$sources_go" = 1 ] && ! awk '/unlink/ { u = NR } /fsync\([0-9]+<[^>]*\/mnt>/ { d = NR }
+      END { exit !(u && d > u) }' "$T/trace"; then
+    fail "$name: no folder sync after the sources went"
+  else
+    echo "PASS $name: $(daemon_steps | grep -c '^fsync$') fsyncs for $outputs outputs before any source went, then the folder's"
+  fi
+}
+
+SETUP='for f in a b c; do head -c 3000 /dev/urandom >$f.txt; done'
+row "encrypt of three small files" 3 0 "$program" encrypt --to Me a.txt b.txt c.txt
+cp "$T/src/"*.txt "$T/" 2>/dev/null
+SETUP="cp '$T'/[abc].txt . && '$program' encrypt --to Me a.txt b.txt c.txt >/dev/null && rm [abc].txt"
+row "decrypt of three small files" 3 1 "$program" decrypt a.VSX b.VSX c.VSX
+for f in a b c; do
+  cmp -s "$T/src/$f.txt" "$T/$f.txt" || fail "decrypt of three small files: $f.txt is not whole"
+done
+SETUP="cp '$T'/a.txt . && '$program' encrypt --to Me a.txt >/dev/null && rm a.txt"
+row "decrypt -o of one file" 1 1 "$program" decrypt -o out.txt a.VSX
+
+echo "$failures failed"
+[ $failures -eq 0 ]

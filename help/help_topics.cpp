@@ -19,13 +19,13 @@ constexpr HelpLine kPublicKeys[] = {
     {5, "VSX is a form of encryption technology"},
     {6, "that gives every user two keys: a \"public key\" and a"},
     {7, "\"private key.\""},
-    {9, "The public key is given freely to everybody.  The"},
-    {10, "private key is not given out; the program keeps it in"},
-    {11, "a hidden file."},
+    {9, "The public key is given freely to everybody who wants to"},
+    {10, "send files to you.  The private key is worked out from"},
+    {11, "it and kept in a hidden file."},
     {13, "A file is encrypted TO a person with that person's"},
-    {14, "public key, and it is decrypted with the matching"},
-    {15, "private key.  So you give your public key to everybody"},
-    {16, "who wants to send files to you."},
+    {14, "public key.  VSX 128 decrypts it only for the person"},
+    {15, "whose private key matches, but the public key that the"},
+    {16, "file carries is enough to restore it: see Security info."},
 };
 
 constexpr HelpLine kFileMenu[] = {
@@ -57,9 +57,9 @@ constexpr HelpLine kEncryptDecryptMenu[] = {
     {10, "                       yet, enter his or her public"},
     {11, "                       key and user name first from"},
     {12, "                       the KEYS MENU."},
-    {14, "Decrypt a file from...:  This decrypts the selected"},
-    {15, "                         file and gives you security"},
-    {16, "                         information while doing so."},
+    {14, "Decrypt a file from...:  This decrypts the open file"},
+    {15, "                         and shows you its key check and"},
+    {16, "                         its bytes while doing so."},
 };
 
 constexpr HelpLine kHelpMenu[] = {
@@ -82,23 +82,23 @@ constexpr HelpLine kSampleUse[] = {
     {17, "Your associate decrypts that file with VSX 128, which"},
     {18, "checks that it was encrypted to his or her public key."},
     {19, "Anybody else who gets hold of the file on its way sees"},
-    {20, "scrambled data, though anyone could restore it: see"},
-    {21, "Security info."},
+    {20, "scrambled data but for its first three bytes, and anyone"},
+    {21, "could restore it: see Security info."},
 };
 
 // The trailing blank of the first line is part of the text.
 constexpr HelpLine kSecurityInfo[] = {
     {5, "VSX 128 utilizes a 128-bit keycode "},
-    {6, "made of two keys of 64 bits each: the public key, which"},
-    {7, "you give to others, and the private key, which the"},
-    {8, "program keeps in a hidden file.  Both keys are written"},
-    {9, "with the digits 1 and 0 alone."},
-    {11, "A key of 64 such digits can take 2 to the power of 64,"},
-    {12, "or about 1.84e19, different combinations."},
-    {14, "But a .VSX file can be restored by anyone who has it,"},
-    {15, "with no key at all: what undoes it travels in the file."},
-    {17, "VSX 128 hides a file from a glance, not from someone"},
-    {18, "who wants to read it.  Keep secrets in a modern tool."},
+    {6, "made of the public key and the private key, 64 digits 1"},
+    {7, "and 0 each, or about 1.84e19 combinations; but the"},
+    {8, "program works the private key out from the public key."},
+    {10, "So anyone who has a .VSX file can restore it: the public"},
+    {11, "key it is encrypted to travels in the file."},
+    {13, "Nothing in the file proves its content or its sender: a"},
+    {14, "changed or cut file can restore changed or short.  Its"},
+    {15, "first three bytes are in it unchanged; the CRC Checksum"},
+    {16, "shown when encrypting is their codes."},
+    {18, "Keep secrets in a modern, reviewed encryption tool."},
 };
 
 }  // namespace

@@ -268,19 +268,60 @@ TEST_F(HelpTest, NoSampleUseTextStaysInAShorterPane) {
   for (int row = 19; row <= 23; ++row)
     EXPECT_EQ(CellText(securityInfo, 21, row, 59), blank) << "Security info, row " << row;
   EXPECT_EQ(CellText(securityInfo, 22, 18, 58),
-            "who wants to read it.  Keep secrets in a modern tool." + std::string(5, ' '))
+            "Keep secrets in a modern, reviewed encryption tool." + std::string(7, ' '))
       << "the rest of a shorter line is wiped too";
 }
 
-// The page says what the format does not protect against, and no longer
-// claims years of safety.
-TEST_F(HelpTest, SecurityPageSaysAnyoneWithTheFileCanRestoreIt) {
+// A topic's body as one text: its lines joined, each run of blanks one.
+std::string BodyText(int topic) {
+  std::string text;
+  for (const HelpLine& line : HelpTopics[static_cast<std::size_t>(topic - 1)].body) {
+    for (const char c : std::string(line.text) + " ") {
+      if (c != ' ' || (!text.empty() && text.back() != ' ')) text.push_back(c);
+    }
+  }
+  return text;
+}
+
+// What the format cannot do, where the help tells of keys and security: the
+// key in the file is enough to restore it, nothing proves its content or
+// sender, a cut file restores short, and its first three bytes, the "CRC
+// Checksum", stand in it unchanged; no sentence says the private key
+// decrypts, nor gives years of work to break it.
+TEST_F(HelpTest, TheHelpSaysWhatTheFormatCannotDo) {
+  struct Said {
+    int topic;
+    const char* words;
+    bool present;
+  };
+  const Said said[] = {
+      {8,
+       "So anyone who has a .VSX file can restore it: the public key it is encrypted to "
+       "travels in the file.",
+       true},
+      {8,
+       "Nothing in the file proves its content or its sender: a changed or cut file can "
+       "restore changed or short.",
+       true},
+      {8,
+       "Its first three bytes are in it unchanged; the CRC Checksum shown when encrypting "
+       "is their codes.",
+       true},
+      {8, "the program works the private key out from the public key.", true},
+      {8, "years", false},
+      {2, "the public key that the file carries is enough to restore it", true},
+      {2, "decrypted with the matching private key", false},
+      {2, "not given out", false},
+      {7, "sees scrambled data but for its first three bytes, and anyone could restore it", true},
+      {7, "only the associate can", false},
+  };
+  for (const Said& s : said) {
+    EXPECT_EQ(BodyText(s.topic).find(s.words) != std::string::npos, s.present)
+        << "topic " << s.topic << ": " << s.words;
+  }
   script.PushKey('H');
   EXPECT_THROW(Run(HelpContentsCommand), ScriptExhausted);
   ASSERT_EQ(ShownTopic(CurrentScreen()), 8);
-  EXPECT_EQ(TextAt(22, 14, 53), "But a .VSX file can be restored by anyone who has it,");
-  for (int row = 4; row <= 23; ++row)
-    EXPECT_EQ(TextAt(21, row, 59).find("years"), std::string::npos) << "row " << row;
   ExpectScreenMatchesFixture("help_security");
 }
 

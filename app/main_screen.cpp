@@ -120,13 +120,13 @@ void DrawStatistics() {
 
   SetTextColour(kYellow);
   SetBackground(kBlue);
-  WriteAt(18, 15, PathForScreen(WorkingFile.name));
+  WriteAt(18, 15, PathForScreen(WorkingFile.file.dos));
 
   // A file that is missing, unreadable or not a regular file simply shows as
   // not encrypted, and a read that fails part way ends what is shown there:
   // the box only reads, so it never ends the program.
   HeaderNames names;
-  const ResolvedPath working = Resolve(WorkingFile.name);
+  const ResolvedPath& working = WorkingFile.file;
   if (FileExists(working)) {
     if (std::optional<InputFile> file = InputFile::TryOpen(working)) {
       names = ReadHeaderNames([&file] {

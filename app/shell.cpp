@@ -4,7 +4,7 @@
 #include "app/command_loop.h"
 #include "app/main_screen.h"
 #include "app/working_file_commands.h"
-#include "dos/host_names.h"
+#include "dos/resolved_path.h"
 #include "state/main_screen_hooks.h"
 #include "state/working_file.h"
 
@@ -23,7 +23,7 @@ void RunProgramOn(const std::string& hostFile) {
   ResetWorkingFile();
   DrawMainScreen();
   AboutBox();
-  if (!hostFile.empty()) OpenWorkingFile(PathFromHost(hostFile));
+  if (!hostFile.empty()) OpenWorkingFile(ResolveHost(hostFile));
   CommandLoop();
 }
 

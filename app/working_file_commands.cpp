@@ -24,11 +24,11 @@ void OpenFileCommand() {
   PlaceCursor(30, 11);
   std::string typed;
   ReadLine(typed, kReadLineLimit, CompletePath);
-  OpenWorkingFile(ExpandHome(typed));
+  OpenWorkingFile(Resolve(ExpandHome(typed)));
 }
 
-void OpenWorkingFile(const std::string& path) {
-  if (FileExists(Resolve(path))) {
+void OpenWorkingFile(const ResolvedPath& path) {
+  if (FileExists(path)) {
     MarkWorkingFileOpen(path);
     DrawMainScreen();
     return;
@@ -48,7 +48,7 @@ void CloseFileCommand() {
   WorkingFile.statisticsShown = 0;
   WorkingFile.openFlag = OpenFlag::kNo;
   DrawMainScreen();
-  WorkingFile.name = kNoFileName;
+  WorkingFile.file = WorkingFileRecord{}.file;
 }
 
 }  // namespace vsx

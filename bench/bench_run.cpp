@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
   vsx::InstallShell();
   vsx::ResetProgramState();
   const std::string opened = argv[4];
-  vsx::MarkWorkingFileOpen(opened);
+  vsx::MarkWorkingFileOpen(vsx::Resolve(opened));
   int code = 0;
   try {
     vsx::DrawMainScreen();
@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
       vsx::DecryptFileCommand();
     }
     vsx::Present();
-    if (vsx::WorkingFile.name == opened) {
+    if (vsx::WorkingFile.file.dos == opened) {
       std::fputs("vsx_bench_run: the command made no file\n", stderr);
       code = kUnfinished;
     }

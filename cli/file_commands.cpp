@@ -20,10 +20,10 @@
 #include "cli/quoting.h"
 #include "cli/stream_commands.h"
 #include "cli/subcommands.h"
-#include "cli/texts.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/encrypt_core.h"
 #include "dos/dos_path.h"
+#include "dos/host_names.h"
 #include "dos/output_file.h"
 #include "keys/data/personal_data_file.h"
 
@@ -37,10 +37,10 @@ namespace {
 constexpr unsigned kEncryptThreads = 4;
 constexpr unsigned kDecryptThreads = 3;
 
-std::int64_t TotalSize(const std::vector<std::string>& files) {
+std::int64_t TotalSize(const std::vector<FileArgument>& files) {
   std::int64_t total = 0;
-  for (const std::string& file : files) {
-    const std::optional<std::string> host = ResolveHost(file).host;
+  for (const FileArgument& file : files) {
+    const std::optional<std::string>& host = file.path.host;
     struct stat st;
     if (host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
   }
@@ -73,21 +73,21 @@ class SameFileKeys {
 
 // Encrypt makes BASE.VSX whatever the extension.
 FileGroup EncryptedFileGroup() {
-  return [keys = SameFileKeys()](const std::string& shown, const std::string&) mutable {
-    return keys(EncryptNamesFor(ResolveHost(shown)).encrypted);
+  return [keys = SameFileKeys()](const ResolvedPath& path) mutable {
+    return keys(EncryptNamesFor(path).encrypted);
   };
 }
 
 // Decrypt makes BASE plus the stored extension; only files of one base
 // name can make the same name.
 FileGroup DecryptedFileGroup() {
-  return [keys = SameFileKeys()](const std::string&, const std::string& path) mutable {
-    const PathParts parts = SplitPath(path);
+  return [keys = SameFileKeys()](const ResolvedPath& path) mutable {
+    const PathParts parts = SplitPath(path.dos);
     return keys(Resolve(parts.directory + parts.baseName));
   };
 }
 
-int RunWithProgress(const std::vector<std::string>& files, unsigned threads, const FileWork& work,
+int RunWithProgress(const std::vector<FileArgument>& files, unsigned threads, const FileWork& work,
                     const FileGroup& group) {
   KeepUmask();
   // Only a terminal shows the total.
@@ -106,16 +106,17 @@ std::optional<EncryptRecipient> FindRecipient(const Invocation& invocation) {
   return EncryptRecipient{SlotName(book, slot), SlotKey(book, slot)};
 }
 
-FileOutcome EncryptOne(const std::string& shown, const EncryptRecipient& recipient,
+FileOutcome EncryptOne(const FileArgument& file, const EncryptRecipient& recipient,
                        const SenderData& sender) {
+  const std::string& shown = file.shown;
   FileProgress progress;
   std::optional<CommitEntry> pending;
   const EncryptOutcome outcome =
-      EncryptFile(ResolveHost(shown), recipient,
+      EncryptFile(file.path, recipient,
                   {.progress = progress.hooks,
                    .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
                    .sender = &sender});
-  const std::string output = QuotedName(HostName(outcome.names.encrypted.dos));
+  const std::string output = QuotedName(HostSpelling(outcome.names.encrypted.dos));
   if (outcome.result != EncryptResult::kDone) return EncryptRefusal(shown, outcome.result, output);
   FileOutcome done(kExitOk, QuotedName(shown) + " -> " + output, std::move(pending));
   done.ifTaken = [shown, output] {
@@ -124,17 +125,18 @@ FileOutcome EncryptOne(const std::string& shown, const EncryptRecipient& recipie
   return done;
 }
 
-FileOutcome DecryptOne(const std::string& shown, bool force, bool keep,
+FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
                        const std::optional<KeyBits>& ownPublicKey) {
+  const std::string& shown = file.shown;
   FileProgress progress;
   std::optional<CommitEntry> pending;
   const DecryptOutcome outcome = DecryptFile(
-      ResolveHost(shown), keep ? AfterDecryption::kKeepEncrypted : AfterDecryption::kEraseEncrypted,
+      file.path, keep ? AfterDecryption::kKeepEncrypted : AfterDecryption::kEraseEncrypted,
       {.progress = progress.hooks,
        .naming = WithoutAsking(force),
        .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
        .ownPublicKey = ownPublicKey ? &*ownPublicKey : nullptr});
-  const std::string output = QuotedName(HostName(outcome.outputName));
+  const std::string output = QuotedName(HostSpelling(outcome.outputName.dos));
   if (outcome.result == DecryptResult::kDone) {
     return {kExitOk, QuotedName(shown) + " -> " + output, std::move(pending)};
   }
@@ -154,10 +156,8 @@ int EncryptFiles(const Invocation& invocation) {
   if (invocation.output) return EncryptThroughStream(invocation, *recipient, personalData);
   const SenderData sender = ReadSenderData(personalData);
   return RunWithProgress(
-      invocation.files, kEncryptThreads,
-      [&](const std::string& shown, const std::string&) {
-        return EncryptOne(shown, *recipient, sender);
-      },
+      ResolveFileArguments(invocation.files), kEncryptThreads,
+      [&](const FileArgument& file) { return EncryptOne(file, *recipient, sender); },
       EncryptedFileGroup());
 }
 
@@ -166,9 +166,9 @@ int DecryptFiles(const Invocation& invocation) {
   // Without a key each file is refused as it comes.
   const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
   return RunWithProgress(
-      invocation.files, kDecryptThreads,
-      [&](const std::string& shown, const std::string&) {
-        return DecryptOne(shown, invocation.force, invocation.keep, ownPublicKey);
+      ResolveFileArguments(invocation.files), kDecryptThreads,
+      [&](const FileArgument& file) {
+        return DecryptOne(file, invocation.force, invocation.keep, ownPublicKey);
       },
       DecryptedFileGroup());
 }

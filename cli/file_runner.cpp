@@ -20,7 +20,7 @@
 #include "cli/exit_codes.h"
 #include "cli/output.h"
 #include "cli/quoting.h"
-#include "cli/texts.h"
+#include "dos/resolved_path.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {
@@ -34,9 +34,10 @@ constexpr std::size_t kLargestGroup = 1024;
 constexpr rlim_t kDescriptorsPerFile = 3;
 constexpr rlim_t kOtherDescriptors = 64;
 
-FileOutcome WorkOn(const std::string& shown, const FileWork& work) {
+FileOutcome WorkOn(const FileArgument& file, const FileWork& work) {
+  const std::string& shown = file.shown;
   try {
-    return work(shown, ProgramPath(shown));
+    return work(file);
   } catch (const RunTimeError& failure) {
     // The file layer ends a menu command with this error; here it ends
     // only the work on this file.
@@ -54,12 +55,12 @@ FileOutcome WorkOn(const std::string& shown, const FileWork& work) {
 
 // The work on one file, what it tells on standard error kept with its
 // outcome, to be written in the order of the files.
-FileOutcome RunOne(const std::string& shown, const FileWork& work) {
+FileOutcome RunOne(const FileArgument& file, const FileWork& work) {
   std::string messages;
   std::optional<FileOutcome> outcome;
   try {
     const MessageHold hold(messages);
-    outcome = WorkOn(shown, work);
+    outcome = WorkOn(file, work);
   } catch (...) {
     // The program's own failure: what the file told goes before it.
     PrintHeldMessages(messages);
@@ -74,13 +75,13 @@ FileOutcome RunOne(const std::string& shown, const FileWork& work) {
 // group may start at once.
 constexpr std::size_t kNoNext = static_cast<std::size_t>(-1);
 
-std::vector<std::size_t> NextOfGroup(const std::vector<std::string>& files,
+std::vector<std::size_t> NextOfGroup(const std::vector<FileArgument>& files,
                                      const FileGroup& group) {
   std::vector<std::size_t> next(files.size(), kNoNext);
   if (!group) return next;
   std::map<std::string, std::size_t> lastOfGroup;
   for (std::size_t i = 0; i < files.size(); ++i) {
-    std::string key = group(files[i], ProgramPath(files[i]));
+    std::string key = group(files[i].path);
     if (key.empty()) continue;
     const auto [found, added] = lastOfGroup.try_emplace(std::move(key), i);
     if (!added) next[std::exchange(found->second, i)] = i;
@@ -135,7 +136,7 @@ void GrowDescriptorTable(std::size_t group) {
 // The shared state of the threads and the naming, under `lock`.
 class Schedule {
  public:
-  Schedule(const std::vector<std::string>& files, const FileGroup& group, const FileWork& work,
+  Schedule(const std::vector<FileArgument>& files, const FileGroup& group, const FileWork& work,
            const ResultSink& sink, std::size_t largest)
       : files_(files),
         work_(work),
@@ -245,7 +246,7 @@ class Schedule {
       {
         const MessageHold hold(messages);
         if (entries[k].failure) {
-          PrintMessage(files_[i], entries[k].failure->line);
+          PrintMessage(files_[i].shown, entries[k].failure->line);
           outcome = {entries[k].failure->code, {}};
         } else if (entries[k].taken) {
           outcome = outcome.ifTaken ? outcome.ifTaken() : FileOutcome{kExitNameInUse, {}};
@@ -287,7 +288,7 @@ class Schedule {
     }
   }
 
-  const std::vector<std::string>& files_;
+  const std::vector<FileArgument>& files_;
   const FileWork& work_;
   const ResultSink& sink_;
   const std::vector<std::size_t> next_;
@@ -327,7 +328,14 @@ void TrimHeaps() {
 
 }  // namespace
 
-int RunForEachFile(const std::vector<std::string>& files, unsigned threads, const FileWork& work,
+std::vector<FileArgument> ResolveFileArguments(const std::vector<std::string>& files) {
+  std::vector<FileArgument> resolved;
+  resolved.reserve(files.size());
+  for (const std::string& file : files) resolved.push_back({file, ResolveHost(file)});
+  return resolved;
+}
+
+int RunForEachFile(const std::vector<FileArgument>& files, unsigned threads, const FileWork& work,
                    const ResultSink& sink, const FileGroup& group) {
   if (files.empty()) return kExitOk;
   TrimHeaps();

@@ -15,8 +15,22 @@
 #include <vector>
 
 #include "dos/group_commit.h"
+#include "dos/resolved_path.h"
 
 namespace vsx {
+
+// One FILE argument: as given, for messages and result lines, and the file
+// it names, resolved once where the argument comes in. Standard input has
+// no path.
+struct FileArgument {
+  std::string shown;
+  ResolvedPath path;
+};
+
+// Each of `files` as the file it names (ResolveHost: a host name is taken
+// as it stands, whatever its bytes, so that a '\' or a leading "c:" in it
+// are parts of the name and not a DOS path).
+std::vector<FileArgument> ResolveFileArguments(const std::vector<std::string>& files);
 
 struct FileOutcome {
   FileOutcome() = default;
@@ -36,19 +50,18 @@ struct FileOutcome {
   std::function<FileOutcome()> ifTaken;
 };
 
-// `shown` is the argument as given, for messages; `path` the DOS path.
-using FileWork = std::function<FileOutcome(const std::string& shown, const std::string& path)>;
+using FileWork = std::function<FileOutcome(const FileArgument& file)>;
 using ResultSink = std::function<void(const std::string& result)>;
 // Files of the same non-empty group (those that make a file of the same
 // name) are worked on one after another, in their order, each after the
 // file before it is named, so that the first one given makes the file and
 // the others find its name taken, as they would one call at a time.
-using FileGroup = std::function<std::string(const std::string& shown, const std::string& path)>;
+using FileGroup = std::function<std::string(const ResolvedPath& path)>;
 
 // Calls `work` for every file, at most `threads` at a time, and hands each
 // non-empty result to `sink` in the order of the files, one at a time.
 // Returns 0, or the code of the first file (in that order) that failed.
-int RunForEachFile(const std::vector<std::string>& files, unsigned threads, const FileWork& work,
+int RunForEachFile(const std::vector<FileArgument>& files, unsigned threads, const FileWork& work,
                    const ResultSink& sink, const FileGroup& group = {});
 
 }  // namespace vsx

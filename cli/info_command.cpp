@@ -14,7 +14,6 @@
 #include "cli/quoting.h"
 #include "cli/standard_streams.h"
 #include "cli/subcommands.h"
-#include "cli/texts.h"
 #include "cp437/cp437.h"
 #include "crypt/core/body_progress.h"
 #include "crypt/core/decrypt_core.h"
@@ -34,7 +33,7 @@ struct Info {
 // The header as the decrypt command reads it, from a file or from standard
 // input (read to its end to count the body), or the refusal's code after
 // its message.
-std::optional<Info> ReadInfo(const std::string& shown, bool fromInput, int& code) {
+std::optional<Info> ReadInfo(const FileArgument& file, bool fromInput, int& code) {
   std::optional<Info> info;
   if (fromInput) {
     StreamReader reader(ReadStandardInput);
@@ -45,11 +44,11 @@ std::optional<Info> ReadInfo(const std::string& shown, bool fromInput, int& code
         info->bodyBytes += static_cast<std::int64_t>(got);
       }
     }
-  } else if (std::optional<EncryptedSource> source = OpenEncryptedFile(ResolveHost(shown))) {
+  } else if (std::optional<EncryptedSource> source = OpenEncryptedFile(file.path)) {
     info = Info{std::move(source->header), source->file.Length() - source->bodyStart};
   }
   if (!info) {
-    PrintMessage(shown, "not a .VSX file: it does not begin like one");
+    PrintMessage(file.shown, "not a .VSX file: it does not begin like one");
     code = kExitNotEncrypted;
   }
   return info;
@@ -71,10 +70,11 @@ int ShowInfo(const Invocation& invocation) {
   // One thread and no groups: the files are worked on one by one in the
   // order given, so each call is the next FILE argument.
   int argument = 0;
-  const FileWork work = [&](const std::string& shown, const std::string&) -> FileOutcome {
+  const FileWork work = [&](const FileArgument& file) -> FileOutcome {
+    const std::string& shown = file.shown;
     ++argument;
     int code = kExitOk;
-    const std::optional<Info> info = ReadInfo(shown, invocation.fromInput, code);
+    const std::optional<Info> info = ReadInfo(file, invocation.fromInput, code);
     if (!info) return {code, {}};
     const EncryptedHeader& h = info->header;
     const std::string to = JsonString(Cp437ToUtf8(h.recipientName));
@@ -93,8 +93,9 @@ int ShowInfo(const Invocation& invocation) {
                          KeyDigits(h.senderKey) + "\"}"};
   };
   std::string objects;
-  const std::vector<std::string> files =
-      invocation.fromInput ? std::vector<std::string>{kStandardInputName} : invocation.files;
+  const std::vector<FileArgument> files = invocation.fromInput
+                                              ? std::vector<FileArgument>{{kStandardInputName, {}}}
+                                              : ResolveFileArguments(invocation.files);
   const int code = RunForEachFile(files, 1, work, [&](const std::string& result) {
     if (!json) {
       PrintResult(result);

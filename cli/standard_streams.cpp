@@ -14,7 +14,7 @@ std::size_t ReadStandardInput(std::span<std::uint8_t> out) {
   for (;;) {
     const ssize_t got = read(STDIN_FILENO, out.data(), out.size());
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) FailFileOperation(errno, kStandardInputName, FileAction::kRead);
+    if (errno != EINTR) FailWithCode(DosErrorNumber(errno, FileAction::kRead), kStandardInputName);
   }
 }
 
@@ -23,7 +23,7 @@ void WriteStandardOutput(std::span<const std::uint8_t> bytes) {
     const ssize_t wrote = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      FailFileOperation(errno, kStandardOutputName, FileAction::kWrite);
+      FailWithCode(DosErrorNumber(errno, FileAction::kWrite), kStandardOutputName);
     }
     bytes = bytes.subspan(static_cast<std::size_t>(wrote));
   }

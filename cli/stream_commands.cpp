@@ -98,21 +98,23 @@ ReadSome ReaderOf(std::optional<InputFile>& file) {
 // The one input's line, or its messages, with the progress line when
 // that cannot mix with the output on a terminal.
 int RunStreamWork(const Invocation& invocation, const FileWork& work) {
-  const std::string shown = invocation.fromInput ? kStandardInputName : invocation.files.front();
+  const FileArgument input = invocation.fromInput
+                                 ? FileArgument{kStandardInputName, {}}
+                                 : ResolveFileArguments({invocation.files.front()}).front();
   const bool showProgress = *invocation.output != "-" || isatty(STDOUT_FILENO) != 1;
   if (invocation.fromInput) WidenPipe(STDIN_FILENO);
   if (*invocation.output == "-") WidenPipe(STDOUT_FILENO);
   if (showProgress) {
     std::int64_t total = -1;
     struct stat st;
-    const std::optional<std::string> host = ResolveHost(shown).host;
+    const std::optional<std::string>& host = input.path.host;
     if (invocation.fromInput ? fstat(STDIN_FILENO, &st) == 0
                              : host && stat(host->c_str(), &st) == 0) {
       if (S_ISREG(st.st_mode)) total = st.st_size;
     }
     StartProgress(total);
   }
-  const int code = RunForEachFile({shown}, 1, work, PrintResult);
+  const int code = RunForEachFile({input}, 1, work, PrintResult);
   if (showProgress) EndProgress();
   return code;
 }
@@ -126,8 +128,9 @@ std::string ResultLine(const std::string& shown, const OutputPlan& plan) {
 
 int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& recipient,
                          const ResolvedPath& personalData) {
-  const FileWork work = [&](const std::string& shown, const std::string&) -> FileOutcome {
-    const ResolvedPath path = ResolveHost(shown);
+  const FileWork work = [&](const FileArgument& input) -> FileOutcome {
+    const std::string& shown = input.shown;
+    const ResolvedPath& path = input.path;
     std::string extension;
     if (invocation.fromInput) {
       if (invocation.storedName)
@@ -181,8 +184,9 @@ int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& r
 }
 
 int DecryptThroughStream(const Invocation& invocation) {
-  const FileWork work = [&](const std::string& shown, const std::string&) -> FileOutcome {
-    const ResolvedPath path = ResolveHost(shown);
+  const FileWork work = [&](const FileArgument& input) -> FileOutcome {
+    const std::string& shown = input.shown;
+    const ResolvedPath& path = input.path;
     const bool force = invocation.force;
     const std::optional<KeyBits> own = OwnPublicKey();
     if (!own) return DecryptRefusal(shown, DecryptResult::kNoPrivateKey, {}, force);

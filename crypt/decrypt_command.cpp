@@ -26,13 +26,6 @@
 namespace vsx {
 namespace {
 
-// The working file found on the host, or nothing while no file is open.
-std::optional<ResolvedPath> OpenWorkingFile() {
-  const std::optional<std::string> name = WorkingFileName();
-  if (!name) return std::nullopt;
-  return Resolve(*name);
-}
-
 void ShowNoPrivateKey() {
   SetTextColour(kWhite);
   SetBackground(kRed);
@@ -129,7 +122,7 @@ void WriteKey(int row, const KeyBits& key) {
 void ShowHeader(const EncryptedHeader& header) {
   SetBackground(kBlue);
   WriteLabel(3, 9, "File:  ");
-  Write(PathForScreen(WorkingFile.name));
+  Write(PathForScreen(WorkingFile.file.dos));
   WriteAt(3, 10, "VSX Encrypted File Suspected.");
   WriteLabel(3, 11, "To  :  ");
   Write(header.recipientName);
@@ -187,7 +180,7 @@ void ShowCompleted(const std::string&) {
 }
 
 void RunDecrypt() {
-  const std::string encryptedDirectory = SplitPath(WorkingFile.name).directory;
+  const std::string encryptedDirectory = SplitPath(WorkingFile.file.dos).directory;
   DecryptHooks hooks;
   hooks.keyFound = DrawDecryptScreen;
   hooks.headerRead = ShowHeader;
@@ -204,10 +197,10 @@ void RunDecrypt() {
   // The box is shown before the erased file is closed.
   hooks.finished = ShowCompleted;
   const DecryptOutcome outcome =
-      DecryptFile(OpenWorkingFile(), AfterDecryption::kEraseEncrypted, hooks);
+      DecryptFile(WorkingFilePath(), AfterDecryption::kEraseEncrypted, hooks);
   switch (outcome.result) {
     case DecryptResult::kDone:
-      WorkingFile.name = outcome.outputName;
+      WorkingFile.file = outcome.outputName;
       WaitForKey();
       break;
     case DecryptResult::kNoPrivateKey:

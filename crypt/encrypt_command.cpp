@@ -24,13 +24,6 @@ namespace vsx {
 
 namespace {
 
-// The working file found on the host, or nothing while no file is open.
-std::optional<ResolvedPath> OpenWorkingFile() {
-  const std::optional<std::string> name = WorkingFileName();
-  if (!name) return std::nullopt;
-  return Resolve(*name);
-}
-
 // Each refusal returns to the main screen; the caller then returns.
 void Refuse(EncryptResult refusal) {
   switch (refusal) {
@@ -109,7 +102,7 @@ void EncryptFileCommand() {
   const int slot =
       RecordPicker("VSX 128:  Select a user to encrypt the current file to..."_cp,
                    "Select and highlight a user to encrypt to, then press return..."_cp,
-                   "ENCRYPT FILE:  "_cp.str() + PathForScreen(WorkingFile.name));
+                   "ENCRYPT FILE:  "_cp.str() + PathForScreen(WorkingFile.file.dos));
   if (slot == 0) {
     DrawMainScreen();
     return;
@@ -121,7 +114,7 @@ void EncryptFileCommand() {
   }
 
   const EncryptRecipient recipient{PickerSlotName(slot), PickerSlotKey(slot)};
-  const EncryptOutcome outcome = EncryptFile(OpenWorkingFile(), recipient, DrawingHooks(recipient));
+  const EncryptOutcome outcome = EncryptFile(WorkingFilePath(), recipient, DrawingHooks(recipient));
   // "done" is shown only for a file that is there, named complete and
   // synced.
   if (outcome.result != EncryptResult::kDone) return Refuse(outcome.result);
@@ -132,7 +125,7 @@ void EncryptFileCommand() {
   PlaceCursor(12, 16);
   Write("            PRESS ANY KEY TO EXIT");
   TakeKey();
-  WorkingFile.name = outcome.names.encrypted.dos;
+  WorkingFile.file = outcome.names.encrypted;
   DrawMainScreen();
 }
 

@@ -67,7 +67,7 @@ DriveLock::DriveLock(const ResolvedPath& path) {
     throw LockRefused{RunTimeErrorFor(kDosAccessDenied, dosPath), std::string(dosPath), flockWhy};
   }
   try {
-    fd_ = LockFileInFolder(folder, dosPath, flockWhy);
+    fd_ = LockFileInFolder(folder, path, flockWhy);
   } catch (...) {
     close(folder);
     throw;

@@ -25,16 +25,17 @@ std::string EnvironmentValue(const char* name) {
 // Creates each missing folder of `hostPath`, owner-only; the last one must
 // end up a folder.
 void MakeFolders(const std::string& hostPath, std::string_view dosPath) {
+  const ResolvedPath folder{std::string(dosPath), hostPath};
   for (std::size_t i = 1; i <= hostPath.size(); ++i) {
     if (i != hostPath.size() && hostPath[i] != '/') continue;
     if (hostPath[i - 1] == '/') continue;
     const std::string prefix = hostPath.substr(0, i);
     if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
-      FailFileOperation(errno, dosPath, FileAction::kWrite);
+      FailFileOperation(errno, folder, FileAction::kWrite);
     }
   }
   struct stat st;
-  if (stat(hostPath.c_str(), &st) != 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+  if (stat(hostPath.c_str(), &st) != 0) FailFileOperation(errno, folder, FileAction::kWrite);
   if (!S_ISDIR(st.st_mode)) FailWithCode(kDosPathNotFound, dosPath);
 }
 

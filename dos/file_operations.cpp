@@ -66,7 +66,7 @@ void EraseFile(const ResolvedPath& path) {
   RemoveFileName(path);
   const std::string& host = HostPathOrFail(path);
   const FdGuard folder(open(SplitHost(host).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (folder.IsOpen()) SyncFolder(folder.Get(), path.dos);
+  if (folder.IsOpen()) SyncFolder(folder.Get(), path);
 }
 
 ResolvedPath FollowLinks(const ResolvedPath& path) {

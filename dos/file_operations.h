@@ -1,6 +1,7 @@
 // Operations of the DOS layer on whole files by name. Every failure that
-// the caller does not ask to see ends the program with the run-time error
-// (see run_time_error.h).
+// the caller does not ask to see is a run-time error (see
+// run_time_error.h): it ends the full-screen program, and on the command
+// line the work on one file.
 #pragma once
 
 #include <optional>
@@ -34,10 +35,10 @@ void EraseFile(const ResolvedPath& path);
 void RemoveFileName(const ResolvedPath& path);
 
 // A file is replaced by naming a new file over it, which the file system
-// allows whatever the old file's permissions. This ends the program with
-// "access denied", before anything new is named, where a replacement could
-// not be named or must not be: something other than a file holds the name
-// (a folder, a pipe), the folder takes no new names, or, unless
+// allows whatever the old file's permissions. This fails with "access
+// denied", before anything new is named, where a replacement could not be
+// named or must not be: something other than a file holds the name (a
+// folder, a pipe), the folder takes no new names, or, unless
 // `OldFileMode::kIgnored`, the user made the file read-only (it may not be
 // written, or has no write permission for anyone). A free name passes. A
 // link at `path` is itself the name replaced (see `FollowLinks`).

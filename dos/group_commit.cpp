@@ -131,9 +131,9 @@ void CheckReadUnchanged(const CommitEntry& entry) {
   if (!entry.readPin.IsOpen()) return;
   struct stat st;
   if (fstat(entry.readPin.Get(), &st) != 0) {
-    FailFileOperation(errno, entry.readPath, FileAction::kRead);
+    FailFileOperation(errno, entry.readName, FileAction::kRead);
   }
-  if (st.st_size != entry.readLength) FailWithCode(kDosReadFault, entry.readPath);
+  if (st.st_size != entry.readLength) FailWithCode(kDosReadFault, entry.readName.dos);
 }
 
 // Step 3: the names, then their folders.
@@ -224,7 +224,7 @@ CommitEntry CompleteForGroup(OutputFile output, NameRule rule) {
 
 void CommitEntry::ReadFrom(InputFile file, std::int64_t length) {
   readIdentity = file.Identity();
-  readPath = file.Path();
+  readName = file.Name();
   readLength = length;
   readPin = std::move(file).TakeDescriptor();
 }

@@ -47,7 +47,7 @@ struct CommitEntry {
   // The file `output` was made from (see `ReadFrom`), if any: held open, so
   // that its identity stays its own, with its name and length as read.
   FdGuard readPin;
-  std::string readPath;
+  ResolvedPath readName;
   std::int64_t readLength = 0;
   FileIdentity readIdentity;
   // Erased once `output` is durable under its name, where set: the file

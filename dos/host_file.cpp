@@ -32,11 +32,11 @@ std::pair<std::string, std::string> SplitHost(const std::string& host) {
   return {slash == 0 ? "/" : host.substr(0, slash), host.substr(slash + 1)};
 }
 
-void SyncFolder(int dirFd, std::string_view dosPath) {
+void SyncFolder(int dirFd, const ResolvedPath& path) {
   // Some file systems cannot sync a folder; their names are as safe as they
   // get.
   if (fsync(dirFd) != 0 && errno != EINVAL) {
-    FailFileOperation(errno, dosPath, FileAction::kWrite);
+    FailFileOperation(errno, path, FileAction::kWrite);
   }
 }
 

@@ -19,8 +19,8 @@ const std::string& HostPathOrFail(const ResolvedPath& path);
 std::pair<std::string, std::string> SplitHost(const std::string& host);
 
 // Syncs an open folder, so that a name made or removed in it lasts; a
-// failure is a run-time error on `dosPath`.
-void SyncFolder(int dirFd, std::string_view dosPath);
+// failure is a run-time error on `path`, the name made or removed.
+void SyncFolder(int dirFd, const ResolvedPath& path);
 
 // The system caches a file in runs of pages, each aligned to its size, of up
 // to 2 MiB where a page is 4 KiB, and lets go only of the runs that a range

@@ -43,8 +43,8 @@ int OpenForReading(const std::string& host, FileIdentity& identity) {
 
 }  // namespace
 
-InputFile::InputFile(int fd, std::string dosPath, FileIdentity identity)
-    : fd_(fd), dosPath_(std::move(dosPath)), identity_(identity), buffer_(kInputBufferSize) {}
+InputFile::InputFile(int fd, ResolvedPath name, FileIdentity identity)
+    : fd_(fd), name_(std::move(name)), identity_(identity), buffer_(kInputBufferSize) {}
 
 FdGuard InputFile::TakeDescriptor() && {
   buffer_ = PageBlock();
@@ -55,7 +55,7 @@ InputFile InputFile::Open(const ResolvedPath& path) {
   FileIdentity identity;
   const int fd = OpenForReading(HostPathOrFail(path), identity);
   if (fd < 0) FailFileOperation(errno, path, FileAction::kRead);
-  return InputFile(fd, path.dos, identity);
+  return InputFile(fd, path, identity);
 }
 
 std::optional<InputFile> InputFile::TryOpen(const ResolvedPath& path) {
@@ -63,7 +63,7 @@ std::optional<InputFile> InputFile::TryOpen(const ResolvedPath& path) {
   FileIdentity identity;
   const int fd = OpenForReading(*path.host, identity);
   if (fd < 0) return std::nullopt;
-  return InputFile(fd, path.dos, identity);
+  return InputFile(fd, path, identity);
 }
 
 std::size_t InputFile::ReadSome(std::uint8_t* to, std::size_t count) {
@@ -74,7 +74,7 @@ std::size_t InputFile::ReadSome(std::uint8_t* to, std::size_t count) {
       if (n == 0) eof_ = true;
       return static_cast<std::size_t>(n);
     }
-    if (errno != EINTR) FailFileOperation(errno, dosPath_, FileAction::kRead);
+    if (errno != EINTR) FailFileOperation(errno, name_, FileAction::kRead);
   }
 }
 
@@ -113,24 +113,24 @@ std::size_t InputFile::Read(std::span<std::uint8_t> out) {
 
 std::int64_t InputFile::Length() const {
   struct stat st;
-  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kRead);
+  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, name_, FileAction::kRead);
   return st.st_size;
 }
 
 mode_t InputFile::PermissionBits() const {
   struct stat st;
-  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, dosPath_, FileAction::kRead);
+  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, name_, FileAction::kRead);
   return st.st_mode & 0777;
 }
 
 FileAccess InputFile::Access() const {
   const std::optional<FileAccess> access = AccessOf(fd_.Get());
-  if (!access) FailFileOperation(errno, dosPath_, FileAction::kRead);
+  if (!access) FailFileOperation(errno, name_, FileAction::kRead);
   return *access;
 }
 
 void InputFile::Rewind() {
-  if (lseek(fd_.Get(), 0, SEEK_SET) < 0) FailFileOperation(errno, dosPath_, FileAction::kRead);
+  if (lseek(fd_.Get(), 0, SEEK_SET) < 0) FailFileOperation(errno, name_, FileAction::kRead);
   begin_ = 0;
   end_ = 0;
   eof_ = false;

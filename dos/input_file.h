@@ -1,6 +1,6 @@
 // A file of the DOS layer open for reading. Every failure that the caller
-// does not ask to see ends the program with the run-time error (see
-// run_time_error.h).
+// does not ask to see is a run-time error (see run_time_error.h): it ends
+// the full-screen program, and on the command line the work on one file.
 #pragma once
 
 #include <sys/types.h>
@@ -48,19 +48,20 @@ class InputFile {
   // when the file is erased. Only a hint; each call costs the same however
   // far into the file it comes.
   void ForgetReadBytes();
-  const std::string& Path() const { return dosPath_; }
+  // The name it was opened by, as the caller found it.
+  const ResolvedPath& Name() const { return name_; }
   // Done reading: the descriptor alone, which keeps the file (and so its
   // identity) its own for as long as it is held; the buffer goes.
   FdGuard TakeDescriptor() &&;
 
  private:
-  InputFile(int fd, std::string dosPath, FileIdentity identity);
+  InputFile(int fd, ResolvedPath name, FileIdentity identity);
   void Fill();
   int ReadByteAfterFill();
   // Reads into `to`, counting the bytes; 0 at the end of the file.
   std::size_t ReadSome(std::uint8_t* to, std::size_t count);
   FdGuard fd_;
-  std::string dosPath_;
+  ResolvedPath name_;
   FileIdentity identity_;  // as found when opened
   PageBlock buffer_;
   std::size_t begin_ = 0;

@@ -13,7 +13,8 @@
 
 namespace vsx {
 
-int LockFileInFolder(int folderFd, std::string_view dosPath, std::string_view flockWhy) {
+int LockFileInFolder(int folderFd, const ResolvedPath& path, std::string_view flockWhy) {
+  const std::string_view dosPath = path.dos;
   for (;;) {
     // Never through a link, and never blocking on a pipe planted there. It
     // holds nothing, so it takes the bits any new file gets (0666 less the
@@ -21,7 +22,7 @@ int LockFileInFolder(int folderFd, std::string_view dosPath, std::string_view fl
     // members can open it to lock, as they can write the files it guards.
     const int fd = openat(folderFd, kLockFileName,
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) FailFileOperation(errno, dosPath, FileAction::kWrite);
+    if (fd < 0) FailFileOperation(errno, path, FileAction::kWrite);
     struct stat held;
     if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
       close(fd);

@@ -9,6 +9,8 @@
 
 #include <string_view>
 
+#include "dos/resolved_path.h"
+
 namespace vsx {
 
 // The lock file's name; hidden, and not a work name, so that the clean-up
@@ -21,6 +23,6 @@ inline constexpr char kLockFileName[] = ".vsx128.lock";
 // name meanwhile would hold that one's lock. Throws `LockRefused` where
 // `fcntl` refuses too (`flockWhy` says why `flock` did), or the run-time
 // error of a lock file that cannot be made or is not a file.
-int LockFileInFolder(int folderFd, std::string_view dosPath, std::string_view flockWhy);
+int LockFileInFolder(int folderFd, const ResolvedPath& path, std::string_view flockWhy);
 
 }  // namespace vsx

@@ -323,12 +323,12 @@ bool OutputFile::PublishUnlessTaken(NameRule rule, FolderSync sync) {
     folder_.LetGoWorkName();
   }
   state_ = State::kPublished;
-  if (sync == FolderSync::kNow) SyncFolder(dirFd, name_.dos);
+  if (sync == FolderSync::kNow) SyncFolder(dirFd, name_);
   return true;
 }
 
 void OutputFile::SyncTargetFolder() {
-  SyncFolder(folder_.Fd(), name_.dos);
+  SyncFolder(folder_.Fd(), name_);
 }
 
 void OutputFile::Commit(NameRule rule) {

@@ -1,5 +1,6 @@
-// A file of the DOS layer being written. Every failure ends the program
-// with the run-time error (see run_time_error.h).
+// A file of the DOS layer being written. Every failure is a run-time error
+// (see run_time_error.h): it ends the full-screen program, and on the
+// command line the work on one file.
 //
 // Writing never exposes a half-made file: an `OutputFile` is a new file in
 // the target's folder (unnamed, where the file system allows), made

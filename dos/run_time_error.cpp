@@ -89,11 +89,6 @@ int DosErrorNumber(int hostErrno, FileAction action) {
   }
 }
 
-void FailFileOperation(int hostErrno, std::string_view dosPath, FileAction action) {
-  if (hostErrno == ENOENT) FailWithCode(MissingNameCode(Resolve(dosPath)), dosPath);
-  FailWithCode(DosErrorNumber(hostErrno, action), dosPath);
-}
-
 void FailFileOperation(int hostErrno, const ResolvedPath& path, FileAction action) {
   if (hostErrno == ENOENT) FailWithCode(MissingNameCode(path), path.dos);
   FailWithCode(DosErrorNumber(hostErrno, action), path.dos);

@@ -40,11 +40,9 @@ enum class FileAction { kRead, kWrite };
 // The DOS error number for a host `errno` met while reading or writing.
 int DosErrorNumber(int hostErrno, FileAction action);
 
-// Throws the run-time error for `hostErrno` on `dosPath` (CP437). A name
-// found missing is told apart from a missing folder in the folder that
-// `path` found, where the operation has it; from `dosPath` found anew
-// otherwise.
-[[noreturn]] void FailFileOperation(int hostErrno, std::string_view dosPath, FileAction action);
+// Throws the run-time error for `hostErrno` on `path`, named by its DOS
+// path. A name found missing is told apart from a missing folder in the
+// folder that `path` found, the one the failed operation looked in.
 [[noreturn]] void FailFileOperation(int hostErrno, const ResolvedPath& path, FileAction action);
 [[noreturn]] void FailWithCode(int dosCode, std::string_view dosPath);
 // The error that `FailWithCode` throws.

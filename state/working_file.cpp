@@ -10,15 +10,15 @@ void ResetWorkingFile() {
   WorkingFile = WorkingFileRecord{};
 }
 
-void MarkWorkingFileOpen(std::string name) {
-  WorkingFile.name = std::move(name);
+void MarkWorkingFileOpen(ResolvedPath file) {
+  WorkingFile.file = std::move(file);
   WorkingFile.openFlag = OpenFlag::kYes;
   WorkingFile.statisticsShown = 1;
 }
 
-std::optional<std::string> WorkingFileName() {
-  if (WorkingFile.name == kNoFileName) return std::nullopt;
-  return WorkingFile.name;
+std::optional<ResolvedPath> WorkingFilePath() {
+  if (WorkingFile.file.dos == kNoFileName) return std::nullopt;
+  return WorkingFile.file;
 }
 
 }  // namespace vsx

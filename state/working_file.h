@@ -1,11 +1,14 @@
-// The file the user works on: a name and two marks. No file is held open
-// between commands; every reader opens the file itself.
+// The file the user works on: its name, with the host file found for it
+// once as it was named, and two marks. No file is held open between
+// commands; every reader opens the file itself.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "dos/resolved_path.h"
 
 namespace vsx {
 
@@ -17,7 +20,9 @@ inline constexpr std::string_view kNoFileName = "none";
 enum class OpenFlag { kUnset, kYes, kNo };
 
 struct WorkingFileRecord {
-  std::string name{kNoFileName};  // CP437, as typed or as a command produced it
+  // The name (CP437, as typed or as a command produced it) and its host
+  // file; "none" has none.
+  ResolvedPath file{std::string(kNoFileName), std::nullopt};
   OpenFlag openFlag = OpenFlag::kUnset;
   std::int16_t statisticsShown = 0;
 };
@@ -27,11 +32,11 @@ extern WorkingFileRecord WorkingFile;
 // Name "none", `openFlag` unset, `statisticsShown` 0: the state at start-up.
 void ResetWorkingFile();
 
-// `name` open, as Open file makes it when it finds the file.
-void MarkWorkingFileOpen(std::string name);
+// `file` open, as Open file makes it when it finds the file.
+void MarkWorkingFileOpen(ResolvedPath file);
 
-// The file the encrypt and decrypt commands work on: the working file's
-// name, or nothing while it is "none".
-std::optional<std::string> WorkingFileName();
+// The file the encrypt and decrypt commands work on: the working file, or
+// nothing while it is "none".
+std::optional<ResolvedPath> WorkingFilePath();
 
 }  // namespace vsx

@@ -78,7 +78,7 @@ TEST_F(CryptCoresTest, AFileEncryptsAndDecryptsBackWithItsProgress) {
   const DecryptOutcome refused = DecryptFile(
       Resolve("letter.VSX"), AfterDecryption::kEraseEncrypted, {.naming = WithoutAsking(false)});
   EXPECT_EQ(refused.result, DecryptResult::kNameInUse);
-  EXPECT_EQ(refused.outputName, "letter.txt");
+  EXPECT_EQ(refused.outputName.dos, "letter.txt");
   EXPECT_EQ(Snapshot(), before);
 
   WriteFile(Host("letter.txt"), "old");
@@ -87,7 +87,7 @@ TEST_F(CryptCoresTest, AFileEncryptsAndDecryptsBackWithItsProgress) {
       DecryptFile(Resolve("letter.VSX"), AfterDecryption::kEraseEncrypted,
                   {.progress = LastOnly(reports), .naming = WithoutAsking(true)});
   EXPECT_EQ(done.result, DecryptResult::kDone);
-  EXPECT_EQ(done.outputName, "letter.txt");
+  EXPECT_EQ(done.outputName.dos, "letter.txt");
   EXPECT_EQ(ReadFile(Host("letter.txt")), "abc");
   EXPECT_EQ(reports, (Reports{{3, 3}}));
   EXPECT_EQ(Listing(workDir), std::vector<std::string>{"letter.txt"});

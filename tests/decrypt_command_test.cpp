@@ -200,7 +200,7 @@ TEST_F(DecryptCommandTest, NoEncryptedFileBoxOverTheDecryptFileScreen) {
     EXPECT_EQ(script.PendingKeys(), 1u);
     script.ReadKey(CurrentScreen());
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(WorkingFile.name, working.name);
+    EXPECT_EQ(WorkingFile.file.dos, working.file.dos);
     EXPECT_TRUE(MainScreenShown());
   }
 }
@@ -216,7 +216,7 @@ TEST_F(DecryptCommandTest, MismatchShowsTheVerdictAndTouchesNothing) {
   EXPECT_EQ(CellText(*verdict, 26, 5, 16), "║   MisMatch!  ║");
   EXPECT_FALSE(script.FrameShowed("Byte:"));
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_EQ(WorkingFile.name, "letter.vsx");
+  EXPECT_EQ(WorkingFile.file.dos, "letter.vsx");
   EXPECT_TRUE(MainScreenShown());
 }
 
@@ -245,7 +245,7 @@ TEST_F(DecryptCommandTest, ADamagedFileIsNamedSoAndKept) {
   EXPECT_EQ(CellText(*shown, 25, 5, 18), "║Match Confirmed!║");
   EXPECT_EQ(script.PendingKeys(), 1u);  // the key is left for the command loop
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_EQ(WorkingFile.name, "letter.vsx");
+  EXPECT_EQ(WorkingFile.file.dos, "letter.vsx");
   EXPECT_TRUE(MainScreenShown());
 
   std::string padded = EncryptedBytes(kOwnKey, "ab", ".txt");
@@ -315,7 +315,7 @@ TEST_F(DecryptCommandTest, MatchRestoresTheFileUnderItsStoredExtension) {
 
     EXPECT_EQ(ReadFile(c.hostOutput), c.body);
     EXPECT_FALSE(Exists(c.hostFile));
-    EXPECT_EQ(WorkingFile.name, c.outputName);
+    EXPECT_EQ(WorkingFile.file.dos, c.outputName);
     EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
     EXPECT_EQ(script.PendingKeys(), 1u);  // the completion box leaves its key
     script.ReadKey(CurrentScreen());
@@ -447,7 +447,7 @@ TEST_F(DecryptCommandTest, OverwriteQuestionAndNameBox) {
     EXPECT_EQ(ReadFile(driveC + "/docs/letter.txt"),
               c.oldFileKept ? "the old letter" : "new letter");
     EXPECT_FALSE(Exists(driveC + "/docs/letter.vsx"));
-    EXPECT_EQ(WorkingFile.name, expectedName);
+    EXPECT_EQ(WorkingFile.file.dos, expectedName);
     EXPECT_EQ(script.PendingKeys(), 1u);
     script.ReadKey(CurrentScreen());
 
@@ -494,7 +494,7 @@ TEST_F(DecryptCommandTest, ANameThatExistsLeadsBackToTheQuestion) {
   EXPECT_EQ(ReadFile(driveC + "/docs/letter.txt"), "old");
   EXPECT_EQ(ReadFile(driveC + "/docs/taken.txt"), "taken");
   EXPECT_EQ(ReadFile(driveC + "/docs/free.txt"), "new");
-  EXPECT_EQ(WorkingFile.name, "c:\\docs\\free.txt");
+  EXPECT_EQ(WorkingFile.file.dos, "c:\\docs\\free.txt");
 }
 
 TEST_F(DecryptCommandTest, TheEncryptedFileItselfIsNeverTheOutput) {
@@ -524,7 +524,7 @@ TEST_F(DecryptCommandTest, ANameTheFileSystemCannotGiveLeadsToTheNameBox) {
   EXPECT_FALSE(script.FrameShowed("Overwrite (Y/N) ?"));
   EXPECT_EQ(Listing(driveC + "/docs"), std::vector<std::string>{"short.txt"});
   EXPECT_EQ(ReadFile(driveC + "/docs/short.txt"), "body");
-  EXPECT_EQ(WorkingFile.name, "c:\\docs\\short.txt");
+  EXPECT_EQ(WorkingFile.file.dos, "c:\\docs\\short.txt");
 }
 
 TEST_F(DecryptCommandTest, AFailureLeavesTheEncryptedFileAndNoWorkFile) {
@@ -542,7 +542,7 @@ TEST_F(DecryptCommandTest, AFailureLeavesTheEncryptedFileAndNoWorkFile) {
     const auto before = Snapshot();
     EXPECT_EQ(Run(DecryptFileCommand), 3) << LastErrorLine();  // path not found
     EXPECT_EQ(Snapshot(), before);
-    EXPECT_EQ(WorkingFile.name, "c:\\docs\\letter.vsx");
+    EXPECT_EQ(WorkingFile.file.dos, "c:\\docs\\letter.vsx");
   }
 }
 
@@ -555,7 +555,7 @@ TEST_F(DecryptCommandTest, AReadOnlyFileIsNotReplacedEvenAfterY) {
   const auto before = Snapshot();
   EXPECT_EQ(Run(DecryptFileCommand), 5) << LastErrorLine();  // access denied
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_EQ(WorkingFile.name, "c:\\docs\\letter.vsx");
+  EXPECT_EQ(WorkingFile.file.dos, "c:\\docs\\letter.vsx");
 }
 
 TEST_F(DecryptCommandTest, NamedWorkFilesLeaveNothingBehind) {
@@ -574,7 +574,7 @@ TEST_F(DecryptCommandTest, NamedWorkFilesLeaveNothingBehind) {
 TEST_F(DecryptCommandTest, AMissingEncryptedFileIsARunTimeError) {
   OpenWorking("gone.vsx");
   EXPECT_EQ(Run(DecryptFileCommand), 2);
-  EXPECT_EQ(WorkingFile.name, "gone.vsx");
+  EXPECT_EQ(WorkingFile.file.dos, "gone.vsx");
 }
 
 TEST_F(DecryptCommandTest, OnlyThePrivateKeyCellsCount) {

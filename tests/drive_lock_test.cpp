@@ -107,7 +107,7 @@ class LockFileTest : public DriveLockTest {
     close(folderFd_);
     DriveLockTest::TearDown();
   }
-  int Lock() const { return LockFileInFolder(folderFd_, kBook, "flock: refused"); }
+  int Lock() const { return LockFileInFolder(folderFd_, Resolve(kBook), "flock: refused"); }
   std::string LockPath() const { return Folder() + "/" + kLockFileName; }
 
   // A holder in a thread of its own; `done` says whether it has the lock

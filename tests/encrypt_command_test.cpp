@@ -101,7 +101,7 @@ TEST_F(EncryptCommandTest, WritesTheEncryptedFileBesideTheUntouchedOriginal) {
   EXPECT_EQ(written, ExpectedFile("Bob", kBobKey, "Sam", ".txt", plain));
   EXPECT_EQ(written.size(), plain.size() + 3 + 3 + 4 + 138);
 
-  EXPECT_EQ(WorkingFile.name, "c:\\docs\\letter.VSX");
+  EXPECT_EQ(WorkingFile.file.dos, "c:\\docs\\letter.VSX");
   EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
   EXPECT_EQ(WorkingFile.statisticsShown, 1);
   EXPECT_TRUE(MainScreenShown());
@@ -178,7 +178,7 @@ TEST_F(EncryptCommandTest, ShortSourcesAndExtensions) {
     EXPECT_EQ(ReadFile(workDir + "/" + c.encryptedName),
               ExpectedFile("Ann", kAnnKey, "Sam", c.extension, c.content));
     EXPECT_EQ(ReadFile(workDir + "/" + c.name), c.content);
-    EXPECT_EQ(WorkingFile.name, c.encryptedName);
+    EXPECT_EQ(WorkingFile.file.dos, c.encryptedName);
     const Screen* done = FrameWith("FILE DONE ENCRYPTING.");
     ASSERT_NE(done, nullptr);
     std::string checksum;
@@ -311,7 +311,7 @@ TEST_F(EncryptCommandTest, RefusalsLeaveEveryFileAsItWas) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);
     WriteBook(c.book);
-    WorkingFile.name = c.working;
+    WorkingFile.file = Resolve(c.working);
     const auto before = Snapshot();
     script.ClearRecords();
     for (const int key : c.keys) script.PushKey(key);
@@ -327,7 +327,7 @@ TEST_F(EncryptCommandTest, RefusalsLeaveEveryFileAsItWas) {
     }
     EXPECT_EQ(shown->At(20, 10).attr, MakeAttr(15, c.background));
     EXPECT_TRUE(MainScreenShown());
-    EXPECT_EQ(WorkingFile.name, c.working);
+    EXPECT_EQ(WorkingFile.file.dos, c.working);
     EXPECT_EQ(Snapshot(), before);
   }
 }
@@ -347,7 +347,7 @@ TEST_F(EncryptCommandTest, CancelInThePickerOrAtTheConfirmation) {
     ASSERT_EQ(Encrypt(), std::nullopt);
     EXPECT_EQ(script.PendingKeys(), 0u) << keys.size();
     EXPECT_TRUE(MainScreenShown());
-    EXPECT_EQ(WorkingFile.name, "letter.txt");
+    EXPECT_EQ(WorkingFile.file.dos, "letter.txt");
     EXPECT_EQ(Snapshot(), before);
   }
   EXPECT_TRUE(script.FrameShowed("║ Are you sure (Y/N) ?  ║", 11));
@@ -374,7 +374,7 @@ TEST_F(EncryptCommandTest, FailedFileOperationsEndTheProgramAndLeaveNothing) {
   const std::vector<Case> cases = {
       {"no personal data file", [this] { std::filesystem::remove(driveC + "/vsx10/pdata.dat"); },
        2},
-      {"source gone since it was opened", [] { WorkingFile.name = "gone.txt"; }, 2},
+      {"source gone since it was opened", [] { WorkingFile.file = Resolve("gone.txt"); }, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);
@@ -407,7 +407,7 @@ TEST_F(EncryptCommandTest, WriteFailureHalfwayLeavesOnlyTheSource) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(code, 101);
   EXPECT_EQ(Snapshot(), before);
-  EXPECT_EQ(WorkingFile.name, "big.txt");
+  EXPECT_EQ(WorkingFile.file.dos, "big.txt");
 }
 
 }  // namespace

@@ -363,7 +363,7 @@ TEST_F(HelpTest, EscReturnsToTheMainScreenWithTheStateUntouched) {
   OpenWorking("letter.txt");
   script.PushKeys({'P', 'P'});
   RunViewer();
-  EXPECT_EQ(WorkingFile.name, "letter.txt");
+  EXPECT_EQ(WorkingFile.file.dos, "letter.txt");
   EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
   EXPECT_EQ(WorkingFile.statisticsShown, 1);
   EXPECT_TRUE(CommandWord.empty());

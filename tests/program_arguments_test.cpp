@@ -211,8 +211,8 @@ TEST_F(StartFileTest, FileGivenOpensAfterTheAboutBox) {
     ResetConsole();
     script.ClearRecords();
     StartWith(c.hostFile);
-    EXPECT_EQ(WorkingFile.name, PathFromHost(c.hostFile));
-    EXPECT_EQ(HostSpelling(WorkingFile.name), c.hostFile);
+    EXPECT_EQ(WorkingFile.file.dos, PathFromHost(c.hostFile));
+    EXPECT_EQ(HostSpelling(WorkingFile.file.dos), c.hostFile);
     EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
     EXPECT_EQ(WorkingFile.statisticsShown, 1);
     const int about = FirstFrameWith("About VSX 128");
@@ -231,7 +231,7 @@ TEST_F(StartFileTest, FileThatCannotBeOpenedGivesTheNoticeThenTheMainScreen) {
     ResetConsole();
     script.ClearRecords();
     StartWith(hostFile);
-    EXPECT_EQ(WorkingFile.name, "none");
+    EXPECT_EQ(WorkingFile.file.dos, "none");
     EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kUnset);
     const int about = FirstFrameWith("About VSX 128");
     const int notice = FirstFrameWith("--->  FILE NOT FOUND  <---", 13);

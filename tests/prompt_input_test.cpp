@@ -97,16 +97,16 @@ TEST_F(PromptInputTest, OpenFileTakesOnlyAPathToAFile) {
   for (const OpenCase& c : cases) {
     SCOPED_TRACE(c.typed);
     ResetWorkingFile();
-    WorkingFile.name = "before.txt";
+    WorkingFile.file = Resolve("before.txt");
     TypeLine(c.typed);
     ASSERT_EQ(Run(OpenFileCommand), std::nullopt) << LastErrorLine();
     EXPECT_EQ(script.PendingKeys(), 0u);
     if (c.opens) {
-      EXPECT_EQ(WorkingFile.name, *c.opens);
+      EXPECT_EQ(WorkingFile.file.dos, *c.opens);
       EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
     } else {
       // A path that names no file leaves the earlier one open.
-      EXPECT_EQ(WorkingFile.name, "before.txt");
+      EXPECT_EQ(WorkingFile.file.dos, "before.txt");
       EXPECT_TRUE(script.FrameShowed("--->  FILE NOT FOUND  <---", 13));
     }
     script.ClearRecords();
@@ -252,7 +252,7 @@ struct SaveAsCase {
 TEST_F(PromptInputTest, SaveAsNameIsAPathOrABareNameBesideTheEncryptedFile) {
   MakeKeysAndBook();
   WriteFile(workDir + "/letter.txt", "the letter");
-  WorkingFile.name = "letter.txt";
+  WorkingFile.file = Resolve("letter.txt");
   Type("\rY\r");  // the record, confirm, done
   ASSERT_EQ(Run(EncryptFileCommand), std::nullopt) << LastErrorLine();
   const std::string encrypted = ReadFile(workDir + "/letter.VSX");
@@ -282,7 +282,7 @@ TEST_F(PromptInputTest, SaveAsNameIsAPathOrABareNameBesideTheEncryptedFile) {
   for (const SaveAsCase& c : cases) {
     SCOPED_TRACE(c.typed);
     WriteFile(workDir + "/letter.VSX", encrypted);
-    WorkingFile.name = "letter.VSX";
+    WorkingFile.file = Resolve("letter.VSX");
     Type("n");
     TypeLine(c.typed);
     if (c.thenTyped != nullptr) Type(c.thenTyped);

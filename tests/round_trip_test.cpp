@@ -43,7 +43,7 @@ TEST_F(RoundTripTest, EveryByteComesBackUnderTheOldName) {
 
       script.PushKeys({kKeyEnter, 'Y', kKeyEnter});  // the record, confirm, done
       ASSERT_EQ(Run(EncryptFileCommand), std::nullopt) << LastErrorLine();
-      ASSERT_EQ(WorkingFile.name, "plain.VSX");
+      ASSERT_EQ(WorkingFile.file.dos, "plain.VSX");
       std::filesystem::remove(workDir + "/" + name);
 
       script.PushKey('x');
@@ -51,7 +51,7 @@ TEST_F(RoundTripTest, EveryByteComesBackUnderTheOldName) {
       EXPECT_EQ(script.PendingKeys(), 1u);
       script.ReadKey(CurrentScreen());
       EXPECT_TRUE(script.FrameShowed("Decryption is completed!"));
-      EXPECT_EQ(WorkingFile.name, name);
+      EXPECT_EQ(WorkingFile.file.dos, name);
       EXPECT_EQ(Listing(workDir), std::vector<std::string>{name});
       EXPECT_TRUE(ReadFile(workDir + "/" + name) == content);
       std::filesystem::remove(workDir + "/" + name);
@@ -68,18 +68,18 @@ TEST_F(RoundTripTest, HostNamesTheScreenCannotSpellNameTheirOutputs) {
     SCOPED_TRACE(name);
     const std::string base = name.substr(0, name.rfind('.'));
     WriteFile(workDir + "/" + name, "Dear Ann");
-    MarkWorkingFileOpen(PathFromHost(name));
+    MarkWorkingFileOpen(ResolveHost(name));
 
     script.PushKeys({kKeyEnter, 'Y', kKeyEnter});
     ASSERT_EQ(Run(EncryptFileCommand), std::nullopt) << LastErrorLine();
-    EXPECT_EQ(HostSpelling(WorkingFile.name), base + ".VSX");
+    EXPECT_EQ(HostSpelling(WorkingFile.file.dos), base + ".VSX");
     ASSERT_TRUE(Exists(workDir + "/" + base + ".VSX"));
     std::filesystem::remove(workDir + "/" + name);
 
     script.PushKey('x');
     ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
     script.ReadKey(CurrentScreen());
-    EXPECT_EQ(HostSpelling(WorkingFile.name), name);
+    EXPECT_EQ(HostSpelling(WorkingFile.file.dos), name);
     EXPECT_EQ(ReadFile(workDir + "/" + name), "Dear Ann");
     EXPECT_FALSE(Exists(workDir + "/" + base + ".VSX"));
     std::filesystem::remove(workDir + "/" + name);

@@ -141,7 +141,7 @@ TEST_F(ShellTest, StatisticsBoxForPlainEncryptedAndBrokenFiles) {
 
 TEST_F(ShellTest, StatisticsBoxOnlyWhileTheFileIsMarkedOpen) {
   WriteFile(workDir + "/a.txt", "abc");
-  WorkingFile.name = "a.txt";
+  WorkingFile.file = Resolve("a.txt");
   for (const OpenFlag flag : {OpenFlag::kUnset, OpenFlag::kNo}) {
     WorkingFile.openFlag = flag;
     PaintMainScreen();
@@ -395,7 +395,7 @@ TEST_F(ShellTest, ChoosingACommandRunsItAndTheLoopWaitsWithNoWord) {
   script.PushLine("letter.txt");
   script.PushKey('!');
   EXPECT_EQ(RunLoop(), 1);
-  EXPECT_EQ(WorkingFile.name, "letter.txt");
+  EXPECT_EQ(WorkingFile.file.dos, "letter.txt");
   EXPECT_TRUE(CommandWord.empty());
 }
 
@@ -413,7 +413,7 @@ TEST_F(ShellTest, OpenFileFindsAFileAndShowsItsStatistics) {
   chmod((workDir + "/letter.txt").c_str(), 0400);  // read-only files are found too
   script.PushLine("letter.txt");
   EXPECT_EQ(Run(OpenFileCommand), std::nullopt);
-  EXPECT_EQ(WorkingFile.name, "letter.txt");
+  EXPECT_EQ(WorkingFile.file.dos, "letter.txt");
   EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
   EXPECT_EQ(WorkingFile.statisticsShown, 1);
   EXPECT_EQ(TextAt(18, 15, 10), "letter.txt");
@@ -428,7 +428,7 @@ TEST_F(ShellTest, OpenFileThatIsNotFoundKeepsTheEarlierWorkingFile) {
     script.ClearRecords();
     script.PushLine(typed);
     EXPECT_EQ(Run(OpenFileCommand), std::nullopt) << typed;
-    EXPECT_EQ(WorkingFile.name, "none") << typed;
+    EXPECT_EQ(WorkingFile.file.dos, "none") << typed;
     EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kUnset) << typed;
     EXPECT_EQ(WorkingFile.statisticsShown, 0) << typed;
     ASSERT_EQ(script.Tones().size(), 2u) << typed;
@@ -444,7 +444,7 @@ TEST_F(ShellTest, CloseFileForgetsTheFileSilently) {
   WriteFile(workDir + "/a.txt", "abc");
   OpenWorking("a.txt");
   EXPECT_EQ(Run(CloseFileCommand), std::nullopt);
-  EXPECT_EQ(WorkingFile.name, "none");
+  EXPECT_EQ(WorkingFile.file.dos, "none");
   EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kNo);
   EXPECT_EQ(WorkingFile.statisticsShown, 0);
   EXPECT_EQ(TextAt(4, 14, 3), "│││");

@@ -59,7 +59,7 @@ class TypedPathTest : public ProgramTest {
     script.ClearRecords();
     script.PushLine(cp437);
     EXPECT_EQ(Run(OpenFileCommand), std::nullopt);
-    return WorkingFile.name;
+    return WorkingFile.file.dos;
   }
 
   std::string home;
@@ -249,7 +249,7 @@ class SaveFileAsTest : public TypedPathTest {
 
 TEST_F(SaveFileAsTest, TildeAndTabWorkInTheNameBox) {
   WriteFile(workDir + "/plain.txt", "Dear Ann");
-  MarkWorkingFileOpen("plain.txt");
+  MarkWorkingFileOpen(Resolve("plain.txt"));
   script.PushKeys({kKeyEnter, 'Y', kKeyEnter});
   ASSERT_EQ(Run(EncryptFileCommand), std::nullopt) << LastErrorLine();
   MakeFolder(home + "/saved");
@@ -258,7 +258,7 @@ TEST_F(SaveFileAsTest, TildeAndTabWorkInTheNameBox) {
   script.PushText("~/sa\tout.txt\r");
   script.PushKey('x');
   ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
-  EXPECT_EQ(WorkingFile.name, home + "/saved/out.txt");
+  EXPECT_EQ(WorkingFile.file.dos, home + "/saved/out.txt");
   EXPECT_EQ(ReadFile(home + "/saved/out.txt"), "Dear Ann");
 }
 

@@ -217,15 +217,15 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
   const ResolvedPath firstName = Resolve(DecryptedNameFor(*source));
   if (!hooks.naming.askName) {
     const SettledName early = SettleName(firstName, *source, hooks.naming);
-    if (early.result != DecryptResult::kDone) return {early.result, early.choice.name.dos};
+    if (early.result != DecryptResult::kDone) return {early.result, early.choice.name};
   }
   std::optional<OutputFile> output = DecryptBody(*source, firstName, hooks.progress, hooks.seen);
   if (hooks.bodyDecoded) hooks.bodyDecoded();
   const SettledName settled = SettleName(firstName, *source, hooks.naming);
-  if (settled.result != DecryptResult::kDone) return {settled.result, settled.choice.name.dos};
+  if (settled.result != DecryptResult::kDone) return {settled.result, settled.choice.name};
   FinishDecryption(*source, output, settled.choice, after, hooks.commitLater);
   if (hooks.finished && !hooks.commitLater) hooks.finished(settled.choice.name.dos);
-  return {DecryptResult::kDone, settled.choice.name.dos};
+  return {DecryptResult::kDone, settled.choice.name};
 }
 
 }  // namespace vsx

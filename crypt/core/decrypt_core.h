@@ -187,7 +187,7 @@ struct DecryptHooks {
 
 struct DecryptOutcome {
   DecryptResult result;
-  std::string outputName;  // for kDone; for kNameInUse and kNameUnfit the name refused
+  ResolvedPath outputName;  // for kDone; for kNameInUse and kNameUnfit the name refused
 };
 
 // All the steps for `encrypted` (nothing: no file is open). A body that

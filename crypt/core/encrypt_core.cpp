@@ -85,7 +85,7 @@ namespace {
 // The body is the source as it was measured; a source that changed since
 // then would give an encrypted file of neither its old nor its new bytes.
 void CheckSourceLength(const Encryption& run, std::int64_t length) {
-  if (length != run.sourceLength) FailWithCode(kDosReadFault, run.source.Path());
+  if (length != run.sourceLength) FailWithCode(kDosReadFault, run.source.Name().dos);
 }
 
 }  // namespace

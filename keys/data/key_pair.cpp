@@ -70,7 +70,7 @@ bool IsPersonalDataFor(const std::string& bytes, const PrivateKeyCells& cells) {
 // Gives `target` in the folder `dirFd` to the first work file there that
 // `fits`, and syncs the folder; false where none does.
 template <typename Fits>
-bool NameStagedFile(int dirFd, const char* target, std::string_view dosTarget, Fits fits) {
+bool NameStagedFile(int dirFd, const char* target, const ResolvedPath& dosTarget, Fits fits) {
   DIR* dir = fdopendir(dup(dirFd));
   if (dir == nullptr) return false;
   std::optional<std::string> found;
@@ -132,14 +132,14 @@ void FinishCutKeyPairSwitch() {
   }
   pair = ReadPair(rootFd.Get(), dataFd.Get());
   if (pair.WholeOrNone()) return;
-  if (pair.derived && NameStagedFile(rootFd.Get(), "vsx.dat", kPrivateKeyPath,
+  if (pair.derived && NameStagedFile(rootFd.Get(), "vsx.dat", Resolve(kPrivateKeyPath),
                                      [wanted = PrivateKeyFileBytes(*pair.derived)](
                                          const std::string& bytes) { return bytes == wanted; })) {
     return;
   }
   if (pair.key) {
     const PrivateKeyCells cells = ParsePrivateKeyBytes(Bytes(*pair.key));
-    NameStagedFile(dataFd.Get(), "pdata.dat", kPersonalDataPath,
+    NameStagedFile(dataFd.Get(), "pdata.dat", Resolve(kPersonalDataPath),
                    [&cells](const std::string& bytes) { return IsPersonalDataFor(bytes, cells); });
   }
 }

@@ -151,7 +151,7 @@ void ProgramTest::ExpectScreenMatchesFixture(const std::string& name) const {
 }
 
 void ProgramTest::OpenWorking(const std::string& dosPath) {
-  MarkWorkingFileOpen(dosPath);
+  MarkWorkingFileOpen(Resolve(dosPath));
 }
 
 std::map<std::string, std::string> ProgramTest::Snapshot() const {

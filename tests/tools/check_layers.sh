@@ -25,7 +25,7 @@ vsx_cp437            cp437
 vsx_key_bits         keys/bits
 vsx_console          console        vsx_cp437
 vsx_dos              dos            vsx_cp437
-vsx_program_state    state
+vsx_program_state    state          vsx_dos
 vsx_crypt_format     crypt/format   vsx_key_bits
 vsx_keys_data        keys/data      vsx_dos vsx_key_bits
 vsx_keys             keys           vsx_console vsx_cp437 vsx_dos vsx_keys_data vsx_program_state

@@ -209,7 +209,7 @@ int main(int argc, char** argv) {
     vsx::ResetProgramState();
     vsx::InstallShell();
     if (!open.empty()) {
-      vsx::MarkWorkingFileOpen(vsx::Utf8ToCp437(open));
+      vsx::MarkWorkingFileOpen(vsx::Resolve(vsx::Utf8ToCp437(open)));
     }
     vsx::DrawMainScreen();
     handler();
@@ -227,7 +227,7 @@ int main(int argc, char** argv) {
   vsx::InstallConsoleBackend(nullptr);
   // The working file after the run, for checks of what a command changed.
   if (handler != nullptr) {
-    std::printf("working file: %s\n", vsx::Cp437ToUtf8(vsx::WorkingFile.name).c_str());
+    std::printf("working file: %s\n", vsx::Cp437ToUtf8(vsx::WorkingFile.file.dos).c_str());
   }
   return code;
 }

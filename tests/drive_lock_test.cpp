@@ -6,14 +6,17 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -28,16 +31,86 @@ namespace {
 
 using testing::ProgramTest;
 
+// How long a thread may take to reach its lock, or to have it once it is
+// free; the test fails naming what it waited for rather than hanging.
+constexpr auto kDeadline = std::chrono::seconds(20);
+
 class DriveLockTest : public ProgramTest {
  protected:
   static constexpr char kBook[] = "c:\\vsx10\\records.dat";
   std::string Folder() const { return driveC + "/vsx10"; }
+  ino_t Inode(const std::string& path) const {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_ino;
+  }
   // Whether another program could take the lock on `folder` right now
   // (flock(1), without waiting).
   bool FreeForAnotherProgram(const std::string& folder) const {
     return std::system(("flock -n '" + folder + "' true").c_str()) == 0;
   }
   bool FreeForAnotherProgram() const { return FreeForAnotherProgram(Folder()); }
+
+  // A holder in a thread of its own; `done` says whether it has the lock
+  // yet.
+  struct Waiter {
+    std::atomic<bool> done{false};
+    std::atomic<pid_t> tid{0};
+    int fd = -1;
+    std::thread thread;
+  };
+  static void StartWaiter(Waiter& waiter, std::function<void()> take) {
+    waiter.thread = std::thread([&waiter, take = std::move(take)] {
+      waiter.tid = static_cast<pid_t>(::syscall(SYS_gettid));
+      take();
+      waiter.done = true;
+    });
+  }
+  // Waits until the waiter has the lock or sleeps waiting for the lock of
+  // the file numbered `inode`, so that what a test does next meets it in
+  // that wait however late the thread was scheduled.
+  static void UntilWaiting(const Waiter& waiter, ino_t inode) {
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    while (!waiter.done && !(waiter.tid != 0 && WaitsForLockOf(waiter.tid, inode))) {
+      ASSERT_LT(std::chrono::steady_clock::now(), until)
+          << "the waiter never came to wait for the lock of inode " << inode;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  // Joins the waiter once it has the lock. One that never gets it would
+  // hang the test, and a thread cannot be stopped: the test binary ends
+  // with a message that says what never came.
+  static void JoinOnceHeld(Waiter& waiter) {
+    const auto until = std::chrono::steady_clock::now() + kDeadline;
+    while (!waiter.done) {
+      if (std::chrono::steady_clock::now() >= until) {
+        std::fprintf(stderr, "FAIL: the waiter never got the lock once it was free\n");
+        std::_Exit(1);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    waiter.thread.join();
+  }
+  // Whether thread `tid` of this process sleeps in a blocking lock of the
+  // file numbered `inode`: its call, as /proc shows it while it sleeps, is
+  // flock(fd, LOCK_EX) or fcntl(fd, F_OFD_SETLKW, ...) on a descriptor of
+  // that file.
+  static bool WaitsForLockOf(pid_t tid, ino_t inode) {
+    std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    std::string fd;
+    std::string command;
+    if (!(call >> number >> fd >> command)) return false;
+    const long argument = std::stol(command, nullptr, 16);
+    if (!(number == SYS_flock && argument == LOCK_EX) &&
+        !(number == SYS_fcntl && argument == F_OFD_SETLKW)) {
+      return false;
+    }
+    struct stat target {};
+    return stat(("/proc/self/fd/" + std::to_string(std::stol(fd, nullptr, 16))).c_str(), &target) ==
+               0 &&
+           target.st_ino == inode;
+  }
 };
 
 TEST_F(DriveLockTest, ASecondHolderWaitsForTheFirstWhetherThreadOrProgram) {
@@ -51,15 +124,16 @@ TEST_F(DriveLockTest, ASecondHolderWaitsForTheFirstWhetherThreadOrProgram) {
   std::atomic<bool> released{false};
   bool secondSawRelease = false;
   bool secondHeld = false;
-  std::thread second([&] {
+  Waiter second;
+  StartWaiter(second, [&] {
     const DriveLock lock(Resolve(kBook));
     secondHeld = lock.Held();
     secondSawRelease = released.load();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  UntilWaiting(second, Inode(Folder()));
   released = true;
   first.reset();
-  second.join();
+  JoinOnceHeld(second);
   EXPECT_TRUE(secondHeld);
   EXPECT_TRUE(secondSawRelease) << "the second holder did not wait for the first";
 
@@ -109,50 +183,9 @@ class LockFileTest : public DriveLockTest {
   }
   int Lock() const { return LockFileInFolder(folderFd_, Resolve(kBook), "flock: refused"); }
   std::string LockPath() const { return Folder() + "/" + kLockFileName; }
-
-  // A holder in a thread of its own; `done` says whether it has the lock
-  // yet.
-  struct Waiter {
-    std::atomic<bool> done{false};
-    std::atomic<pid_t> tid{0};
-    int fd = -1;
-    std::thread thread;
-  };
   void StartWaiter(Waiter& waiter) const {
-    waiter.thread = std::thread([this, &waiter] {
-      waiter.tid = static_cast<pid_t>(::syscall(SYS_gettid));
-      waiter.fd = Lock();
-      waiter.done = true;
-    });
+    DriveLockTest::StartWaiter(waiter, [this, &waiter] { waiter.fd = Lock(); });
   }
-  // Waits until the waiter has the lock or sleeps waiting for the lock of
-  // the file numbered `inode`, so that what a test does next meets it in
-  // that wait however late the thread was scheduled.
-  static void UntilWaiting(const Waiter& waiter, ino_t inode) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!waiter.done && !(waiter.tid != 0 && WaitsForLockOf(waiter.tid, inode))) {
-      ASSERT_LT(std::chrono::steady_clock::now(), until) << "the waiter never reached its lock";
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
-  // Whether thread `tid` of this process sleeps in a blocking lock of the
-  // file numbered `inode`: its call, as /proc shows it while it sleeps, is
-  // fcntl(fd, F_OFD_SETLKW, ...) on a descriptor of that file.
-  static bool WaitsForLockOf(pid_t tid, ino_t inode) {
-    std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    long number = -1;
-    std::string fd;
-    std::string command;
-    if (!(call >> number >> fd >> command) || number != SYS_fcntl ||
-        std::stol(command, nullptr, 16) != F_OFD_SETLKW) {
-      return false;
-    }
-    struct stat target {};
-    return stat(("/proc/self/fd/" + std::to_string(std::stol(fd, nullptr, 16))).c_str(), &target) ==
-               0 &&
-           target.st_ino == inode;
-  }
-
   int folderFd_ = -1;
 };
 
@@ -175,7 +208,7 @@ TEST_F(LockFileTest, MadeOnFirstUseItExcludesASecondHolderAndStays) {
   UntilWaiting(second, made.st_ino);
   EXPECT_FALSE(second.done) << "the second holder did not wait for the first";
   close(first);
-  second.thread.join();
+  JoinOnceHeld(second);
   EXPECT_TRUE(second.done);
   close(second.fd);
 
@@ -208,7 +241,7 @@ TEST_F(LockFileTest, AFileReplacedAtTheNameIsNotLockedStale) {
   UntilWaiting(second, now.st_ino);
   EXPECT_FALSE(second.done) << "the lock of a file no longer at the name was taken as held";
   close(third);
-  second.thread.join();
+  JoinOnceHeld(second);
   EXPECT_TRUE(second.done);
   close(second.fd);
 }

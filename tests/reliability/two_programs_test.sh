@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Two programs on one drive, and files that another program changes while
-# a command reads them. Program A runs under strace, held for a few seconds
-# at one system call (`-e inject=SYSCALL:delay_enter=`); the test waits
-# until A is held there, then program B runs a command on the same drive,
-# or the file A reads is cut or extended, and A goes on. The world after
-# both must be what the two commands one after the other make.
+# a command reads them. Program A runs under strace, held at one system
+# call (`-e inject=SYSCALL:delay_enter=`); the test waits until A is held
+# there, then program B runs a command on the same drive, or the file A
+# reads is cut or extended, and A is let go: once B has ended, or once B is
+# seen asleep in its lock call, waiting for A. The world after both must be
+# what the two commands one after the other make.
 #
 # Usage: two_programs_test.sh PATH_TO_VSX_SCRIPTED
 TOOL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -17,6 +18,9 @@ if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:delay_enter=1 tru
   exit $?
 fi
 
+# A is held far longer than any case takes, and goes on only when let go.
+HOLD_DELAY=120000000
+
 rel_make_worlds 3000000 || { echo "FAIL: the start worlds could not be made"; exit 1; }
 
 # A fourth record, so that a delete of the first moves the others.
@@ -27,32 +31,57 @@ rel_derive_changed four std add_dave
 syscall_number() {
   printf '#include <sys/syscall.h>\nSYS_%s\n' "$1" | cpp -P - | tail -n1
 }
+SYS_FLOCK=$(syscall_number flock)
+SYS_FCNTL=$(syscall_number fcntl)
+
+# How long, in tenths of a second, a wait below may take: for A to come to
+# its hold, for B to come to its lock call or end, for A to end once let go.
+DEADLINE=300
 
 # hold WORLD OUT SYSCALLS INJECT COMMAND [TRACE_OPTION...]: runs COMMAND in
-# WORLD in the background under strace with `-e inject=INJECT`, and returns
-# once the program is held in one of SYSCALLS (a list), or fails after 30
-# seconds. With HOLD_PATH set, only a call on a descriptor of that file
-# counts: the run-time library of a sanitized build reads files of its own
-# before the program opens any. HELD_PID is strace's process; OUT gets out,
+# WORLD in the background, held by strace with `-e inject=INJECT` (a delay
+# longer than any case, so that A goes on only when `release` lets it go),
+# and returns once the program is held in one of SYSCALLS (a list), or
+# fails when the deadline passes. The program stops itself before it
+# starts, so that strace attaches first (-p): strace can then be ended
+# without ending it. With HOLD_PATH set, only a call on a descriptor of
+# that file counts: the run-time library of a sanitized build reads files
+# of its own before the program opens any. HELD_PID is the shell that
+# waits for the program, A_PID the program, TRACER strace; OUT gets out,
 # err and rc.
 hold() {
-  local w=$1 out=$2 syscalls=$3 inject=$4 command=$5
+  local w=$1 out=$2 syscalls=$3 inject=${4//'$HOLD_DELAY'/$HOLD_DELAY} command=$5
   shift 5
   mkdir -p "$out"
   local args
   IFS='|' read -r -a args <<<"$(rel_command_args "$command")"
-  (cd "$w/work" && strace -o /dev/null "$@" -e inject="$inject" "$TOOL" --drive "$w/c" \
+  (cd "$w/work" && sh -c 'kill -STOP $$; exec "$@"' sh "$TOOL" --drive "$w/c" \
     --screen "$out/screen" "${args[@]}" >"$out/out" 2>"$out/err"; echo $? >"$out/rc") &
   HELD_PID=$!
+  A_PID="" TRACER=""
+  local tries
+  for ((tries = 0; tries < DEADLINE; tries++)); do
+    A_PID=$(pgrep -P "$HELD_PID" | head -n1)
+    [ -z "$A_PID" ] || ! stopped "$A_PID" || break
+    sleep 0.1
+  done
+  [ -n "$A_PID" ] && stopped "$A_PID" || return 1
+  strace -o /dev/null -p "$A_PID" "$@" -e inject="$inject" 2>/dev/null &
+  TRACER=$!
+  for ((tries = 0; tries < DEADLINE; tries++)); do
+    [ "$(awk '/^TracerPid:/ { print $2 }' "/proc/$A_PID/status" 2>/dev/null)" != "$TRACER" ] ||
+      break
+    sleep 0.1
+  done
+  kill -CONT "$A_PID"
   local numbers=() s
   for s in $syscalls; do numbers+=("$(syscall_number "$s")"); done
-  local tries tracee now fd
-  for ((tries = 0; tries < 300; tries++)); do
-    tracee=$(pgrep -P "$(pgrep -P "$HELD_PID" strace | head -n1)" 2>/dev/null | head -n1)
-    if [ -n "$tracee" ] && read -r now fd _ <"/proc/$tracee/syscall" 2>/dev/null; then
+  local now fd
+  for ((tries = 0; tries < DEADLINE; tries++)); do
+    if read -r now fd _ 2>/dev/null <"/proc/$A_PID/syscall"; then
       for s in "${numbers[@]}"; do
         [ "$now" = "$s" ] || continue
-        [ -z "${HOLD_PATH:-}" ] || [ "$(readlink "/proc/$tracee/fd/$((fd))")" = "$HOLD_PATH" ] ||
+        [ -z "${HOLD_PATH:-}" ] || [ "$(readlink "/proc/$A_PID/fd/$((fd))")" = "$HOLD_PATH" ] ||
           continue
         return 0
       done
@@ -62,29 +91,91 @@ hold() {
   return 1
 }
 
-# while_held COMMAND...: runs COMMAND while program A stays where it is
-# held, its strace stopped, so that A goes on only after COMMAND however
-# long COMMAND takes on a busy machine; the hold's own delay would let A go
-# on after a few seconds, as if COMMAND came later. Only for a COMMAND that
-# waits for nothing A holds.
-while_held() {
-  local tracer status
-  tracer=$(pgrep -P "$HELD_PID" strace | head -n1)
-  [ -z "$tracer" ] || kill -STOP "$tracer"
-  "$@"
-  status=$?
-  [ -z "$tracer" ] || kill -CONT "$tracer"
-  return "$status"
+# Lets A go: strace, ended, leaves the program it attached to, which goes on
+# with the call it was held in.
+release() {
+  [ -n "$TRACER" ] || return 0
+  kill -INT "$TRACER" 2>/dev/null
+  wait "$TRACER" 2>/dev/null
+  TRACER=""
+}
+
+# After a failed case: A let go, and its end waited for.
+let_go() {
+  release
+  wait_within "$HELD_PID" "program A" >/dev/null
+}
+
+# Waits for the background shell PID to end, with its exit status in
+# WAIT_RC, or, once the deadline passes, ends what still runs there and
+# fails naming WHAT.
+wait_within() {
+  local pid=$1 what=$2 tries
+  for ((tries = 0; tries < DEADLINE; tries++)); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    release
+    pkill -KILL -P "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    echo "    $what did not end within $((DEADLINE / 10)) s"
+    return 1
+  fi
+  wait "$pid"
+  WAIT_RC=$?
+}
+
+stopped() { [ "$(sed 's/^.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f1)" = T ]; }
+
+# True while a program of the shell PID (or of a strace there) sleeps in a
+# lock call: flock(fd, LOCK_EX), or fcntl(fd, F_OFD_SETLKW, ...).
+in_lock_call() {
+  local child now fd command
+  for child in $(pgrep -P "$1"); do
+    if read -r now fd command _ 2>/dev/null <"/proc/$child/syscall"; then
+      [ "$now" = "$SYS_FLOCK" ] && [ "$((command))" = 2 ] && return 0
+      [ "$now" = "$SYS_FCNTL" ] && [ "$((command))" = 38 ] && return 0
+    fi
+    in_lock_call "$child" && return 0
+  done
+  return 1
+}
+
+# b_then_a WAITS COMMAND...: runs program B (COMMAND, setting REL_RC) while
+# A is held. WAITS "no": B must end while A stays held; "yes": B must come
+# to wait in its lock call, and A is let go then. A is let go in either
+# case; false, having said why, where B did otherwise.
+b_then_a() {
+  local waits=$1 tries
+  shift
+  ("$@"; exit "$REL_RC") &
+  local b=$!
+  for ((tries = 0; tries < DEADLINE; tries++)); do
+    kill -0 "$b" 2>/dev/null || break
+    in_lock_call "$b" && break
+    sleep 0.1
+  done
+  local waited=no
+  kill -0 "$b" 2>/dev/null && waited=yes
+  release
+  wait_within "$b" "program B" || return 1
+  REL_RC=$WAIT_RC
+  if [ "$waited" != "$waits" ]; then
+    echo "    program B $([ "$waited" = yes ] && echo "waited for" || echo "did not wait for") A's lock"
+    return 1
+  fi
 }
 
 # The records of a book as "name key" lines.
 records() { tr -d '\r' <"$1" | paste -d' ' - -; }
 
-# finish NAME OUT [SHOWS]: waits for the held program; fails the case
-# unless it ended with exit 0, or, with SHOWS, unless it waits for a key
-# (90) with SHOWS on its screen.
+# finish NAME OUT [SHOWS]: lets the held program go and waits for it;
+# fails the case unless it ended with exit 0, or, with SHOWS, unless it
+# waits for a key (90) with SHOWS on its screen.
 finish() {
-  wait "$HELD_PID"
+  release
+  wait_within "$HELD_PID" "program A" || { rel_fail "$1" "program A never ended" "$2/err"; return 1; }
   local rc want=0
   [ -z "${3:-}" ] || want=90
   rc=$(cat "$2/rc" 2>/dev/null || echo none)
@@ -94,16 +185,16 @@ finish() {
 }
 
 # Each case: A's command, where it is held, B's command (run while A is
-# held), whether B then waits for the lock A holds (A is let go only when
-# the hold's delay ends) or not (A stays held until B has ended), the
-# records the book must hold after both, and what A shows at the end, if it
-# ends waiting for a key.
+# held), whether B then waits for the lock A holds (A is let go once B is
+# seen waiting in its lock call) or not (A stays held until B has ended),
+# the records the book must hold after both, and what A shows at the end,
+# if it ends waiting for a key.
 # name | start | A's command | syscalls A is held in | inject | B's command | B waits | records after | A shows
 BOOK_CASES=$(
   cat <<'EOF'
-delete: A lists Carol, B deletes Alice meanwhile, A deletes Carol|four|delete-third|flock|flock:delay_enter=3000000|delete-first|no|Bob Dave
-delete: B deletes the record A listed meanwhile, A takes out nothing and says so|four|delete-third|flock|flock:delay_enter=3000000|delete-third|no|Alice Bob Dave|That record is gone
-add while a delete's rewrite is synced: the record stays|std|delete|fsync|fsync:delay_enter=3000000:when=1|add|yes|Alice Carol Dave
+delete: A lists Carol, B deletes Alice meanwhile, A deletes Carol|four|delete-third|flock|flock:delay_enter=$HOLD_DELAY|delete-first|no|Bob Dave
+delete: B deletes the record A listed meanwhile, A takes out nothing and says so|four|delete-third|flock|flock:delay_enter=$HOLD_DELAY|delete-third|no|Alice Bob Dave|That record is gone
+add while a delete's rewrite is synced: the record stays|std|delete|fsync|fsync:delay_enter=$HOLD_DELAY:when=1|add|yes|Alice Carol Dave
 EOF
 )
 
@@ -117,13 +208,13 @@ while IFS='|' read -r name start a_command syscalls inject b_command b_waits wan
   for n in $want; do expected+="$n ${key_of[$n]}"$'\n'; done
   if ! hold "$w" "$case_dir/a" "$syscalls" "$inject" "$a_command" -e trace="${syscalls// /,}"; then
     rel_fail "$name" "program A was never held in $syscalls" "$case_dir/a/err"
-    wait "$HELD_PID"
+    let_go
     continue
   fi
-  if [ "$b_waits" = yes ]; then
-    REL_OUT=$case_dir rel_run "$w" "$b_command"
-  else
-    REL_OUT=$case_dir while_held rel_run "$w" "$b_command"
+  if ! REL_OUT=$case_dir b_then_a "$b_waits" rel_run "$w" "$b_command"; then
+    rel_fail "$name" "program B did not run as the case has it" "$case_dir/err"
+    let_go
+    continue
   fi
   b_rc=$REL_RC
   finish "$name" "$case_dir/a" "$shows" || continue
@@ -158,15 +249,20 @@ while IFS='|' read -r name start refusal; do
   refused=() traced=renameat,renameat2,rename
   [ -z "$refusal" ] || refused=(-e inject="$refusal") traced+=,flock
   if ! hold "$w" "$case_dir/a" "renameat renameat2 rename" \
-    "renameat,renameat2,rename:delay_enter=3000000:when=2" newkey -e trace="$traced" \
+    "renameat,renameat2,rename:delay_enter=$HOLD_DELAY:when=2" newkey -e trace="$traced" \
     "${refused[@]}"; then
     rel_fail "$name" "program A was never held at its second rename" "$case_dir/a/err"
-    wait "$HELD_PID"
+    let_go
     continue
   fi
   prefix=()
   [ -z "$refusal" ] || prefix=(strace -f -o /dev/null "${refused[@]}")
-  REL_OUT=$case_dir rel_run "$w" newkey-second "${prefix[@]}"
+  # B waits for the lock that A holds for the whole switch.
+  if ! REL_OUT=$case_dir b_then_a yes rel_run "$w" newkey-second "${prefix[@]}"; then
+    rel_fail "$name" "program B did not wait for A's lock" "$case_dir/err"
+    let_go
+    continue
+  fi
   b_rc=$REL_RC
   finish "$name" "$case_dir/a" || continue
   if [ "$b_rc" != 0 ]; then
@@ -244,7 +340,12 @@ while IFS='|' read -r name count injections linked want_rc want_records start_bo
       pids+=($!)
     done
   done
-  wait "${pids[@]}"
+  stuck=""
+  for pid in "${pids[@]}"; do wait_within "$pid" "a command of the case" || stuck=1; done
+  if [ -n "$stuck" ]; then
+    rel_fail "$name" "a command never ended"
+    continue
+  fi
   bad=$(cd "$case_dir" && for f in rc.*; do [ "$(cat "$f")" = "$want_rc" ] || echo "${f#rc.}"; done)
   if [ "$want_records" = added ]; then
     expected=$(for ((i = 1; i <= count; i++)); do printf 'A%02d %s\n' "$i" "$REL_DAVE_KEY"; done)
@@ -288,15 +389,20 @@ EOF
 while IFS='|' read -r name a_command a_sync want_rc shows; do
   w=$(rel_new_world std)
   case_dir=${w%/*}
-  if ! HOLD_PATH= hold "$w" "$case_dir/a" "$a_sync" "$a_sync:delay_enter=3000000:when=1" \
+  if ! HOLD_PATH= hold "$w" "$case_dir/a" "$a_sync" "$a_sync:delay_enter=$HOLD_DELAY:when=1" \
     "$a_command" -e trace="$a_sync"; then
     rel_fail "$name" "program A was never held at its sync" "$case_dir/a/err"
-    wait "$HELD_PID"
+    let_go
     continue
   fi
-  REL_OUT=$case_dir while_held rel_run "$w" encrypt-cli
+  if ! REL_OUT=$case_dir b_then_a no rel_run "$w" encrypt-cli; then
+    rel_fail "$name" "program B did not end while A was held" "$case_dir/err"
+    let_go
+    continue
+  fi
   b_rc=$REL_RC
-  wait "$HELD_PID"
+  release
+  wait_within "$HELD_PID" "program A" || { rel_fail "$name" "program A never ended"; continue; }
   rc=$(cat "$case_dir/a/rc")
   cp "$w/work/letter.VSX" "$case_dir/b.VSX"
   restored=$(cd "$case_dir" && mkdir -p check && mv b.VSX check/letter.VSX &&
@@ -344,21 +450,22 @@ while IFS='|' read -r name start command file change held_at; do
   w=$(rel_new_world "$start")
   case_dir=${w%/*}
   if [ "$held_at" = read ]; then
-    HOLD_PATH=$w/work/$file hold "$w" "$case_dir/a" read "read:delay_enter=3000000:when=3" \
+    HOLD_PATH=$w/work/$file hold "$w" "$case_dir/a" read "read:delay_enter=$HOLD_DELAY:when=3" \
       "$command" -P "$w/work/$file" -e trace=openat,read
   else
     # The first sync of these commands is the one of the file they make,
     # which has no name yet.
-    hold "$w" "$case_dir/a" "$held_at" "$held_at:delay_enter=3000000:when=1" "$command" \
+    hold "$w" "$case_dir/a" "$held_at" "$held_at:delay_enter=$HOLD_DELAY:when=1" "$command" \
       -e trace="$held_at"
   fi || {
     rel_fail "$name" "the program was never held at its $held_at" "$case_dir/a/err"
-    wait "$HELD_PID"
+    let_go
     continue
   }
-  while_held $change "$w/work/$file"
+  $change "$w/work/$file"
   cp "$w/work/$file" "$case_dir/changed"
-  wait "$HELD_PID"
+  release
+  wait_within "$HELD_PID" "program A" || { rel_fail "$name" "program A never ended"; continue; }
   rc=$(cat "$case_dir/a/rc")
   if [ "$rc" != 100 ] || ! grep -q 'Runtime error 100: ' "$case_dir/a/err"; then
     rel_fail "$name" "exit $rc, wanted run-time error 100" "$case_dir/a/err"
@@ -382,12 +489,12 @@ done <<<"$CHANGE_CASES"
 name="encrypt on the command line, the source is removed meanwhile"
 w=$(rel_new_world std)
 case_dir=${w%/*}
-if ! HOLD_PATH=$w/work/letter.txt hold "$w" "$case_dir/a" read "read:delay_enter=3000000:when=3" \
+if ! HOLD_PATH=$w/work/letter.txt hold "$w" "$case_dir/a" read "read:delay_enter=$HOLD_DELAY:when=3" \
   encrypt-cli -P "$w/work/letter.txt" -e trace=openat,read; then
   rel_fail "$name" "the program was never held at a read of letter.txt" "$case_dir/a/err"
-  wait "$HELD_PID"
+  let_go
 else
-  while_held rm "$w/work/letter.txt"
+  rm "$w/work/letter.txt"
   if finish "$name" "$case_dir/a"; then
     if [ "$(cat "$case_dir/a/out")" != "letter.txt -> letter.VSX" ]; then
       rel_fail "$name" "the result line is '$(cat "$case_dir/a/out")'"

@@ -10,6 +10,16 @@ FileOutcome Refused(const std::string& shown, int code, const std::string& why) 
   return {code, {}};
 }
 
+namespace {
+
+// Encrypt's name, or a stored extension for decrypt, makes a name that the
+// folder cannot hold.
+FileOutcome NameTooLong(const std::string& shown, const std::string& output) {
+  return Refused(shown, kExitNameInUse, output + " is too long a name for its folder");
+}
+
+}  // namespace
+
 FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
                            const std::string& output) {
   switch (result) {
@@ -30,6 +40,8 @@ FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
                      "its extension holds a character that a .VSX header cannot carry");
     case EncryptResult::kNameInUse:
       return Refused(shown, kExitNameInUse, output + " is already there");
+    case EncryptResult::kNameUnfit:
+      return NameTooLong(shown, output);
   }
   return Refused(shown, kExitBadCommandLine, "no file given");
 }
@@ -56,8 +68,7 @@ FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
                      force ? output + " is there and is not a file that may be replaced"
                            : output + " is already there; --force replaces it");
     case DecryptResult::kNameUnfit:
-      // The stored extension makes a name the folder cannot hold.
-      return Refused(shown, kExitNameInUse, output + " is too long a name for its folder");
+      return NameTooLong(shown, output);
   }
   return {kExitOk, {}};
 }

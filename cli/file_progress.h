@@ -12,7 +12,8 @@
 namespace vsx {
 
 struct FileProgress {
-  static constexpr auto kReportInterval = std::chrono::milliseconds(50);
+  // A fifth of the line's beat: a redraw waits little past its beat.
+  static constexpr auto kReportInterval = kProgressRedraw / 5;
   std::int64_t reported = 0;
   std::chrono::steady_clock::time_point next{};
   BodyProgress hooks;

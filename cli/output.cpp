@@ -25,8 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 // A second of quiet first: most files are done before a line would help.
 constexpr auto kQuietTime = std::chrono::seconds(1);
-// Redrawn at most this often, so that many threads cost the terminal little.
-constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 
 // Wider than any terminal's line the progress line is drawn on.
 constexpr std::size_t kWidestLine = 512;
@@ -39,7 +37,7 @@ struct Progress {
   std::int64_t total = 0;
   std::int64_t done = 0;
   Clock::time_point start{};
-  Clock::time_point lastDrawn{};
+  Clock::time_point nextDraw{};  // the next beat
 };
 
 std::mutex outputLock;
@@ -210,6 +208,7 @@ void StartProgress(std::int64_t totalBytes) {
   progress.columns = progress.toTerminal ? TerminalColumns() : 0;
   progress.total = totalBytes;
   progress.start = Clock::now();
+  progress.nextDraw = progress.start + kQuietTime;
   if (progress.toTerminal) InstallHandlers();
 }
 
@@ -224,8 +223,12 @@ void AddProgress(std::int64_t bytes) {
   progress.done += bytes;
   if (!progress.toTerminal) return;
   const Clock::time_point now = Clock::now();
-  if (now - progress.start < kQuietTime || now - progress.lastDrawn < kRedrawInterval) return;
-  progress.lastDrawn = now;
+  if (now < progress.nextDraw) return;
+  // The next beat is counted from this one, not from now, so that the wait
+  // for the report after a beat does not add up; after a stall of a beat
+  // or more (a slow disk, a pipe that waits) it starts again from now.
+  progress.nextDraw += kProgressRedraw;
+  if (progress.nextDraw <= now) progress.nextDraw = now + kProgressRedraw;
   if (resized.exchange(false)) progress.columns = TerminalColumns();
   const double seconds = std::chrono::duration<double>(now - progress.start).count();
   std::string line = ProgressLine(progress.done, progress.total, seconds);

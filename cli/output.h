@@ -4,6 +4,7 @@
 // Every function may be called from any thread; lines never mix.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ int FinishOutput(int code);
 // The progress of one call's work over `totalBytes` (-1: not known). Nothing shows during
 // the first second, nor at all when standard error is not a terminal; the
 // line is cleared by `EndProgress` and whenever a message is printed.
+// Between, the line is redrawn on a beat of `kProgressRedraw`, by the first
+// `AddProgress` after each beat: ten times a second while the work reports
+// more often than that.
+inline constexpr auto kProgressRedraw = std::chrono::milliseconds(100);
 void StartProgress(std::int64_t totalBytes);
 void AddProgress(std::int64_t bytes);
 // Whether this call draws the progress line (standard error was a terminal

@@ -3,6 +3,7 @@
 // crypt/core/encrypt_core.h draws through its hooks while it does the file
 // work.
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "crypt/crypt_commands.h"
 #include "crypt/encrypt_screens.h"
 #include "dos/host_names.h"
+#include "dos/run_time_error.h"
 #include "keys/data/personal_data_file.h"
 #include "keys/record_picker.h"
 #include "state/main_screen_hooks.h"
@@ -25,8 +27,8 @@ namespace vsx {
 namespace {
 
 // Each refusal returns to the main screen; the caller then returns.
-void Refuse(EncryptResult refusal) {
-  switch (refusal) {
+void Refuse(const EncryptOutcome& outcome) {
+  switch (outcome.result) {
     case EncryptResult::kAlreadyEncrypted:
       ShowAlreadyEncryptedBox();
       break;
@@ -45,6 +47,10 @@ void Refuse(EncryptResult refusal) {
     case EncryptResult::kNameInUse:
       ShowNameInUseBox();
       break;
+    case EncryptResult::kNameUnfit:
+      // The screens have no box for it: the run-time error that making the
+      // file would meet.
+      FailFileOperation(ENAMETOOLONG, outcome.names.encrypted, FileAction::kWrite);
     case EncryptResult::kDone:
       break;
   }
@@ -117,7 +123,7 @@ void EncryptFileCommand() {
   const EncryptOutcome outcome = EncryptFile(WorkingFilePath(), recipient, DrawingHooks(recipient));
   // "done" is shown only for a file that is there, named complete and
   // synced.
-  if (outcome.result != EncryptResult::kDone) return Refuse(outcome.result);
+  if (outcome.result != EncryptResult::kDone) return Refuse(outcome);
 
   SetTextColour(kWhite);
   PlaceCursor(12, 15);

@@ -138,6 +138,8 @@ TEST_F(CryptCoresTest, EncryptRefusalsLeaveEveryFileAsItWas) {
   WriteFile(Host("taken.txt"), "abc");
   WriteFile(Host("taken.VSX"), "someone else's");
   WriteFile(Host("old.VSX"), "x");
+  const std::string longName = std::string(253, 'x') + ".t";  // its .VSX name is not
+  WriteFile(Host(longName), "abc");
   struct Case {
     std::optional<std::string> source;  // nothing: no file is open
     EncryptRecipient recipient;
@@ -150,6 +152,7 @@ TEST_F(CryptCoresTest, EncryptRefusalsLeaveEveryFileAsItWas) {
       {"letter.txt", {"Bob", kOwnDigits.substr(1) + " "}, EncryptResult::kBadRecipientKey},
       {"letter.txt", {"Bo\x9b", kOwnDigits}, EncryptResult::kUnwritableName},
       {"taken.txt", own, EncryptResult::kNameInUse},
+      {longName, own, EncryptResult::kNameUnfit},
   };
   const auto before = Snapshot();
   for (const Case& c : cases) {

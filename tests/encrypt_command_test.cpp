@@ -375,6 +375,13 @@ TEST_F(EncryptCommandTest, FailedFileOperationsEndTheProgramAndLeaveNothing) {
       {"no personal data file", [this] { std::filesystem::remove(driveC + "/vsx10/pdata.dat"); },
        2},
       {"source gone since it was opened", [] { WorkingFile.file = Resolve("gone.txt"); }, 2},
+      {"a .VSX name too long for its folder, as making it would find",
+       [this] {
+         const std::string name = std::string(253, 'x') + ".t";
+         WriteFile(workDir + "/" + name, "abc");
+         WorkingFile.file = Resolve(name);
+       },
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);

@@ -55,6 +55,8 @@ EncryptResult CheckEncryption(const EncryptNames& names, const EncryptRecipient&
     return refusal;
   }
   if (NameTaken(names.encrypted)) return EncryptResult::kNameInUse;
+  // Found now, not as a run-time error once the body is written.
+  if (NameTooLong(names.encrypted)) return EncryptResult::kNameUnfit;
   return EncryptResult::kDone;
 }
 

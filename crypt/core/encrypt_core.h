@@ -41,6 +41,7 @@ enum class EncryptResult {
   kUnwritableName,       // a user name holds the byte the name shift makes the separator
   kUnwritableExtension,  // the source's extension holds the separator
   kNameInUse,            // something already has the encrypted file's name
+  kNameUnfit,            // the encrypted file's name is too long for its folder
 };
 
 // The recipient as the address book holds it: the user name (at most 20
@@ -76,7 +77,7 @@ EncryptedHeader HeaderFor(const EncryptRecipient& recipient, const SenderData& s
                           std::string_view extension);
 
 // The refusals before any file is opened, in this order: those of the
-// header's fields, name in use.
+// header's fields, name in use, name too long for its folder.
 EncryptResult CheckEncryption(const EncryptNames& names, const EncryptRecipient& recipient,
                               const SenderData& sender);
 

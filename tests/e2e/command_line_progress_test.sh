@@ -40,11 +40,12 @@ head -c 1000 /dev/urandom >small.bin
 # got to TTY. $THEN acts once the first progress line shows: "resize N"
 # narrows the terminal to N columns, marks the record "<resized>" and sends
 # SIGWINCH; "INT" or "TERM" sends that signal. They go to the process whose
-# number COMMAND wrote to $T/pid. Ends with COMMAND's exit code, or 128 and
-# the signal that ended it.
+# number COMMAND wrote to $T/pid. With $STAMPS set, the time (in seconds) at
+# which each progress line began to come goes there, one a line. Ends with
+# COMMAND's exit code, or 128 and the signal that ended it.
 on_terminal() {
   python3 - "$T/pid" "$@" <<'EOF'
-import fcntl, os, signal, struct, subprocess, sys, termios
+import fcntl, os, signal, struct, subprocess, sys, termios, time
 pidfile, out, tty, command = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
 master, slave = os.openpty()
 def set_columns(columns):
@@ -55,6 +56,7 @@ child = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=stdout, stder
 os.close(slave)
 then = os.environ.get("THEN", "").split()
 got = b""
+stamps = []
 while True:
     try:
         chunk = os.read(master, 4096)
@@ -62,6 +64,7 @@ while True:
         break
     if not chunk:
         break
+    stamps += [time.monotonic()] * (got + chunk).count(b"\rvsx128: ", max(0, len(got) - 8))
     got += chunk
     if then and b"%  " in got:
         target = int(open(pidfile).read())
@@ -73,6 +76,8 @@ while True:
             os.kill(target, getattr(signal, "SIG" + then[0]))
         then = []
 open(tty, "wb").write(got)
+if os.environ.get("STAMPS"):
+    open(os.environ["STAMPS"], "w").write("".join("%.4f\n" % t for t in stamps))
 code = child.wait()
 sys.exit(128 - code if code < 0 else code)
 EOF
@@ -154,6 +159,23 @@ for signal in INT TERM; do
     echo "PASS SIG$signal clears the progress line and leaves no file"
   fi
 done
+
+# Ten times a second: a file read a block every 40 ms or so (each read
+# held back), which reports more often than the line's beat, for about 2.5
+# seconds. The rate is that of the lines after the first, the quiet second
+# before it left out.
+head -c $((64 << 20)) /dev/zero >long.bin
+rm -f long.VSX
+STAMPS=$T/stamps on_terminal "$T/out" "$T/tty" strace -f -o /dev/null -e trace=read \
+  -e inject=read:delay_exit=40000 "$program" encrypt --to Me long.bin
+rc=$?
+rate=$(awk 'NR == 1 { first = $1 } { last = $1 } END { if (NR > 5) printf "%.1f", (NR - 1) / (last - first) }' "$T/stamps")
+if [ "$rc" != 0 ] || [ -z "$rate" ] || awk -v r="$rate" 'BEGIN { exit !(r < 8.5 || r > 11.5) }'; then
+  fail "redraws: exit code $rc, $(wc -l <"$T/stamps") lines, ${rate:-no} redraws a second"
+else
+  echo "PASS the progress line is redrawn ten times a second ($rate)"
+fi
+rm -f long.bin long.VSX
 
 rm -f big.VSX
 on_terminal "$T/out" "$T/tty" "$program" encrypt --to Me small.bin

@@ -45,11 +45,26 @@ constexpr std::string_view kUsageEnd =
     "                 a typed path starting with ~ starts in HOME\n"
     "  TERM           the terminal's type, for its keys and colours\n"
     "\n"
-    "Exit codes: 1 the full-screen program's normal end; 0 a command done, --help\n"
-    "or --version; 2 to 5, 100, 101 a failed file operation (its run-time error);\n"
-    "10 to 14 a command refused; 15 a full address book (200 records); 16 a user\n"
-    "name already in the book with another key; 20 a .VSX damaged or changed (kept);\n"
-    "64 a bad command line, user name or key. See vsx128(1).\n";
+    "Exit codes (vsx128(1) tells each in full):\n"
+    "  0    a command done, --help or --version\n"
+    "  1    the full-screen program's normal end\n"
+    "  2 to 5, 100, 101\n"
+    "       a failed file operation, its run-time error: 2 file not found (also a\n"
+    "       terminal the program cannot use), 3 path not found, 4 too many open\n"
+    "       files, 5 access denied, 100 disk read error, 101 disk write error\n"
+    "  10   you have no key pair\n"
+    "  11   not a .VSX file (info, decrypt), or already one (encrypt)\n"
+    "  12   no record of that user name, or no single one, or a record whose key\n"
+    "       is not 64 digits 0 and 1\n"
+    "  13   the name is in use, or too long for the folder\n"
+    "  14   the keys are a mismatch: the .VSX is for someone else\n"
+    "  15   the address book holds 200 records, the most it can hold\n"
+    "  16   the user name is in the book with another key (book add, book import)\n"
+    "  17   the address book or the key pair could not be locked\n"
+    "  18   the address book holds damaged lines (book, book check, book export)\n"
+    "  19   standard output or standard error could not be written\n"
+    "  20   a .VSX damaged or changed (decrypt); nothing written, the .VSX kept\n"
+    "  64   a bad command line, or a user name or key that breaks the rules\n";
 
 ProgramArguments Bad(std::string problem) {
   return {ProgramAction::kBad, {}, std::move(problem)};

@@ -151,10 +151,10 @@ TEST(ProgramArgumentsTest, UsageTextCoversModesCommandsFilesEnvironmentExitCodes
   for (const char* part :
        {"Usage: vsx128 [FILE]", "vsx128 COMMAND", "--help | -h | --version",
         "vsx128 encrypt --to NAME [--slot N] FILE...", "c:\\vsx10\\pdata.dat", "c:\\vsx.dat",
-        "c:\\vsx10\\records.dat", "XDG_DATA_HOME", "HOME", "TERM",
-        "Exit codes: 1 the full-screen program's normal end", "15 a full address book",
-        "64 a bad command line", "anyone with a .VSX file can restore it",
-        "keep secrets in a modern tool", "20 a .VSX damaged or changed",
+        "c:\\vsx10\\records.dat", "XDG_DATA_HOME", "HOME", "TERM", "Exit codes",
+        "  1    the full-screen program's normal end", "  15   the address book holds 200 records",
+        "  64   a bad command line", "anyone with a .VSX file can restore it",
+        "keep secrets in a modern tool", "  20   a .VSX damaged or changed",
         "No proof of sender or content: a changed or cut .VSX may restore with exit 0."}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }

@@ -366,10 +366,11 @@ delete from a book of group 2000 with an ACL, no ACL can be set: the group is st
 new key over a 0644 personal data file whose ACL shuts nobody out, no ACL can be set|std|pdata_deny_nobody|newkey|c/vsx10/pdata.dat|EPERM|600|! reads 65534 65534
 EOF
 )
+acl_missing=$(for tool in setfacl setpriv; do rel_have "$tool" || echo "$tool"; done | head -n 1)
 if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:error=EPERM true 2>/dev/null; then
   rel_skip "an ACL that cannot be carried" "strace with fault injection is not available"
-elif ! rel_have setfacl || ! rel_have setpriv; then
-  rel_skip "an ACL that cannot be carried" "setfacl or setpriv is not installed"
+elif [ -n "$acl_missing" ]; then
+  rel_skip "an ACL that cannot be carried" "$acl_missing is not installed"
 else
   while IFS='|' read -r name start setup command file error want check; do
     w=$(rel_new_world "$start")

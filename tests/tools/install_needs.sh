@@ -8,11 +8,13 @@
 #
 # Usage: install_needs.sh test|ci
 set -euo pipefail
-[ $# -eq 1 ] && { [ "$1" = test ] || [ "$1" = ci ]; } || {
+case $#:${1:-} in
+1:test | 1:ci) who=$1 ;;
+*)
   echo "usage: $0 test|ci" >&2
   exit 2
-}
-who=$1
+  ;;
+esac
 
 present() {
   case $1 in

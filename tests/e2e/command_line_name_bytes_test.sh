@@ -7,19 +7,13 @@
 # decrypted file.
 #
 # Usage: command_line_name_bytes_test.sh PATH_TO_VSX128
-set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
-if ! command -v python3 >/dev/null; then
-  source "$(dirname "$0")/../tools/cannot_run.sh"
-  cannot_run command_line_name_bytes_test "python3 is not installed"
-  exit $?
-fi
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
+e2e_require command_line_name_bytes_test "python3 is not installed" command -v python3
 
-T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-bytes.XXXXXX")
-trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/home" "$T/data" "$T/work"
+e2e_folder
+T=$E2E_DIR
 vsx() {
   (cd "$T/work" && env -u TERM HOME="$T/home" XDG_DATA_HOME="$T/data" "$program" "$@")
 }

@@ -8,29 +8,19 @@
 # its width after SIGWINCH, and is cleared by SIGINT and SIGTERM.
 #
 # Usage: command_line_progress_test.sh PATH_TO_VSX128
-set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
-if ! command -v strace >/dev/null || ! strace -o /dev/null -e inject=write:delay_exit=1 true 2>/dev/null; then
-  source "$(dirname "$0")/../tools/cannot_run.sh"
-  cannot_run command_line_progress_test "strace with delay injection is not available"
-  exit $?
-fi
-if ! command -v python3 >/dev/null; then
-  source "$(dirname "$0")/../tools/cannot_run.sh"
-  cannot_run command_line_progress_test "python3 is not installed"
-  exit $?
-fi
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
+e2e_require command_line_progress_test "strace with delay injection is not available" \
+  strace -o /dev/null -e inject=write:delay_exit=1 true
+e2e_require command_line_progress_test "python3 is not installed" command -v python3
 
-T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-progress.XXXXXX")
-trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/data" "$T/work"
-export HOME=$T XDG_DATA_HOME=$T/data
+e2e_folder
+T=$E2E_DIR
 # The leak check cannot run under ptrace, and strace holds the program back.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$T/work" || exit 1
-"$program" key new Me >/dev/null && "$program" key | "$program" book add - >/dev/null || exit 1
+e2e_own_record Me || exit 1
 head -c $((8 << 20)) /dev/urandom >big.bin
 head -c 1000 /dev/urandom >small.bin
 

@@ -6,23 +6,16 @@
 # it still does every file, in small groups.
 #
 # Usage: descriptor_limit_test.sh PATH_TO_VSX128
-set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
-if ! command -v strace >/dev/null; then
-  source "$(dirname "$0")/../tools/cannot_run.sh"
-  cannot_run descriptor_limit_test "strace is not available"
-  exit $?
-fi
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
+e2e_require descriptor_limit_test "strace is not available" command -v strace
 
-T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-descriptors.XXXXXX")
-trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/data" "$T/work"
-export HOME=$T XDG_DATA_HOME=$T/data
+e2e_folder
+T=$E2E_DIR
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$T/work" || exit 1
-"$program" key new Me >/dev/null && "$program" key | "$program" book add - >/dev/null || exit 1
+e2e_own_record Me || exit 1
 files=300
 for ((i = 0; i < files; i++)); do printf 'file %d\n' "$i" >"f$i.txt"; done
 

@@ -6,13 +6,12 @@
 # own bytes are held by the unit tests, which can fix the key's digits.
 #
 # Usage: golden_bytes_test.sh PATH_TO_VSX128
-set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
 golden=$(cd "$(dirname "$0")/../fixtures/golden" && pwd)
-root=$(mktemp -d "${TMPDIR:-/tmp}/vsx-golden.XXXXXX")
-trap 'chmod -R u+w "$root"; rm -rf "$root"' EXIT
+e2e_people ann bob
+root=$E2E_PEOPLE
 failures=0
 fail() {
   echo "FAIL: $*" >&2
@@ -21,7 +20,7 @@ fail() {
 
 # PERSON's drive C: holds the golden key pair; PERSON runs in work/.
 for person in ann bob; do
-  mkdir -p "$root/$person/data/vsx128/c/vsx10" "$root/$person/work" "$root/$person/home"
+  mkdir -p "$root/$person/data/vsx128/c/vsx10"
   cp "$golden/$person/pdata.dat" "$root/$person/data/vsx128/c/vsx10/pdata.dat"
   install -m 0400 "$golden/$person/vsx.dat" "$root/$person/data/vsx128/c/vsx.dat"
 done

@@ -32,6 +32,19 @@
 #   e2e_encrypt_to_first NAME    Encrypt file to... the first record, NAME
 # Every wait polls the screen and gives up after $E2E_TIMEOUT seconds.
 # The session and the folder are removed on exit.
+#
+# The tests of the command line alone, with no terminal, use only these:
+#   e2e_program ARG...           the test's one argument, PATH_TO_VSX128, as
+#                                an absolute path in $E2E_PROGRAM (exit 2
+#                                without it)
+#   e2e_require TEST WHY COMMAND...
+#                                ends TEST as a skip saying WHY (a failure
+#                                under VSX_NO_SKIPS=1) unless COMMAND succeeds
+#   e2e_folder                   a fresh folder $E2E_DIR with home/, data/ and
+#                                work/, removed on exit; HOME and
+#                                XDG_DATA_HOME are exported there
+#   e2e_own_record NAME          in work/: a key pair for NAME and its own
+#                                record in the book
 
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/cannot_run.sh"
@@ -313,4 +326,32 @@ e2e_encrypt_to_first() {
   e2e_wait_text 16 12 "            PRESS ANY KEY TO EXIT"
   e2e_keys x
   e2e_wait_text 16 18 "Yes"
+}
+
+# --- the command line on its own ------------------------------------------------
+
+e2e_program() {
+  [ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
+  E2E_PROGRAM=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
+  [ "${E2E_PROGRAM#/}" != "$E2E_PROGRAM" ] || E2E_PROGRAM=$PWD/$E2E_PROGRAM
+}
+
+e2e_require() {
+  local test=$1 why=$2
+  shift 2
+  "$@" >/dev/null 2>&1 && return 0
+  source "${BASH_SOURCE[0]%/*}/../tools/cannot_run.sh"
+  cannot_run "$test" "$why"
+  exit $?
+}
+
+e2e_folder() {
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vsx-e2e.XXXXXX")
+  mkdir -p "$E2E_DIR/home" "$E2E_DIR/data" "$E2E_DIR/work"
+  export HOME=$E2E_DIR/home XDG_DATA_HOME=$E2E_DIR/data
+}
+
+e2e_own_record() {
+  (cd "$E2E_DIR/work" && "$E2E_PROGRAM" key new "$1" >/dev/null &&
+    "$E2E_PROGRAM" key | "$E2E_PROGRAM" book add - >/dev/null)
 }

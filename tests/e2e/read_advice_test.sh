@@ -7,20 +7,13 @@
 # calls are read from strace on a decrypt through the command line.
 #
 # Usage: read_advice_test.sh PATH_TO_VSX128
-set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
+e2e_require read_advice_test "strace cannot trace here" strace -o /dev/null true
 
-if ! command -v strace >/dev/null || ! strace -o /dev/null true 2>/dev/null; then
-  source "$(dirname "$0")/../tools/cannot_run.sh"
-  cannot_run read_advice_test "strace cannot trace here"
-  exit $?
-fi
-
-T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-advice.XXXXXX")
-trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/home" "$T/data" "$T/work"
+e2e_folder
+T=$E2E_DIR
 vsx() {
   (cd "$T/work" && env -u TERM HOME="$T/home" XDG_DATA_HOME="$T/data" "$@" </dev/null)
 }
@@ -30,8 +23,7 @@ vsx() {
 size=$(((24 << 20) + 4321))
 head -c "$size" /dev/urandom >"$T/work/big.bin"
 cp "$T/work/big.bin" "$T/original"
-key=$(vsx "$program" key new Sam --yes | sed -n 2p) || exit 1
-vsx "$program" book add Sam "$key" >/dev/null || exit 1
+e2e_own_record Sam || exit 1
 vsx "$program" encrypt --to Sam big.bin >/dev/null || exit 1
 rm "$T/work/big.bin"
 encrypted=$(stat -c %s "$T/work/big.VSX")

@@ -145,9 +145,9 @@ void NameOutputs(std::span<CommitEntry> entries, const std::vector<FileIdentity>
     CommitEntry& entry = entries[i];
     ForEntry(entry, [&] {
       CheckReadUnchanged(entry);
-      if (!entry.refuseIfTaken) {
-        entry.output.Publish(entry.rule, OutputFile::FolderSync::kLater);
-      } else if (!entry.output.PublishUnlessTaken(entry.rule, OutputFile::FolderSync::kLater)) {
+      const auto whenTaken =
+          entry.refuseIfTaken ? OutputFile::WhenTaken::kRefuse : OutputFile::WhenTaken::kFail;
+      if (!entry.output.Commit(entry.rule, OutputFile::FolderSync::kLater, whenTaken)) {
         entry.taken = true;
       }
     });

@@ -285,21 +285,15 @@ void OutputFile::Stage() {
   state_ = State::kStaged;
 }
 
-void OutputFile::Publish(NameRule rule, FolderSync sync) {
-  if (!PublishUnlessTaken(rule, sync)) FailFileOperation(EEXIST, name_, FileAction::kWrite);
-}
-
-bool OutputFile::CommitUnlessTaken() {
-  return PublishUnlessTaken(NameRule::kNew, FolderSync::kNow);
-}
-
-bool OutputFile::PublishUnlessTaken(NameRule rule, FolderSync sync) {
+bool OutputFile::Commit(NameRule rule, FolderSync sync, WhenTaken whenTaken) {
   if (state_ == State::kPublished) return true;
+  // The file is synced here; an unnamed file then needs no work name
+  // before a new name.
   if (state_ != State::kStaged) Sync();
   const int dirFd = folder_.Fd();
-  // Another program took the name since it was checked.
-  const auto failedOrTaken = [this] {
-    if (errno == EEXIST) return false;
+  // EEXIST: another program took the name since it was checked.
+  const auto failedOrTaken = [this, whenTaken] {
+    if (errno == EEXIST && whenTaken == WhenTaken::kRefuse) return false;
     FailFileOperation(errno, name_, FileAction::kWrite);
   };
   if (rule == NameRule::kNew && state_ == State::kUnnamed) {
@@ -329,12 +323,6 @@ bool OutputFile::PublishUnlessTaken(NameRule rule, FolderSync sync) {
 
 void OutputFile::SyncTargetFolder() {
   SyncFolder(folder_.Fd(), name_);
-}
-
-void OutputFile::Commit(NameRule rule) {
-  // Publish syncs the file itself; an unnamed file then needs no work name
-  // before a new name.
-  Publish(rule);
 }
 
 bool OutputFile::Retarget(const ResolvedPath& path) {

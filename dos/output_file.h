@@ -53,7 +53,7 @@ class OutputFile {
   // How a complete file is made durable before it takes its name: by a
   // sync of its own, or together with the other files of a group, by one
   // sync of their file system (see group_commit.h), which a file left so
-  // must have before `Publish`.
+  // must have before `Commit`.
   enum class Durability { kOwnSync, kWithOthers };
   // Flushes the file, applies its mode and, for `kOwnSync`, syncs it; then
   // lets its buffer go, so that many complete files can wait for their
@@ -73,21 +73,17 @@ class OutputFile {
   // Flushes and syncs the file and gives it a hidden temporary name beside
   // its target, so that several files can then be named in quick order.
   void Stage();
-  // Gives the staged file its name and syncs the folder, or leaves the
-  // folder to a later `SyncTargetFolder`, so that two files can take their
-  // names one right after the other before either folder is synced.
+  // Gives the file its name (staging it first where it is not) and syncs
+  // the folder, or leaves the folder to a later `SyncTargetFolder`, so that
+  // two files can take their names one right after the other before either
+  // folder is synced. A name that another program took since it was
+  // checked fails (`WhenTaken::kFail`: "access denied"), or is refused:
+  // false, with nothing named, and the file goes with its `OutputFile`.
   enum class FolderSync { kNow, kLater };
-  void Publish(NameRule rule, FolderSync sync = FolderSync::kNow);
+  enum class WhenTaken { kFail, kRefuse };
+  bool Commit(NameRule rule, FolderSync sync = FolderSync::kNow,
+              WhenTaken whenTaken = WhenTaken::kFail);
   void SyncTargetFolder();
-  // Stage and Publish.
-  void Commit(NameRule rule);
-  // Commit under `NameRule::kNew`, where a name that another program took
-  // since it was checked is no failure: false, with nothing named, and the
-  // file goes with its `OutputFile`.
-  bool CommitUnlessTaken();
-  // Publish, where a name that another program took since it was checked
-  // is no failure: false, with nothing named.
-  bool PublishUnlessTaken(NameRule rule, FolderSync sync);
 
   const std::string& Path() const { return name_.dos; }
   // The name the file is to take, as it was found when the file was made

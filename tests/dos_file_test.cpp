@@ -357,7 +357,7 @@ TEST_P(OutputFileTest, NothingVisibleBeforeCommit) {
     out.Stage();
     EXPECT_FALSE(FileExists(Resolve("c:\\vsx10\\out.dat")));
     ExpectOnlyWorkNames(root + "/vsx10");
-    out.Publish(NameRule::kNew);
+    out.Commit(NameRule::kNew);
     EXPECT_EQ(out.Identity(), IdentityOf(Resolve("c:\\vsx10\\out.dat")));
   }
   const std::string written = Read(Host("vsx10/out.dat"));
@@ -453,8 +453,8 @@ TEST_P(OutputFileTest, StagesTwoFilesThenNamesBoth) {
   key.Stage();
   EXPECT_EQ(Read(Host("vsx10/pdata.dat")), "old personal data");
   EXPECT_FALSE(FileExists(Resolve("c:\\vsx.dat")));
-  personal.Publish(NameRule::kReplace);
-  key.Publish(NameRule::kNew);
+  personal.Commit(NameRule::kReplace);
+  key.Commit(NameRule::kNew);
   EXPECT_EQ(Read(Host("vsx10/pdata.dat")), "new personal data");
   EXPECT_EQ(Read(Host("vsx.dat")), "new key");
   EXPECT_EQ(Names(root + "/vsx10"), std::vector<std::string>{"pdata.dat"});

@@ -145,7 +145,8 @@ bool FinishEncryption(Encryption& run) {
   // name, so that a .VSX of what is no longer the source is never named.
   run.out.Complete(OutputFile::Durability::kOwnSync);
   CheckSourceLength(run, run.source.Length());
-  return run.out.CommitUnlessTaken();
+  return run.out.Commit(NameRule::kNew, OutputFile::FolderSync::kNow,
+                        OutputFile::WhenTaken::kRefuse);
 }
 
 void FinishEncryption(Encryption& run, const CommitLater& later) {

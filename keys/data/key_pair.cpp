@@ -171,8 +171,8 @@ KeyBits WriteKeyPair(std::string_view userName,
   // Another program's pair goes in whole before or after this one.
   const DriveLock lock(personalDataPath);
   CheckPairTargets(personalDataPath, privateKeyPath);
-  privateKey.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);
-  personalData.Publish(NameRule::kReplace, OutputFile::FolderSync::kLater);
+  privateKey.Commit(NameRule::kReplace, OutputFile::FolderSync::kLater);
+  personalData.Commit(NameRule::kReplace, OutputFile::FolderSync::kLater);
   privateKey.SyncTargetFolder();
   personalData.SyncTargetFolder();
   return publicKey;

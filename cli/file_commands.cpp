@@ -137,6 +137,12 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
        .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
        .ownPublicKey = ownPublicKey ? &*ownPublicKey : nullptr});
   const std::string output = QuotedName(HostSpelling(outcome.outputName.dos));
+  if (outcome.result == DecryptResult::kDone && outcome.alreadyRestored) {
+    return {kExitOk,
+            QuotedName(shown) + " -> " + output + " (restored already by an earlier run" +
+                (keep ? ")" : "; the .VSX is erased now)"),
+            std::nullopt};
+  }
   if (outcome.result == DecryptResult::kDone) {
     return {kExitOk, QuotedName(shown) + " -> " + output, std::move(pending)};
   }

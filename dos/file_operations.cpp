@@ -62,6 +62,15 @@ void RemoveFileName(const ResolvedPath& path) {
   }
 }
 
+void SyncFileAndFolder(const ResolvedPath& path) {
+  const std::string& host = HostPathOrFail(path);
+  const FdGuard file(open(host.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!file.IsOpen() || fsync(file.Get()) != 0) FailFileOperation(errno, path, FileAction::kWrite);
+  const FdGuard folder(open(SplitHost(host).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.IsOpen()) FailFileOperation(errno, path, FileAction::kWrite);
+  SyncFolder(folder.Get(), path);
+}
+
 void EraseFile(const ResolvedPath& path) {
   RemoveFileName(path);
   const std::string& host = HostPathOrFail(path);

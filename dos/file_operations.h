@@ -29,6 +29,10 @@ std::optional<FileIdentity> IdentityOf(const ResolvedPath& path);
 // was, and a missing file missing.
 void RewriteAppending(const ResolvedPath& path, std::string_view bytes, std::string_view lineEnd);
 
+// Syncs the file at `path` and its folder, so that a file named by an
+// earlier run is durable under its name; a failure is a run-time error.
+void SyncFileAndFolder(const ResolvedPath& path);
+
 // Removes `path` and syncs its folder; a failure is a run-time error.
 void EraseFile(const ResolvedPath& path);
 // The same without the folder's sync, for erasures synced together.

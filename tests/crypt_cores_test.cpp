@@ -73,15 +73,16 @@ TEST_F(CryptCoresTest, AFileEncryptsAndDecryptsBackWithItsProgress) {
   EXPECT_EQ(ReadFile(Host("letter.txt")), "abc");
   ASSERT_TRUE(Exists(Host("letter.VSX")));
 
-  // The plain file is still there: without leave to replace it nothing moves.
+  // Another file of that name: without leave to replace it nothing moves.
+  WriteFile(Host("letter.txt"), "old");
   const auto before = Snapshot();
   const DecryptOutcome refused = DecryptFile(
       Resolve("letter.VSX"), AfterDecryption::kEraseEncrypted, {.naming = WithoutAsking(false)});
   EXPECT_EQ(refused.result, DecryptResult::kNameInUse);
   EXPECT_EQ(refused.outputName.dos, "letter.txt");
+  EXPECT_FALSE(refused.alreadyRestored);
   EXPECT_EQ(Snapshot(), before);
 
-  WriteFile(Host("letter.txt"), "old");
   reports.clear();
   const DecryptOutcome done =
       DecryptFile(Resolve("letter.VSX"), AfterDecryption::kEraseEncrypted,
@@ -90,6 +91,16 @@ TEST_F(CryptCoresTest, AFileEncryptsAndDecryptsBackWithItsProgress) {
   EXPECT_EQ(done.outputName.dos, "letter.txt");
   EXPECT_EQ(ReadFile(Host("letter.txt")), "abc");
   EXPECT_EQ(reports, (Reports{{3, 3}}));
+  EXPECT_EQ(Listing(workDir), std::vector<std::string>{"letter.txt"});
+
+  // The plain file itself, as a run stopped before its erase leaves it: done
+  // without leave to replace anything, the encrypted file erased.
+  ASSERT_EQ(EncryptFile(Resolve("letter.txt"), own).result, EncryptResult::kDone);
+  const DecryptOutcome again = DecryptFile(Resolve("letter.VSX"), AfterDecryption::kEraseEncrypted,
+                                           {.naming = WithoutAsking(false)});
+  EXPECT_EQ(again.result, DecryptResult::kDone);
+  EXPECT_TRUE(again.alreadyRestored);
+  EXPECT_EQ(ReadFile(Host("letter.txt")), "abc");
   EXPECT_EQ(Listing(workDir), std::vector<std::string>{"letter.txt"});
 }
 
@@ -202,6 +213,8 @@ TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
 TEST_F(CryptCoresTest, TheFileAgreedToIsTheFileReplaced) {
   WriteFile(Host("c:\\letter.txt"), "abc");
   ASSERT_EQ(EncryptFile(Resolve("c:\\letter.txt"), own).result, EncryptResult::kDone);
+  // Not what the .VSX restores, which would count as restored already.
+  WriteFile(Host("c:\\letter.txt"), "old");
   // Another name in the same folder, asked for when the first is refused.
   WriteFile(driveC + "/OTHER.TXT", "agreed to");
   const OutputNaming other{.mayOverwrite =
@@ -229,7 +242,7 @@ TEST_F(CryptCoresTest, TheFileAgreedToIsTheFileReplaced) {
     DecryptFile(Resolve("c:\\letter.VSX"), AfterDecryption::kKeepEncrypted, {.naming = first});
   });
   EXPECT_EQ(code, 5);
-  EXPECT_EQ(ReadFile(driveC + "/LETTER.TXT"), "abc");
+  EXPECT_EQ(ReadFile(driveC + "/LETTER.TXT"), "old");
   EXPECT_EQ(ReadFile(driveC + "/letter.txt"), "writable");
 }
 

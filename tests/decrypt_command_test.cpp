@@ -497,6 +497,42 @@ TEST_F(DecryptCommandTest, ANameThatExistsLeadsBackToTheQuestion) {
   EXPECT_EQ(WorkingFile.file.dos, "c:\\docs\\free.txt");
 }
 
+// A run stopped between naming the restored file and erasing the encrypted
+// one leaves both: the next run finds the name holding exactly the bytes it
+// would restore, asks nothing and finishes that run. A file there that
+// differs by a byte, or is one byte short, is asked about as before.
+TEST_F(DecryptCommandTest, ARestoredFileLeftByAStoppedRunIsTakenAsDone) {
+  // Short enough that the monitor takes no key while it runs.
+  const std::string body = SampleBody(40);
+  const struct {
+    const char* what;
+    std::string there;
+    bool done;
+  } cases[] = {
+      {"the very bytes", body, true},
+      {"one byte changed", body.substr(0, 39) + "!", false},
+      {"one byte short", body.substr(0, 39), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(driveC + "/docs/letter.txt", c.there);
+    WriteFile(driveC + "/docs/letter.vsx", EncryptedBytes(kOwnKey, body, ".txt"));
+    OpenWorking("c:\\docs\\letter.vsx");
+    script.ClearRecords();
+    if (!c.done) script.PushKey('y');
+    script.PushKey('x');
+    ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
+    EXPECT_EQ(FrameWith("Overwrite (Y/N) ?") != nullptr, !c.done);
+    EXPECT_NE(FrameWith("Decryption is completed!"), nullptr);
+    EXPECT_EQ(ReadFile(driveC + "/docs/letter.txt"), body);
+    EXPECT_EQ(Listing(driveC + "/docs"), std::vector<std::string>{"letter.txt"});
+    EXPECT_EQ(WorkingFile.file.dos, "c:\\docs\\letter.txt");
+    // The key that closes the completion box.
+    EXPECT_EQ(script.PendingKeys(), 1u);
+    script.ReadKey(CurrentScreen());
+  }
+}
+
 TEST_F(DecryptCommandTest, TheEncryptedFileItselfIsNeverTheOutput) {
   // Stored extension .VSX: the first output name is the encrypted file.
   WriteFile(workDir + "/self.VSX", EncryptedBytes(kOwnKey, "inside", ".VSX"));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 
 #include "crypt/format/body_transform.h"
 #include "dos/dos_path.h"
@@ -123,6 +124,33 @@ OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
   return out;
 }
 
+bool HoldsDecryptedBody(const ResolvedPath& name, EncryptedSource& source) {
+  std::optional<InputFile> existing = InputFile::TryOpen(name);
+  const std::int64_t bodyLength = source.fileSize - source.bodyStart;
+  if (!existing || existing->Identity() == source.file.Identity() ||
+      existing->Length() != bodyLength) {
+    return false;
+  }
+  RewindToBody(source);
+  BodyTransform transform(source.header.recipientKey);
+  const std::size_t blockSize = PageBlock::SizeFor(bodyLength, kBodyBlockSize);
+  const PageBlock decoded(blockSize);
+  const PageBlock held(blockSize);
+  std::int64_t done = 0;
+  bool same = true;
+  while (same) {
+    const std::size_t count = source.file.Read(decoded);
+    if (count == 0) break;
+    transform.DecodeBlock(std::span<std::uint8_t>(decoded.data(), count));
+    same = done + static_cast<std::int64_t>(count) <= bodyLength &&
+           existing->Read(std::span<std::uint8_t>(held.data(), count)) == count &&
+           std::equal(decoded.data(), decoded.data() + count, held.data());
+    done += static_cast<std::int64_t>(count);
+  }
+  RewindToBody(source);
+  return same && done == bodyLength;
+}
+
 bool MayReplace(const ResolvedPath& name, const EncryptedSource& source) {
   const std::optional<FileIdentity> existing = IdentityOf(name);
   return FileExists(name) && existing && *existing != source.file.Identity();
@@ -198,6 +226,28 @@ SettledName SettleName(ResolvedPath name, const EncryptedSource& source,
   }
 }
 
+// The end of the run that restored `name` already: its file and name made
+// durable, then the encrypted file erased unless kept.
+void FinishRestoredEarlier(const EncryptedSource& source, const ResolvedPath& name,
+                           AfterDecryption after) {
+  SyncFileAndFolder(name);
+  if (after == AfterDecryption::kEraseEncrypted &&
+      IdentityOf(source.name) == source.file.Identity()) {
+    EraseFile(source.name);
+  }
+}
+
+// Whether `name` is taken by the output of an earlier run; that run is
+// then finished.
+bool RestoredEarlier(EncryptedSource& source, const ResolvedPath& name, AfterDecryption after) {
+  if (CheckOutputName(name) != OutputName::kTaken || !MayReplace(name, source) ||
+      !HoldsDecryptedBody(name, source)) {
+    return false;
+  }
+  FinishRestoredEarlier(source, name, after);
+  return true;
+}
+
 }  // namespace
 
 DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDecryption after,
@@ -215,12 +265,21 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
   if (!keysMatch) return {DecryptResult::kKeysMismatch, {}};
   if (!BodyBeginsAsHeaderSays(*source)) return {DecryptResult::kDamaged, {}};
   const ResolvedPath firstName = Resolve(DecryptedNameFor(*source));
+  const DecryptOutcome restoredEarlier{DecryptResult::kDone, firstName, true};
   if (!hooks.naming.askName) {
+    // Where no one is asked, before any decoding into a new file.
+    if (RestoredEarlier(*source, firstName, after)) return restoredEarlier;
     const SettledName early = SettleName(firstName, *source, hooks.naming);
     if (early.result != DecryptResult::kDone) return {early.result, early.choice.name};
   }
   std::optional<OutputFile> output = DecryptBody(*source, firstName, hooks.progress, hooks.seen);
   if (hooks.bodyDecoded) hooks.bodyDecoded();
+  // Where the user would be asked, in place of the question.
+  if (hooks.naming.askName && RestoredEarlier(*source, firstName, after)) {
+    output.reset();
+    if (hooks.finished) hooks.finished(firstName.dos);
+    return restoredEarlier;
+  }
   const SettledName settled = SettleName(firstName, *source, hooks.naming);
   if (settled.result != DecryptResult::kDone) return {settled.result, settled.choice.name};
   FinishDecryption(*source, output, settled.choice, after, hooks.commitLater);

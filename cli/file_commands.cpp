@@ -139,7 +139,7 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
   const std::string output = QuotedName(HostSpelling(outcome.outputName.dos));
   if (outcome.result == DecryptResult::kDone && outcome.alreadyRestored) {
     return {kExitOk,
-            QuotedName(shown) + " -> " + output + " (restored already by an earlier run" +
+            QuotedName(shown) + " -> " + output + " (restored already" +
                 (keep ? ")" : "; the .VSX is erased now)"),
             std::nullopt};
   }

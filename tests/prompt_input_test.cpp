@@ -257,6 +257,8 @@ TEST_F(PromptInputTest, SaveAsNameIsAPathOrABareNameBesideTheEncryptedFile) {
   ASSERT_EQ(Run(EncryptFileCommand), std::nullopt) << LastErrorLine();
   const std::string encrypted = ReadFile(workDir + "/letter.VSX");
   ASSERT_FALSE(encrypted.empty());
+  // Another letter under the name: the very one would count as restored.
+  WriteFile(workDir + "/letter.txt", "another letter");
   ASSERT_EQ(mkdir((workDir + "/folder").c_str(), 0700), 0);
   ASSERT_EQ(symlink("other.txt", (workDir + "/link.txt").c_str()), 0);
 
@@ -289,7 +291,7 @@ TEST_F(PromptInputTest, SaveAsNameIsAPathOrABareNameBesideTheEncryptedFile) {
     Type("\r");  // the Done box
     const std::optional<int> stop = Run(DecryptFileCommand);
     EXPECT_EQ(stop, c.error) << LastErrorLine();
-    EXPECT_EQ(ReadFile(workDir + "/letter.txt"), "the letter");
+    EXPECT_EQ(ReadFile(workDir + "/letter.txt"), "another letter");
     if (c.error) {
       // Nothing is made and the encrypted file stays.
       EXPECT_EQ(ReadFile(workDir + "/letter.VSX"), encrypted);

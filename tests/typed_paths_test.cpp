@@ -253,7 +253,9 @@ TEST_F(SaveFileAsTest, TildeAndTabWorkInTheNameBox) {
   script.PushKeys({kKeyEnter, 'Y', kKeyEnter});
   ASSERT_EQ(Run(EncryptFileCommand), std::nullopt) << LastErrorLine();
   MakeFolder(home + "/saved");
-  // plain.txt is still there: N to the question, then a name in the box.
+  WriteFile(workDir + "/plain.txt", "Dear Bob");
+  // plain.txt is there, another letter: N to the question, then a name in
+  // the box.
   script.PushKey('n');
   script.PushText("~/sa\tout.txt\r");
   script.PushKey('x');

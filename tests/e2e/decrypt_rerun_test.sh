@@ -87,7 +87,7 @@ fresh
 "$program" decrypt --keep a.VSX b.VSX c.VSX >/dev/null
 "$program" decrypt --keep b.VSX >"$T/out" 2>&1
 code=$?
-if [ $code -eq 0 ] && [ "$(cat "$T/out")" = "b.VSX -> b.txt (restored already by an earlier run)" ] &&
+if [ $code -eq 0 ] && [ "$(cat "$T/out")" = "b.VSX -> b.txt (restored already)" ] &&
   [ -e b.VSX ]; then
   echo "PASS the rerun with --keep says so and keeps the .VSX"
 else
@@ -96,7 +96,7 @@ fi
 "$program" decrypt a.VSX b.VSX c.VSX >"$T/out" 2>&1
 code=$?
 want=""
-for f in a b c; do want+="$f.VSX -> $f.txt (restored already by an earlier run; the .VSX is erased now)"$'\n'; done
+for f in a b c; do want+="$f.VSX -> $f.txt (restored already; the .VSX is erased now)"$'\n'; done
 if [ $code -eq 0 ] && [ "$(cat "$T/out")" = "${want%$'\n'}" ] && done_world "the rerun"; then
   echo "PASS the rerun says so and erases the .VSX"
 else

@@ -56,8 +56,10 @@ bool MayReplaceKeyPair(bool yes) {
   return answer == "y" || answer == "Y" || answer == "yes";
 }
 
+// The two lines that `key restore` and `book add -` read back: the user
+// name as it is, for scripts, and the key.
 void PrintOwnKey(const std::string& userName, const KeyBits& key) {
-  PrintResult(QuotedName(Cp437ToUtf8(userName)));
+  PrintResult(Cp437ToUtf8(userName));
   PrintResult(KeyDigits(key));
 }
 
@@ -92,10 +94,12 @@ std::optional<GivenRecord> ReadGivenRecord(const Invocation& invocation, std::st
 
 // Names each damaged line of the book on standard error; the exit code of
 // what was found.
-int ReportBookDamage() {
+int ReportBookDamage(std::vector<int>* slots) {
   const std::vector<BookDamage> damage = FindAddressBookDamage();
   for (const BookDamage& each : damage) {
-    PrintMessage(Cp437ToUtf8(std::string(kAddressBookPath)), Cp437ToUtf8(BookDamageText(each)));
+    PrintMessage("", ShownDrivePath(Cp437ToUtf8(std::string(kAddressBookPath))) + ": " +
+                         Cp437ToUtf8(BookDamageText(each)));
+    if (slots != nullptr) slots->push_back(each.record);
   }
   return damage.empty() ? kExitOk : kExitDamagedBook;
 }
@@ -137,21 +141,24 @@ int RestoreKey(const Invocation& invocation) {
 
 int ListBook(const Invocation& invocation) {
   const AddressBookSlots book = LoadBook();
-  if (invocation.names) {
-    // What a shell's completion offers: each user name once, in the book's
-    // order, nothing else.
+  if (invocation.names || invocation.json) {
+    std::vector<int> damaged;
+    const int code = ReportBookDamage(&damaged);
+    if (invocation.json) {
+      PrintResult(BookAsJson(book, damaged));
+      return code;
+    }
+    // What scripts and a shell's completion read: each sound user name
+    // once, as it is, in the book's order, and nothing else.
     std::vector<std::string> shown;
     for (int slot = 1; slot <= book.recordCount; ++slot) {
-      std::string name = QuotedName(Cp437ToUtf8(SlotName(book, slot)));
+      if (!SoundRecord(book, slot, damaged)) continue;
+      std::string name = Cp437ToUtf8(SlotName(book, slot));
       if (std::find(shown.begin(), shown.end(), name) != shown.end()) continue;
       PrintResult(name);
       shown.push_back(std::move(name));
     }
-    return kExitOk;
-  }
-  if (invocation.json) {
-    PrintResult(BookAsJson(book));
-    return ReportBookDamage();
+    return code;
   }
   for (int slot = 1; slot <= book.recordCount; ++slot) {
     // Each CP437 character is one column; a quoted name takes more.

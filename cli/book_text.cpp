@@ -1,5 +1,6 @@
 #include "cli/book_text.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "cli/json.h"
@@ -211,27 +212,31 @@ std::string ShownKey(const AddressBookSlots& book, int slot) {
   return Cp437ToUtf8(key);
 }
 
-std::string BookAsLines(const AddressBookSlots& book) {
+bool SoundRecord(const AddressBookSlots& book, int slot, const std::vector<int>& damaged) {
+  return std::find(damaged.begin(), damaged.end(), slot) == damaged.end() &&
+         !CheckUserName(SlotName(book, slot)) &&
+         !CheckPublicKey(SlotKey(book, slot)).refusal.has_value();
+}
+
+std::string BookAsLines(const AddressBookSlots& book, const std::vector<int>& damaged) {
   std::string text;
   for (int slot = 1; slot <= book.recordCount; ++slot) {
-    // A name no way in admits (a damaged book's) is quoted, so that it
-    // cannot act on a terminal; the import refuses it either way.
-    const std::string name = SlotName(book, slot);
-    const std::string shown = Cp437ToUtf8(name);
-    text += (CheckUserName(name) ? QuotedName(shown) : shown) + "\n" + ShownKey(book, slot) + "\n";
+    if (!SoundRecord(book, slot, damaged)) continue;
+    text += Cp437ToUtf8(SlotName(book, slot)) + "\n" + ShownKey(book, slot) + "\n";
   }
   return text;
 }
 
-std::string BookAsJson(const AddressBookSlots& book) {
+std::string BookAsJson(const AddressBookSlots& book, const std::vector<int>& damaged) {
   std::string json = "[";
   for (int slot = 1; slot <= book.recordCount; ++slot) {
-    json += slot == 1 ? "\n" : ",\n";
+    if (!SoundRecord(book, slot, damaged)) continue;
+    json += json.size() == 1 ? "\n" : ",\n";
     json += "  {\"slot\": " + std::to_string(slot) +
             ", \"name\": " + JsonString(Cp437ToUtf8(SlotName(book, slot))) +
             ", \"key\": " + JsonString(ShownKey(book, slot)) + "}";
   }
-  json += book.recordCount == 0 ? "]" : "\n]";
+  json += json.size() == 1 ? "]" : "\n]";
   return json;
 }
 

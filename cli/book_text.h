@@ -24,10 +24,17 @@ struct TextRecord {
 // short one (UTF-8).
 std::string ShownKey(const AddressBookSlots& book, int slot);
 
+// Whether a record of `book` is fit for what scripts read: its name and
+// key as the rules of every way in admit them, and its slot not among
+// `damaged` (those a check of the book's lines found damaged, such as a
+// name that the slot holds cut short).
+bool SoundRecord(const AddressBookSlots& book, int slot, const std::vector<int>& damaged);
+
 // The two-line records of `book` (name, then key, each ending in a line
-// feed) or its JSON, as `book --json` prints it.
-std::string BookAsLines(const AddressBookSlots& book);
-std::string BookAsJson(const AddressBookSlots& book);
+// feed) or its JSON, as `book --json` prints it. The names are as they are;
+// a record that is not sound is left out, so that an import never takes it.
+std::string BookAsLines(const AddressBookSlots& book, const std::vector<int>& damaged = {});
+std::string BookAsJson(const AddressBookSlots& book, const std::vector<int>& damaged = {});
 
 // The records of either form; the JSON form is the one that begins with
 // '[' and then '{' or ']', unless its first line is followed by a key, as

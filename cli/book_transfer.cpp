@@ -49,15 +49,17 @@ std::string Shown(const TextRecord& record) {
 
 int ExportBook(const Invocation& invocation) {
   const AddressBookSlots book = LoadBook();
+  // A damaged record is named, as by `book`, and left out, so that an
+  // import never takes it for a record.
+  std::vector<int> damaged;
+  const int code = ReportBookDamage(&damaged);
   if (invocation.json) {
-    PrintResult(BookAsJson(book));
-  } else if (book.recordCount > 0) {
-    std::string lines = BookAsLines(book);
+    PrintResult(BookAsJson(book, damaged));
+  } else if (std::string lines = BookAsLines(book, damaged); !lines.empty()) {
     lines.pop_back();  // PrintResult ends the last line
     PrintResult(lines);
   }
-  // A damaged record goes out as it is listed, and is named, as by `book`.
-  return ReportBookDamage();
+  return code;
 }
 
 int ImportBook(const Invocation& invocation) {

@@ -77,9 +77,9 @@ int RunCommandLine(std::span<const std::string_view> args) {
   try {
     return Dispatch(*invocation);
   } catch (const LockRefused& refusal) {
-    PrintMessage(
-        Cp437ToUtf8(refusal.path),
-        "cannot be locked against other programs, so it was not changed: " + refusal.reason);
+    PrintMessage("", ShownDrivePath(Cp437ToUtf8(refusal.path)) +
+                         ": cannot be locked against other programs, so it was not changed: " +
+                         refusal.reason);
     return kExitNoLock;
   } catch (const RunTimeError& failure) {
     // No terminal was taken, so there is none to give back: the line is

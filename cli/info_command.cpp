@@ -82,7 +82,7 @@ int ShowInfo(const Invocation& invocation) {
     const std::string extension = JsonString(Cp437ToUtf8(h.sourceExtension));
     const std::string length = std::to_string(info->bodyBytes);
     if (!json) {
-      return {kExitOk, QuotedName(shown) + ": to " + to + ", from " + from + ", extension " +
+      return {kExitOk, ShownFile(shown) + ": to " + to + ", from " + from + ", extension " +
                            extension + ", " + length + " bytes, " + Verdict(own, h, false)};
     }
     return {kExitOk, "{\"argument\": " + std::to_string(argument) +

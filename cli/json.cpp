@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "cli/terminal_unsafe.h"
 #include "cp437/cp437.h"
 
 namespace vsx {
@@ -26,10 +27,21 @@ std::string JsonString(std::string_view text) {
     if (*cp == '"' || *cp == '\\') {
       out += '\\';
       out += static_cast<char>(*cp);
-    } else if (*cp < 0x20 || *cp == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(*cp));
-      out += escape;
+    } else if (KeptFromTerminal(*cp)) {
+      // Escaped, so that the JSON on a terminal cannot act on it; above
+      // U+FFFF as its two surrogates, as JSON spells such a character.
+      const auto unit = [&out](unsigned value) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\u%04x", value);
+        out += escape;
+      };
+      if (*cp < 0x10000) {
+        unit(static_cast<unsigned>(*cp));
+      } else {
+        const unsigned offset = static_cast<unsigned>(*cp) - 0x10000;
+        unit(0xD800 + (offset >> 10));
+        unit(0xDC00 + (offset & 0x3FF));
+      }
     } else {
       out.append(text.substr(start, i - start));
     }

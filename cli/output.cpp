@@ -147,7 +147,7 @@ void PrintResult(std::string_view line) {
 void PrintMessage(std::string_view subject, std::string_view text) {
   std::string line = "vsx128: ";
   if (!subject.empty()) {
-    line += QuotedName(subject);
+    line += ShownFile(subject);
     line += ": ";
   }
   line += text;

@@ -15,7 +15,7 @@ namespace vsx {
 void PrintResult(std::string_view line);
 // "vsx128: SUBJECT: TEXT" to standard error, or "vsx128: TEXT" when the
 // subject is empty. The subject is a name or a path, any bytes, shown
-// through `QuotedName` (quoting.h); the text is UTF-8 and holds names only
+// through `ShownFile` (quoting.h); the text is UTF-8 and holds names only
 // as `QuotedName` shows them.
 void PrintMessage(std::string_view subject, std::string_view text);
 

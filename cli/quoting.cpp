@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "cli/standard_streams.h"
+#include "cli/terminal_unsafe.h"
 #include "cp437/cp437.h"
 #include "dos/host_names.h"
 #include "dos/run_time_error.h"
@@ -11,61 +13,90 @@
 namespace vsx {
 namespace {
 
-// A character a terminal shows as it is: no control character and no
-// mark that turns or hides text.
-bool Inert(char32_t cp) {
-  if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return false;
-  if ((cp >= 0x200B && cp <= 0x200F) || (cp >= 0x2028 && cp <= 0x202E) ||
-      (cp >= 0x2060 && cp <= 0x206F) || cp == 0xFEFF) {
-    return false;
-  }
-  return true;
+// A character that the shell takes for more than itself, so that a name
+// holding one is quoted: at any place, or ('#', '~') at the start of a word.
+// '{' and '}' are among them wherever they stand, since a name such as
+// "{a,b}" pasted bare would be two words to bash.
+bool ShellSpecial(char32_t cp, bool first) {
+  if (cp == '#' || cp == '~') return first;
+  return cp < 0x80 && std::string_view(" !\"$&'()*;<=>?[\\]^`{|}").find(static_cast<char>(cp)) !=
+                          std::string_view::npos;
 }
 
-// The quote itself is never plain, so that a plain name never looks like
-// a quoted one.
-bool Shown(char32_t cp) {
-  return Inert(cp) && cp != '\'';
+// Characters that mean the same between double quotes as they do bare: a
+// name of these and "'" is shown as "O'Brien", which reads better than
+// 'O'\''Brien'.
+bool SameInDoubleQuotes(char32_t cp) {
+  return cp == ' ' || cp == '#' || cp == '~' || cp == '\'' || !ShellSpecial(cp, false);
 }
 
-// One piece of a name: either text to show as it is, or bytes to escape.
+// One piece of a name: a character to show (inside quotes where the name
+// needs them), or the bytes of one to escape.
 struct Piece {
   std::size_t length;
   bool shown;
+  char32_t cp;  // where shown
 };
 
 Piece NextPiece(std::string_view bytes, std::size_t at) {
   std::size_t i = at;
   const std::optional<char32_t> cp = DecodeUtf8(bytes, i);
-  if (cp && Shown(*cp)) return {i - at, true};
-  // A character that is not shown is escaped byte by byte, as is a byte
-  // that begins no UTF-8 character.
-  return {cp ? i - at : 1, false};
+  if (cp && !KeptFromTerminal(*cp)) return {i - at, true, *cp};
+  // A character kept from the terminal is escaped byte by byte, as is a
+  // byte that begins no UTF-8 character.
+  return {cp ? i - at : 1, false, 0};
+}
+
+void AppendEscape(std::string& out, std::uint8_t b) {
+  constexpr std::string_view kLetters = "abtnvfr";  // \a (7) to \r (13)
+  out += '\\';
+  if (b >= 7 && b <= 13) {
+    out += kLetters[b - 7];
+    return;
+  }
+  out += static_cast<char>('0' + (b >> 6));
+  out += static_cast<char>('0' + ((b >> 3) & 7));
+  out += static_cast<char>('0' + (b & 7));
 }
 
 }  // namespace
 
 std::string QuotedName(std::string_view bytes) {
-  bool plain = !bytes.empty();
-  for (std::size_t at = 0; plain && at < bytes.size();) {
+  bool bare = !bytes.empty();
+  bool escapes = false;
+  bool quote = false;
+  bool doubleQuotes = true;
+  for (std::size_t at = 0; at < bytes.size();) {
     const Piece piece = NextPiece(bytes, at);
-    plain = piece.shown;
+    if (!piece.shown) {
+      escapes = true;
+    } else {
+      quote = quote || piece.cp == '\'';
+      bare = bare && !ShellSpecial(piece.cp, at == 0);
+      doubleQuotes = doubleQuotes && SameInDoubleQuotes(piece.cp);
+    }
     at += piece.length;
   }
-  if (plain) return std::string(bytes);
-
+  if (bare && !escapes) return std::string(bytes);
   std::string out;
+  if (quote && doubleQuotes && !escapes) {
+    out += '"';
+    out += bytes;
+    out += '"';
+    return out;
+  }
+
   bool inText = false;
   bool inEscapes = false;
   for (std::size_t at = 0; at < bytes.size();) {
     const Piece piece = NextPiece(bytes, at);
-    if (piece.shown) {
+    if (piece.shown && piece.cp != '\'') {
       if (inEscapes) out += '\'';
       if (!inText) out += '\'';
       inEscapes = false;
       inText = true;
       out.append(bytes.substr(at, piece.length));
-    } else if (bytes[at] == '\'') {
+    } else if (piece.shown) {
       if (inText || inEscapes) out += '\'';
       inText = inEscapes = false;
       out += "\\'";
@@ -75,11 +106,7 @@ std::string QuotedName(std::string_view bytes) {
       inText = false;
       inEscapes = true;
       for (std::size_t i = 0; i < piece.length; ++i) {
-        const auto b = static_cast<std::uint8_t>(bytes[at + i]);
-        out += '\\';
-        out += static_cast<char>('0' + (b >> 6));
-        out += static_cast<char>('0' + ((b >> 3) & 7));
-        out += static_cast<char>('0' + (b & 7));
+        AppendEscape(out, static_cast<std::uint8_t>(bytes[at + i]));
       }
     }
     at += piece.length;
@@ -92,7 +119,7 @@ std::string QuotedName(std::string_view bytes) {
 bool ShownAsItIs(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const std::optional<char32_t> cp = DecodeUtf8(text, at);
-    if (!cp || !Inert(*cp)) return false;
+    if (!cp || KeptFromTerminal(*cp)) return false;
   }
   return true;
 }
@@ -101,6 +128,14 @@ std::string NameInMessage(std::string_view bytes, char mark) {
   std::string shown = QuotedName(bytes);
   if (shown == bytes) shown = mark + shown + mark;
   return shown;
+}
+
+std::string ShownFile(std::string_view shown) {
+  return shown == kStandardInputName ? std::string(shown) : QuotedName(shown);
+}
+
+std::string ShownDrivePath(std::string_view utf8) {
+  return ShownAsItIs(utf8) ? std::string(utf8) : QuotedName(utf8);
 }
 
 std::string ShownErrorLine(const RunTimeError& failure) {
@@ -116,7 +151,7 @@ std::string ShownErrorLine(const RunTimeError& failure) {
                        !IsHeldByte(path, 0);
   // What follows the path (a note added to the line) stays.
   return failure.line.substr(0, failure.pathAt) +
-         QuotedName(onDrive ? Cp437ToUtf8(path) : HostSpelling(path)) +
+         (onDrive ? ShownDrivePath(Cp437ToUtf8(path)) : QuotedName(HostSpelling(path))) +
          failure.line.substr(failure.pathEnd);
 }
 

@@ -120,8 +120,7 @@ int RunStreamWork(const Invocation& invocation, const FileWork& work) {
 }
 
 std::string ResultLine(const std::string& shown, const OutputPlan& plan) {
-  return plan.toStandardOutput ? std::string()
-                               : QuotedName(shown) + " -> " + QuotedName(plan.shown);
+  return plan.toStandardOutput ? std::string() : ShownFile(shown) + " -> " + QuotedName(plan.shown);
 }
 
 }  // namespace

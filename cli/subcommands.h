@@ -3,6 +3,8 @@
 // caller; the file subcommands report theirs for each file.
 #pragma once
 
+#include <vector>
+
 #include "cli/arguments.h"
 
 namespace vsx {
@@ -14,9 +16,11 @@ int ListBook(const Invocation& invocation);
 int AddToBook(const Invocation& invocation);
 int DeleteFromBook(const Invocation& invocation);
 int CheckBook();
-// Names each damaged line of the book on standard error, after `book` or
-// `book export` listed what it could; the exit code of what was found.
-int ReportBookDamage();
+// Names each damaged line of the book on standard error, for `book`,
+// `book check` and `book export`; the exit code of what was found. The
+// records found damaged go to `slots` where it is given, so that what
+// scripts read leaves them out.
+int ReportBookDamage(std::vector<int>* slots = nullptr);
 int ExportBook(const Invocation& invocation);
 int ImportBook(const Invocation& invocation);
 int ShowInfo(const Invocation& invocation);

@@ -45,13 +45,21 @@ _vsx128_unquoted() {
   printf '%s' "${word//\\/}"
 }
 
-# Each user name of the book that starts with the typed text, quoted so that
-# a name with blanks stays one word.
+# Each user name of the book that starts with the typed text (the program
+# gives them as they are), quoted for bash so that a name with blanks or a
+# quote stays one word. As an operand (a second argument) before "--", a name
+# that starts with "-" comes after "--", or it would be read as an option.
 _vsx128_names() {
-  local typed name
+  local typed name dash=""
   typed=$(_vsx128_unquoted "$1")
+  [ -n "${2:-}" ] && dash="-- "
   while IFS= read -r name; do
-    [[ $name == "$typed"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+    [[ $name == "$typed"* ]] || continue
+    if [[ $name == -* ]]; then
+      COMPREPLY+=("$dash$(printf '%q' "$name")")
+    else
+      COMPREPLY+=("$(printf '%q' "$name")")
+    fi
   done < <(command vsx128 book --names 2>/dev/null)
 }
 
@@ -113,7 +121,11 @@ _vsx128() {
     key | book)
       [ "$operands" -eq 0 ] && COMPREPLY=($(compgen -W "$(_vsx128_subwords "$form")" -- "$cur"))
       ;;
-    "book delete") [ "$operands" -eq 0 ] && _vsx128_names "$cur" ;;
+    "book delete")
+      if [ "$operands" -eq 0 ]; then
+        if [ -z "$ended" ]; then _vsx128_names "$cur" operand; else _vsx128_names "$cur"; fi
+      fi
+      ;;
     "book import") [ "$operands" -eq 0 ] && _vsx128_files "$cur" ;;
     info | decrypt) _vsx128_files "$cur" '*.[Vv][Ss][Xx]' ;;
     encrypt) _vsx128_files "$cur" ;;

@@ -53,8 +53,25 @@ function __vsx128_first_operand
     test $operands -le (count $form)
 end
 
+# The user names of the book, as the program gives them (fish quotes them
+# for the line).
 function __vsx128_names
     command -q vsx128; and command vsx128 book --names 2>/dev/null
+end
+
+# The names to offer as book delete's operand: one that starts with "-"
+# only after "--", which is offered in its place before it, or it would be
+# read as an option.
+function __vsx128_operand_names
+    set -l names (__vsx128_names)
+    if contains -- -- (commandline -opc)
+        printf '%s\n' $names
+        return
+    end
+    string match -v -- '-*' $names
+    if string match -q -- '-*' $names
+        printf '%s\tbefore a user name that starts with -\n' --
+    end
 end
 
 function __vsx128_vsx_files
@@ -82,7 +99,7 @@ complete -c vsx128 -n '__vsx128_form_is book; and __vsx128_first_operand' -a 'ad
 complete -c vsx128 -n '__vsx128_form_is book' -l json -d 'the book as JSON'
 complete -c vsx128 -n '__vsx128_form_is book' -l names -d 'each user name once'
 complete -c vsx128 -n '__vsx128_form_is "book add"' -l same-name -d 'add a user name already there'
-complete -c vsx128 -n '__vsx128_form_is "book delete"; and __vsx128_first_operand' -a '(__vsx128_names)'
+complete -c vsx128 -n '__vsx128_form_is "book delete"; and __vsx128_first_operand' -a '(__vsx128_operand_names)'
 complete -c vsx128 -n '__vsx128_form_is "book delete"' -l slot -x -d 'the slot of the record'
 complete -c vsx128 -n '__vsx128_form_is "book export"' -l json -d 'the book as JSON'
 complete -c vsx128 -n '__vsx128_form_is "book import"' -l same-name -d 'add a user name already there'

@@ -83,25 +83,32 @@ TEST(BookTextTest, TextThatIsNeitherFormIsRefusedNamingTheLine) {
   }
 }
 
-// Each first name too that begins as the JSON form does.
-TEST(BookTextTest, AnExportReadsBackAsTheBook) {
-  for (const std::string first : {"Ann", "[Ann", "[{Ann", " [ ]"}) {
+// Each first name too that begins as the JSON form does. The names go out
+// as they are; a record no way in admits (a damaged book's) is left out.
+TEST(BookTextTest, AnExportReadsBackAsTheBookLessItsDamage) {
+  for (const std::string first : {"Ann", "[Ann", "[{Ann", " [ ]", "O'Brien Smith"}) {
     AddressBookSlots book;
     ClearSlots(book);
-    book.recordCount = 2;
+    book.recordCount = 5;
     book.names[0] = first;
     book.names[1] = "Zo\x89";  // ë in code page 437
+    book.names[2] = "Short";
+    book.names[3] = "Bad\x01Name";
+    book.names[4] = "Cut";  // held cut short: the check of the lines found it damaged
     book.keys[0].fill('0');
-    std::fill_n(book.keys[1].begin(), 4, '1');  // a short key, as a damaged book holds
-    for (const std::string& text : {BookAsLines(book), BookAsJson(book)}) {
+    book.keys[1].fill('1');
+    std::fill_n(book.keys[2].begin(), 4, '1');  // a short key
+    book.keys[3].fill('0');
+    book.keys[4].fill('0');
+    for (const std::string& text : {BookAsLines(book, {5}), BookAsJson(book, {5})}) {
       std::string why;
       const std::optional<std::vector<TextRecord>> records = ParseBookText(text, why);
       ASSERT_TRUE(records) << text << ": " << why;
-      ASSERT_EQ(records->size(), 2u);
+      ASSERT_EQ(records->size(), 2u) << text;
       EXPECT_EQ((*records)[0].name, first);
       EXPECT_EQ((*records)[0].key, std::string(64, '0'));
       EXPECT_EQ((*records)[1].name, "Zo\xc3\xab");
-      EXPECT_EQ((*records)[1].key, "1111");
+      EXPECT_EQ((*records)[1].key, std::string(64, '1'));
     }
   }
 }

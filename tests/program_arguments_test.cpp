@@ -87,7 +87,7 @@ TEST_F(ProgramTest, ArgumentsAndWhatTheyAskFor) {
       // A problem goes to the terminal as it is: what it names of the
       // arguments is quoted where it is not plain.
       {{"\x1b[2J"}, kBad, "", "no command or file is named $'\\033''[2J'; the commands are"},
-      {{"letter.txt", "b\nc"}, kBad, "", "only one FILE can be opened: 'b'$'\\012''c'"},
+      {{"letter.txt", "b\nc"}, kBad, "", "only one FILE can be opened: 'b'$'\\n''c'"},
       {{"-\x1b"}, kBad, "", "unknown option: '-'$'\\033'"},
   };
   for (const Case& c : cases) {
@@ -114,7 +114,7 @@ TEST(CommandLineTest, RefusalsQuoteTheArgumentsTheyName) {
   const Case cases[] = {
       {{"book", "ad", "Dave"}, "unexpected argument 'ad'; did you mean 'vsx128 book add'?"},
       {{"book", "add", "Ann", "K", "x\x1b[2Jy"}, "unexpected argument 'x'$'\\033''[2Jy'"},
-      {{"decrypt", "--frob\nx"}, "unknown option '--frob'$'\\012''x'"},
+      {{"decrypt", "--frob\nx"}, "unknown option '--frob'$'\\n''x'"},
       {{"encrypt", "--to", "Ann", "--slot", "1\xff", "a"},
        "--slot needs a record number, not '1'$'\\377'"},
       {{"book", ""}, "unexpected argument ''"},

@@ -1,6 +1,7 @@
-// How the command line shows names and paths: plain text as it is, and
-// anything that could act on a terminal, hide or turn text, or be taken for
-// a quoted name, quoted so that a shell gives the very bytes back.
+// How the command line shows names and paths to people: plain text as it
+// is, and anything a shell would take for more than itself, or that could
+// act on a terminal or hide or turn text, quoted so that a shell gives the
+// very bytes back.
 #include "cli/quoting.h"
 
 #include <gtest/gtest.h>
@@ -36,17 +37,27 @@ TEST(QuotingTest, PlainNamesStayAndOthersAreQuotedInertAndRecoverable) {
   };
   const Case cases[] = {
       {"plain", "letter.txt", "letter.txt"},
-      {"a blank and letters beyond ASCII", "Brief an Jürgen 日本.txt", "Brief an Jürgen 日本.txt"},
+      {"letters beyond ASCII", "Jürgen_日本.txt", "Jürgen_日本.txt"},
+      {"a '#' or '~' after the start", "a#b~c", "a#b~c"},
+      {"a blank", "Brief an Jürgen.txt", "'Brief an Jürgen.txt'"},
+      {"a '~' at the start", "~x", "'~x'"},
+      {"a '$'", "cost$5", "'cost$5'"},
+      {"a brace", "{a,b}", "'{a,b}'"},
+      {"a quote, between double quotes", "O'Brien", "\"O'Brien\""},
+      {"a quote and a blank", "O'Brien Smith", "\"O'Brien Smith\""},
+      {"a quote and a '$'", "it's $5", "'it'\\''s $5'"},
+      {"a quote and a '\"'", "a'b\"c", "'a'\\''b\"c'"},
       {"ESC starting a colour", "esc/\x1b[31mx.VSX", "'esc/'$'\\033''[31mx.VSX'"},
-      {"BEL", "ring\a", "'ring'$'\\007'"},
-      {"CR over the line", "a\rb", "'a'$'\\015''b'"},
-      {"LF, which would split a line", "two\nlines", "'two'$'\\012''lines'"},
+      {"BEL", "ring\a", "'ring'$'\\a'"},
+      {"CR over the line", "a\rb", "'a'$'\\r''b'"},
+      {"LF, which would split a line", "two\nlines", "'two'$'\\n''lines'"},
       {"DEL", "x\x7f", "'x'$'\\177'"},
       {"a byte that is no UTF-8", "odd\xff.txt", "'odd'$'\\377''.txt'"},
       {"a truncated UTF-8 letter", "cut\xc3", "'cut'$'\\303'"},
       {"C1 control (CSI)", "c1\xc2\x9b", "'c1'$'\\302\\233'"},
       {"right-to-left override", "txt\xe2\x80\xaegpj.exe", "'txt'$'\\342\\200\\256''gpj.exe'"},
-      {"a quote, never plain", "O'Brien", "'O'\\''Brien'"},
+      {"a soft hyphen, invisible", "in\xc2\xadvisible", "'in'$'\\302\\255''visible'"},
+      {"a quote and a control byte", "O'\x01", "'O'\\'$'\\001'"},
       {"only control bytes", "\x1b\x1b", "$'\\033\\033'"},
       {"empty", "", "''"},
   };
@@ -58,8 +69,9 @@ TEST(QuotingTest, PlainNamesStayAndOthersAreQuotedInertAndRecoverable) {
       const auto b = static_cast<unsigned char>(ch);
       EXPECT_FALSE(b < 0x20 || b == 0x7f) << "byte " << int{b} << " reaches the terminal";
     }
-    // A quoted name pasted into a shell is its bytes again.
-    if (shown != c.name) {
+    // A name shown, bare or quoted, pasted into a shell as one word is its
+    // bytes again.
+    if (!c.name.empty()) {
       EXPECT_EQ(AsShellReadsIt(shown), c.name) << shown;
     }
   }
@@ -69,8 +81,7 @@ TEST(QuotingTest, PlainNamesStayAndOthersAreQuotedInertAndRecoverable) {
 // spells it, a path of drive C: as DOS does.
 TEST(QuotingTest, RunTimeErrorLinesQuoteTheirPath) {
   const RunTimeError host = RunTimeErrorFor(kDosAccessDenied, PathFromHost("esc/\x1b]0;owned\a"));
-  EXPECT_EQ(ShownErrorLine(host),
-            "Runtime error 5: access denied: 'esc/'$'\\033'']0;owned'$'\\007'");
+  EXPECT_EQ(ShownErrorLine(host), "Runtime error 5: access denied: 'esc/'$'\\033'']0;owned'$'\\a'");
   // A note added after the path stays.
   RunTimeError drive = RunTimeErrorFor(kDosWriteFault, "c:\\vsx10\\records.dat");
   drive.line += " (/home/ann)";

@@ -155,11 +155,10 @@ sys.exit(len(entries) != len(names) or
          any(e["file"].encode("utf-8", "surrogateescape") != names[e["argument"] - 1] for e in entries))' \
     "$C/out" "${@/#/$T/}"
 }
-# The last record of book --json has the user name of $T/json-record, as
-# CP437 spells it.
-json_record_back() {
+# The user names of book --json, joined by commas, are $1.
+json_names() {
   python3 -c 'import json, sys
-sys.exit(json.load(open(sys.argv[1]))[-1]["name"] != "Q\x01\x7f\"\\\u00a0z")' "$C/out"
+sys.exit(",".join(r["name"] for r in json.load(open(sys.argv[1]))) != sys.argv[2])' "$C/out" "$1"
 }
 
 # flip_byte FILE OFFSET: the byte at OFFSET becomes another.

@@ -5,7 +5,8 @@
 #   offers after "-" are exactly those the program's parser takes for it,
 #   asked of the built program itself;
 # - in bash on a terminal (tmux): a command word, the book's user names
-#   after --to and book delete (a name with a blank stays one word), .VSX
+#   after --to and book delete (a name with a blank or a quote stays one
+#   word, one that starts with "-" comes after "--"), .VSX
 #   files and folders after decrypt and info and no other file, and any
 #   file after encrypt; in zsh the same on its own terminal.
 #
@@ -29,6 +30,10 @@ ln -s "$program" "$T/bin/vsx128"
 export PATH="$T/bin:$PATH" HOME="$T/home" XDG_DATA_HOME="$T/data"
 vsx128 book add "Ann Lee" "$(printf '%064d' 0)" >/dev/null || exit 1
 vsx128 book add Bob "$(printf '%064d' 1)" >/dev/null || exit 1
+# A quote, which the program gives as it is and each shell quotes, and a
+# leading dash, which an operand takes only after "--".
+vsx128 book add "O'Neil" "$(printf '%064d' 1)" >/dev/null || exit 1
+vsx128 book add -- -dash "$(printf '%064d' 1)" >/dev/null || exit 1
 touch "$T/work/letter.txt" "$T/work/letter.VSX" "$T/work/memo.vsx"
 
 # --- the options of each command, against the program's parser -------------
@@ -91,6 +96,10 @@ check_options() {
 }
 
 check_options bash
+# Before "--", a name that starts with "-" is offered after one.
+offered=$(bash_offers "book delete" "" | LC_ALL=C sort | tr '\n' '|')
+[ "$offered" = "-- -dash|Ann\ Lee|Bob|O\'Neil|" ] ||
+  fail "bash, vsx128 book delete: offers $offered"
 if command -v fish >/dev/null; then
   check_options fish
 else
@@ -105,8 +114,9 @@ if command -v fish >/dev/null; then
     [ "$got" = "$want" ] || fail "fish, vsx128 $words: offers $got, not $want"
   }
   fish_case "" "book|decrypt|encrypt|info|key|"
-  fish_case "encrypt --to" "Ann Lee|Bob|"
-  fish_case "book delete" "Ann Lee|Bob|"
+  fish_case "encrypt --to" "-dash|Ann Lee|Bob|O'Neil|"
+  fish_case "book delete" "--|Ann Lee|Bob|O'Neil|"
+  fish_case "book delete --" "-dash|Ann Lee|Bob|O'Neil|"
   fish_case "decrypt" "letter.VSX|memo.vsx|sub/|"
   fish_case "info letter.VSX" "letter.VSX|memo.vsx|sub/|"
 fi
@@ -178,6 +188,8 @@ terminal_cases() {
   complete_line "vsx128 enc" "vsx128 encrypt " "$shell"
   complete_line "vsx128 encrypt --to An" 'vsx128 encrypt --to Ann\ Lee ' "$shell"
   complete_line "vsx128 book delete B" "vsx128 book delete Bob " "$shell"
+  complete_line "vsx128 encrypt -r O" "vsx128 encrypt -r O\\'Neil " "$shell"
+  complete_line "vsx128 book delete -- -d" "vsx128 book delete -- -dash " "$shell"
   complete_line "vsx128 book del" "vsx128 book delete " "$shell"
   complete_line "vsx128 decrypt le" "vsx128 decrypt letter.VSX " "$shell"
   complete_line "vsx128 info me" "vsx128 info memo.vsx " "$shell"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The README's recipes, as a user runs them, for a user name that holds a
+# quote and a blank (O'Brien Smith), which every step must carry as it is:
+# - handing a key over: `vsx128 key | vsx128 book add -` on the other
+#   machine, a file encrypted there to that name and decrypted here;
+# - moving to a new machine: `key > key.txt`, `book export > book.txt`,
+#   `key restore - < key.txt` and `book import` of a book that holds two
+#   records of one user name, which needs --same-name as the README says;
+#   the new machine then has the same key pair and book, and decrypts what
+#   was sent to the old one.
+#
+# Usage: readme_recipes_test.sh PATH_TO_VSX128
+set -u
+[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
+program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
+[ "${program#/}" != "$program" ] || program=$PWD/$program
+
+T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-recipes.XXXXXX")
+trap 'rm -rf "$T"' EXIT
+FAILED=0
+fail() {
+  echo "FAIL $*"
+  FAILED=$((FAILED + 1))
+}
+# on MACHINE ARGS...: vsx128 run on that machine, in its own folder.
+on() {
+  local machine=$1
+  shift
+  mkdir -p "$T/$machine/home" "$T/$machine/data" "$T/$machine/work"
+  (cd "$T/$machine/work" && env -u TERM HOME="$T/$machine/home" XDG_DATA_HOME="$T/$machine/data" \
+    "$program" "$@")
+}
+name="O'Brien Smith"
+
+# --- handing a key over -----------------------------------------------------
+on obrien key new "$name" >"$T/printed" || fail "key new"
+[ "$(head -1 "$T/printed")" = "$name" ] || fail "key new prints the name as $(head -1 "$T/printed")"
+on obrien key | on bob book add - >"$T/added" || fail "key | book add -"
+[ "$(cat "$T/added")" = "added \"$name\"" ] || fail "book add - says: $(cat "$T/added")"
+[ "$(on bob book --names)" = "$name" ] || fail "the book holds $(on bob book --names)"
+on bob key new Bob >/dev/null || fail "Bob's key new"
+echo "the report" >"$T/bob/work/report.txt"
+on bob encrypt --to "$name" report.txt >/dev/null || fail "encrypt --to '$name'"
+mv "$T/bob/work/report.VSX" "$T/obrien/work/" || fail "no report.VSX"
+on obrien decrypt report.VSX >/dev/null || fail "decrypt of the file sent"
+[ "$(cat "$T/obrien/work/report.txt" 2>/dev/null)" = "the report" ] || fail "report.txt decrypted wrong"
+
+# --- moving to a new machine --------------------------------------------------
+# The old machine's book holds Bob and two records of one user name with
+# two keys, added on purpose.
+on bob key | on obrien book add - >/dev/null || fail "Bob's key into the old book"
+on obrien book add "Ann Lee" "$(printf '%064d' 0)" >/dev/null || fail "book add Ann Lee"
+on obrien book add "Ann Lee" "$(printf '%064d' 1)" --same-name >/dev/null ||
+  fail "book add Ann Lee --same-name"
+on obrien key >"$T/obrien/work/key.txt" || fail "key > key.txt"
+on obrien book export >"$T/obrien/work/book.txt" || fail "book export > book.txt"
+mkdir -p "$T/new/work"
+cp "$T/obrien/work/key.txt" "$T/obrien/work/book.txt" "$T/new/work/"
+on new key restore - <"$T/new/work/key.txt" >/dev/null || fail "key restore - < key.txt"
+on new book import book.txt >/dev/null 2>"$T/refusal"
+[ $? = 16 ] || fail "book import of two records of one name without --same-name did not give 16"
+grep -q -- '--same-name' "$T/refusal" || fail "the refusal does not name --same-name: $(cat "$T/refusal")"
+on new book import --same-name book.txt >/dev/null || fail "book import --same-name book.txt"
+[ "$(on new key)" = "$(on obrien key)" ] || fail "the new machine's key pair differs"
+[ "$(on new book export)" = "$(on obrien book export)" ] || fail "the new machine's book differs"
+# What Bob sends to the old machine opens on the new one.
+on bob encrypt --to "$name" -o letter.VSX - <<<"a letter" >/dev/null || fail "encrypt for the move"
+cp "$T/bob/work/letter.VSX" "$T/new/work/"
+[ "$(on new decrypt -o - letter.VSX)" = "a letter" ] || fail "the new machine cannot decrypt"
+
+[ "$FAILED" = 0 ] || exit 1
+echo "readme recipes: passed"

@@ -21,6 +21,7 @@ enum Option : unsigned {
   kOptionNames = 128,
   kOptionOutput = 256,
   kOptionStoredName = 512,
+  kOptionQuiet = 1024,
 };
 
 struct OptionWord {
@@ -36,11 +37,15 @@ constexpr OptionWord kOptions[] = {
     {"--force", kOptionForce, false},
     {"--slot", kOptionSlot, true},
     {"--to", kOptionTo, true},
+    {"--recipient", kOptionTo, true},
     {"-r", kOptionTo, true},
     {"--same-name", kOptionSameName, false},
     {"--names", kOptionNames, false},
     {"-o", kOptionOutput, true},
+    {"--output", kOptionOutput, true},
     {"--name", kOptionStoredName, true},
+    {"--quiet", kOptionQuiet, false},
+    {"-q", kOptionQuiet, false},
 };
 
 constexpr int kManyFiles = -1;
@@ -67,8 +72,9 @@ constexpr Form kForms[] = {
     {"book", "import", Subcommand::kBookImport, 1, kOptionSameName},
     {"info", "", Subcommand::kInfo, kManyFiles, kOptionJson},
     {"encrypt", "", Subcommand::kEncrypt, kManyFiles,
-     kOptionTo | kOptionSlot | kOptionOutput | kOptionStoredName | kOptionForce},
-    {"decrypt", "", Subcommand::kDecrypt, kManyFiles, kOptionKeep | kOptionForce | kOptionOutput},
+     kOptionTo | kOptionSlot | kOptionOutput | kOptionStoredName | kOptionForce | kOptionQuiet},
+    {"decrypt", "", Subcommand::kDecrypt, kManyFiles,
+     kOptionKeep | kOptionForce | kOptionOutput | kOptionQuiet},
 };
 
 enum class Problem {
@@ -102,7 +108,7 @@ constexpr ProblemText kProblems[] = {
     {Problem::kRepeatedOption, "option {} is given twice"},
     {Problem::kMissingOperand, "{} needs more arguments"},
     {Problem::kExtraOperand, "unexpected argument {}"},
-    {Problem::kMissingFiles, "{} needs at least one file"},
+    {Problem::kMissingFiles, "{} needs at least one file, or - for standard input"},
     {Problem::kMissingRecipient, "{} needs --to NAME"},
     {Problem::kBadSlot, "--slot needs a record number, not {}"},
     {Problem::kInputNotAlone, "{}: '-' (standard input) must be the only file"},
@@ -136,6 +142,19 @@ const OptionWord* FindOption(std::string_view name) {
     if (known.name == name) return &known;
   }
   return nullptr;
+}
+
+// "; did you mean '--to'?" for an option mistyped, by the rule that hints
+// at a mistyped command, or empty. Options of one letter are too short to
+// tell a slip from another option.
+std::string MistypedOptionHint(std::string_view typed) {
+  std::vector<std::string_view> names = {"--help"};
+  for (const OptionWord& known : kOptions) {
+    if (known.name.size() > 2) names.push_back(known.name);
+  }
+  const std::optional<std::string_view> nearest = NearestWord(typed, names);
+  if (!nearest) return {};
+  return "; did you mean '" + std::string(*nearest) + "'?";
 }
 
 // A record number as typed: digits only, 1 to 99999.
@@ -180,6 +199,7 @@ bool SplitArguments(std::span<const std::string_view> args, Split& out, std::str
     const OptionWord* known = FindOption(name);
     if (known == nullptr || (!known->takesValue && equals != std::string_view::npos)) {
       error = Describe(Problem::kUnknownOption, arg);
+      if (known == nullptr) error += MistypedOptionHint(name);
       return false;
     }
     if ((out.options & known->option) != 0) {
@@ -278,20 +298,44 @@ const std::string_view kCommandLineSynopsis =
     "  vsx128 encrypt --to NAME [--slot N] FILE...\n"
     "                                      write FILE.VSX beside each FILE; --slot\n"
     "                                      picks one of several records of NAME;\n"
-    "                                      -r NAME is short for --to NAME\n"
+    "                                      -r NAME and --recipient NAME are --to\n"
+    "                                      NAME; -q (--quiet) draws no progress line\n"
     "  vsx128 encrypt --to NAME [--name NAME.EXT] -\n"
-    "                                      encrypt standard input to standard output;\n"
+    "                                      encrypt standard input to standard output,\n"
+    "                                      as with no FILE when it is not a terminal;\n"
     "                                      --name gives the extension to store\n"
     "  vsx128 encrypt --to NAME -o FILE [--force] FILE|-\n"
     "                                      write the .VSX to FILE (- for standard\n"
-    "                                      output); --force replaces a FILE there\n"
+    "                                      output); --force replaces a FILE there;\n"
+    "                                      --output FILE is -o FILE\n"
     "  vsx128 decrypt FILE.VSX... [--keep] [--force]\n"
     "                                      restore each file; --keep keeps the .VSX,\n"
-    "                                      --force replaces a file of the output name\n"
+    "                                      --force replaces a file of the output\n"
+    "                                      name; -q (--quiet) draws no progress line\n"
     "  vsx128 decrypt -o FILE [--keep] [--force] FILE.VSX|-\n"
     "                                      restore into FILE; -o - writes standard\n"
     "                                      output and keeps the .VSX\n"
     "  vsx128 decrypt -                    restore standard input to standard output\n";
+
+std::string CommandSynopsis(std::string_view form) {
+  std::string lines;
+  bool taken = false;
+  for (std::size_t at = 0; at < kCommandLineSynopsis.size();) {
+    std::size_t end = kCommandLineSynopsis.find('\n', at);
+    end = end == std::string_view::npos ? kCommandLineSynopsis.size() : end + 1;
+    const std::string_view line = kCommandLineSynopsis.substr(at, end - at);
+    at = end;
+    // A form's first line names it; the lines that go on with it are
+    // indented further.
+    if (line.starts_with("  vsx128 ")) {
+      const std::string_view rest = line.substr(9);
+      taken = form.empty() || (rest.starts_with(form) && rest.size() > form.size() &&
+                               (rest[form.size()] == ' ' || rest[form.size()] == '\n'));
+    }
+    if (taken) lines += line;
+  }
+  return lines;
+}
 
 std::string CommandWordList() {
   std::vector<std::string_view> words;
@@ -345,7 +389,7 @@ bool IsSubcommandWord(std::string_view word) {
 }
 
 std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> args,
-                                           std::string& error) {
+                                           std::string& error, bool inputIsTerminal) {
   if (args.empty() || !IsSubcommandWord(args.front())) {
     error = Describe(Problem::kUnknownSubcommand, args.empty() ? "" : args.front());
     return std::nullopt;
@@ -355,8 +399,6 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
   if (!SplitArguments(args.subspan(1), split, error)) return std::nullopt;
 
   Invocation invocation;
-  if (split.help) return invocation;
-
   const Form* form = FindForm(word, "");
   // An empty first operand is an operand (a file named ""), not the
   // missing subword of the form without one.
@@ -372,6 +414,10 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
     return std::nullopt;
   }
   const std::string formName = FormName(*form);
+  if (split.help) {
+    invocation.helpFor = formName;
+    return invocation;
+  }
   for (const OptionWord& known : kOptions) {
     if ((split.options & known.option) != 0 && (form->options & known.option) == 0) {
       error = Describe(Problem::kOptionNotTaken, formName + " " + std::string(known.name));
@@ -385,6 +431,10 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
       operands.size() == 1 && operands[0] == "-") {
     invocation.recordFromInput = true;
   } else if (form->operands == kManyFiles) {
+    // "cat f | vsx128 encrypt -r Bob": what else could be meant.
+    if (operands.empty() && form->subcommand == Subcommand::kEncrypt && !inputIsTerminal) {
+      operands.emplace_back("-");
+    }
     if (operands.empty()) {
       error = Describe(Problem::kMissingFiles, formName);
       return std::nullopt;
@@ -437,6 +487,7 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
   invocation.keep = (split.options & kOptionKeep) != 0;
   invocation.force = (split.options & kOptionForce) != 0;
   invocation.sameName = (split.options & kOptionSameName) != 0;
+  invocation.quiet = (split.options & kOptionQuiet) != 0;
   return invocation;
 }
 

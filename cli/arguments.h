@@ -47,6 +47,10 @@ struct Invocation {
   bool keep = false;
   bool force = false;
   bool sameName = false;  // book add --same-name
+  bool quiet = false;     // encrypt, decrypt: -q, --quiet: no progress line
+  // With --help: the command it was given to ("book add"), whose forms
+  // alone are shown.
+  std::string helpFor;
 };
 
 // Whether `word` starts the command-line mode when it is the first argument.
@@ -63,13 +67,18 @@ std::string MistypedCommandHint(std::string_view command, std::string_view word)
 
 // Parses the arguments after the program's name (the first is a subcommand
 // word). Fills `error` with a one-line reason and returns nothing for a bad
-// command line.
+// command line. `encrypt` with no FILE reads standard input where that is
+// not a terminal (`inputIsTerminal` false), as "-" would.
 std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> args,
-                                           std::string& error);
+                                           std::string& error, bool inputIsTerminal = true);
 
 // The subcommands' synopsis, one line each with what it does, for --help:
 // the one list of the command forms, which the README and the manual page
 // repeat (tests/tools/check_command_help.sh holds them to it).
 extern const std::string_view kCommandLineSynopsis;
+
+// The lines of `kCommandLineSynopsis` of the forms of `form` ("book" gives
+// every book form, "book add" its own), or all of them for "".
+std::string CommandSynopsis(std::string_view form);
 
 }  // namespace vsx

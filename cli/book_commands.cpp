@@ -18,6 +18,7 @@
 #include "cli/output.h"
 #include "cli/quoting.h"
 #include "cli/record_input.h"
+#include "cli/standard_streams.h"
 #include "cli/subcommands.h"
 #include "cli/texts.h"
 #include "cp437/cp437.h"
@@ -47,12 +48,14 @@ bool MayReplaceKeyPair(bool yes) {
     return false;
   }
   std::fputs(
-      "vsx128: your old key pair will be deleted, and files sent to you under it can no longer "
-      "be decrypted. Replace it? (y/N) ",
+      "vsx128: your key pair will be replaced. Files sent to you under it open again only once "
+      "it is put back with vsx128 key restore, from the two lines vsx128 key prints: keep them "
+      "first. Replace it? (y/N) ",
       stderr);
   std::fflush(stderr);
   std::string answer;
-  ReadInputLine(kStandardInput, answer);
+  bool cut = false;
+  ReadInputLine(CappedInput(kStandardInput, kInputLineLimit, cut), answer);
   return answer == "y" || answer == "Y" || answer == "yes";
 }
 
@@ -75,11 +78,21 @@ struct GivenRecord {
 // and holds no user name, or where the name breaks the rule.
 std::optional<GivenRecord> ReadGivenRecord(const Invocation& invocation, std::string_view command) {
   GivenRecord given{invocation.name, invocation.key, {}};
-  if (invocation.recordFromInput && !ReadRecordLines(kStandardInput, given.givenName, given.key)) {
+  bool cut = false;
+  const NextInputByte input = CappedInput(kStandardInput, kRecordInputLimit, cut);
+  const bool read =
+      !invocation.recordFromInput || ReadRecordLines(input, given.givenName, given.key);
+  if (invocation.keyFromInput) ReadKeyLines(input, given.key);
+  if (cut) {
+    PrintMessage(kStandardInputName, "no record in the first " + std::to_string(kRecordInputLimit) +
+                                         " bytes, far more than a user name and a key take; "
+                                         "nothing was changed");
+    return std::nullopt;
+  }
+  if (!read) {
     PrintMessage("", std::string(command) + " -: standard input holds no user name");
     return std::nullopt;
   }
-  if (invocation.keyFromInput) ReadKeyLines(kStandardInput, given.key);
   std::string why;
   std::optional<std::string> name = UserNameFromText(given.givenName, why);
   if (!name) {
@@ -107,7 +120,9 @@ int ReportBookDamage(std::vector<int>* slots) {
 int ShowOwnKey() {
   const ResolvedPath personalData = Resolve(kPersonalDataPath);
   if (!FileExists(personalData)) {
-    PrintMessage("", "you have no key pair yet; make one with: vsx128 key new NAME");
+    PrintMessage("",
+                 "you have no key pair; make one with: vsx128 key new NAME, or put back one "
+                 "you had with: vsx128 key restore -");
     return kExitNoPersonalKey;
   }
   const SenderData own = ReadSenderData(personalData);
@@ -160,6 +175,10 @@ int ListBook(const Invocation& invocation) {
     }
     return code;
   }
+  if (book.recordCount == 0 && isatty(STDERR_FILENO) == 1) {
+    // Nothing at all would look like a fault to someone at a terminal.
+    PrintMessage("", "the address book is empty; add a record with: vsx128 book add NAME KEY");
+  }
   for (int slot = 1; slot <= book.recordCount; ++slot) {
     // Each CP437 character is one column; a quoted name takes more.
     const std::string name = SlotName(book, slot);
@@ -177,7 +196,9 @@ int ListBook(const Invocation& invocation) {
 int CheckBook() {
   const int code = ReportBookDamage();
   if (code == kExitOk) {
-    PrintResult("the address book is sound: " + std::to_string(CountAddressRecords()) + " records");
+    const int count = CountAddressRecords();
+    PrintResult("the address book is sound: " + std::to_string(count) +
+                (count == 1 ? " record" : " records"));
   }
   return code;
 }
@@ -203,9 +224,9 @@ int AddToBook(const Invocation& invocation) {
                                   " records, the most it can hold; delete one first");
       return kExitBookFull;
     case AddOutcome::kNameHasOtherKey:
-      PrintMessage(givenName, "this user name is in the book with another key, in slots " +
-                                  SlotList(result.sameName) +
-                                  "; --same-name adds a second record of it");
+      PrintMessage(givenName, "this user name is in the book with another key, " +
+                                  InSlots(result.sameName) +
+                                  "; --same-name adds another record of it");
       return kExitNameInBook;
   }
   PrintMessage(givenName, result.keyRefusal ? Cp437ToUtf8(KeyRefusalText(*result.keyRefusal))

@@ -25,10 +25,10 @@ std::vector<int> SlotsNamed(const AddressBookSlots& book, std::string_view cp437
   return slots;
 }
 
-std::string SlotList(const std::vector<int>& slots) {
-  std::string list;
+std::string InSlots(const std::vector<int>& slots) {
+  std::string list = slots.size() == 1 ? "in slot " : "in slots ";
   for (const int slot : slots) {
-    if (!list.empty()) list += ", ";
+    if (list.back() != ' ') list += ", ";
     list += std::to_string(slot);
   }
   return list;
@@ -79,8 +79,8 @@ int ChooseSlot(const AddressBookSlots& book, const std::string& given, std::opti
   if (slot) {
     if (std::find(slots.begin(), slots.end(), *slot) != slots.end()) return *slot;
     PrintMessage(given, "slot " + std::to_string(*slot) +
-                            " holds no record of this user name; its records are in slots " +
-                            SlotList(slots));
+                            " holds no record of this user name; its records are " +
+                            InSlots(slots));
     return 0;
   }
   const bool oneKey = std::all_of(slots.begin(), slots.end(), [&](int s) {
@@ -88,8 +88,8 @@ int ChooseSlot(const AddressBookSlots& book, const std::string& given, std::opti
   });
   if (slots.size() == 1 || (oneKey && sameKey == SameKeyRecords::kOne)) return slots.front();
   PrintMessage(given, "several records have this user name" +
-                          std::string(oneKey ? "" : " with different keys") + ", in slots " +
-                          SlotList(slots) + "; choose one with --slot N");
+                          std::string(oneKey ? "" : " with different keys") + ", " +
+                          InSlots(slots) + "; choose one with --slot N");
   return 0;
 }
 

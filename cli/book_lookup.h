@@ -18,8 +18,8 @@ AddressBookSlots LoadBook();
 // as the loader keeps names: their first 20 characters.
 std::vector<int> SlotsNamed(const AddressBookSlots& book, std::string_view cp437Name);
 
-// "2, 5" for a message.
-std::string SlotList(const std::vector<int>& slots);
+// "in slot 2" or "in slots 2, 5", for a message.
+std::string InSlots(const std::vector<int>& slots);
 
 // For a name that no record has: the user name of the book that differs
 // only in case, or else by one or two letters, as a hint ("; did you mean

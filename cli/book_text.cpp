@@ -34,9 +34,19 @@ bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// A line that can be part of a key spread over lines, as one pasted from
+// a screen is: digits 0 and 1 and blanks, at least one digit.
+bool IsKeyPart(std::string_view line) {
+  return line.find_first_of("01") != std::string_view::npos &&
+         line.find_first_not_of("01 \t") == std::string_view::npos;
+}
+
 std::optional<std::vector<TextRecord>> ParseLines(std::string_view text, std::string& why) {
   std::vector<TextRecord> records;
   bool nameRead = false;
+  // Digits of the key being read: lines that go on with it are taken until
+  // it has 64, as `book add -` takes them.
+  std::size_t keyDigits = 0;
   int lineNumber = 0;
   for (std::size_t start = 0; start < text.size();) {
     std::size_t end = text.find('\n', start);
@@ -45,11 +55,17 @@ std::optional<std::vector<TextRecord>> ParseLines(std::string_view text, std::st
     start = end + 1;
     ++lineNumber;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (!records.empty() && !nameRead && keyDigits < kKeyCells && IsKeyPart(line)) {
+      records.back().key += line;
+      keyDigits += CheckPublicKey(line).digits.size();
+      continue;
+    }
     if (!nameRead && line.find_first_not_of(" \t") == std::string_view::npos) continue;
     if (!nameRead) {
       records.push_back({std::string(line), {}, lineNumber});
     } else {
       records.back().key = line;
+      keyDigits = IsKeyPart(line) ? CheckPublicKey(line).digits.size() : kKeyCells;
     }
     nameRead = !nameRead;
   }
@@ -76,9 +92,15 @@ class JsonReader {
       record.line = Line();
       if (!Take('{')) return Fail(why, "a record must be a JSON object");
       bool hasName = false, hasKey = false;
+      std::vector<std::string> members;
       do {
         std::string member;
         if (!String(member)) return Fail(why, "a member name must be a JSON string");
+        // Which of two values would count is anybody's guess.
+        if (std::find(members.begin(), members.end(), member) != members.end()) {
+          return Fail(why, NameInMessage(member, '"') + " is given twice in a record");
+        }
+        members.push_back(member);
         if (!Take(':')) return Fail(why, "':' expected after " + NameInMessage(member, '"'));
         std::string value;
         if (member == "name" || member == "key") {
@@ -201,7 +223,7 @@ bool IsJson(std::string_view text) {
   std::string_view line = text.substr(lineEnd + 1);
   line = line.substr(0, line.find('\n'));
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  return CheckPublicKey(line).refusal.has_value();
+  return !IsKeyPart(line);
 }
 
 }  // namespace

@@ -37,12 +37,14 @@ std::string BookAsLines(const AddressBookSlots& book, const std::vector<int>& da
 std::string BookAsJson(const AddressBookSlots& book, const std::vector<int>& damaged = {});
 
 // The records of either form; the JSON form is the one that begins with
-// '[' and then '{' or ']', unless its first line is followed by a key, as
-// the first name of two-line records that begins so is. Blank lines
-// between two-line records, a CR before a line end, and members of a JSON
-// record other than "name" and "key" (its slot) are passed over. Nothing,
-// with `why` set to a one-line reason naming the line, for text that is
-// neither.
+// '[' and then '{' or ']', unless its first line is followed by a key or
+// part of one, as the first name of two-line records that begins so is.
+// A key may be spread over lines of digits and blanks, as `book add -`
+// takes it, until it has 64 digits. Blank lines between two-line records,
+// a CR before a line end, and members of a JSON record other than "name"
+// and "key" (its slot) are passed over; a member given twice in a record
+// is refused. Nothing, with `why` set to a one-line reason naming the
+// line, for text that is neither.
 std::optional<std::vector<TextRecord>> ParseBookText(std::string_view text, std::string& why);
 
 }  // namespace vsx

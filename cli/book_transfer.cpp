@@ -2,10 +2,16 @@
 // again on another machine, through the same rule and the same add of a
 // record as book add, all records or none.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cli/book_lookup.h"
@@ -19,6 +25,7 @@
 #include "cp437/cp437.h"
 #include "dos/input_file.h"
 #include "dos/resolved_path.h"
+#include "dos/run_time_error.h"
 #include "keys/data/add_record.h"
 
 namespace vsx {
@@ -27,14 +34,52 @@ namespace {
 // Far more than a full book in either form takes; more is no export.
 constexpr std::size_t kLargestImport = 1024 * 1024;
 
+// A pipe given as FILE: a FIFO, or the /dev/fd/N that a shell's <(cmd)
+// names. It is read as standard input is, since the text is all that is
+// wanted of it; an input file of the DOS layer opens only files.
+class NamedPipe {
+ public:
+  static std::optional<NamedPipe> Open(const ResolvedPath& path) {
+    struct stat st;
+    if (!path.host || stat(path.host->c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) {
+      return std::nullopt;
+    }
+    const int fd = open(path.host->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) FailFileOperation(errno, path, FileAction::kRead);
+    return NamedPipe(fd, path);
+  }
+  NamedPipe(NamedPipe&& other) noexcept : fd_(std::exchange(other.fd_, -1)), path_(other.path_) {}
+  NamedPipe& operator=(NamedPipe&&) = delete;
+  ~NamedPipe() {
+    if (fd_ >= 0) close(fd_);
+  }
+  std::size_t Read(std::span<std::uint8_t> out) {
+    for (;;) {
+      const ssize_t got = read(fd_, out.data(), out.size());
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) FailFileOperation(errno, path_, FileAction::kRead);
+    }
+  }
+
+ private:
+  NamedPipe(int fd, ResolvedPath path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  ResolvedPath path_;
+};
+
 // All of FILE, or of standard input for "-", or nothing past the limit.
 std::optional<std::string> ReadImport(const std::string& given) {
+  std::optional<ResolvedPath> path;
+  if (given != "-") path = ResolveHost(given);
+  std::optional<NamedPipe> pipe = path ? NamedPipe::Open(*path) : std::nullopt;
   std::optional<InputFile> file;
-  if (given != "-") file.emplace(InputFile::Open(ResolveHost(given)));
+  if (path && !pipe) file.emplace(InputFile::Open(*path));
   std::string text;
   std::vector<std::uint8_t> block(64 * 1024);
   for (;;) {
-    const std::size_t got = file ? file->Read(block) : ReadStandardInput(block);
+    const std::size_t got = pipe   ? pipe->Read(block)
+                            : file ? file->Read(block)
+                                   : ReadStandardInput(block);
     if (got == 0) return text;
     text.append(reinterpret_cast<const char*>(block.data()), got);
     if (text.size() > kLargestImport) return std::nullopt;
@@ -90,7 +135,9 @@ int ImportBook(const Invocation& invocation) {
       AddAddressRecords(records, invocation.sameName ? SameName::kAdd : SameName::kRefuse);
   if (result.refused) {
     const TextRecord& record = (*parsed)[*result.refused];
-    const AddRecordResult& refusal = result.records.back();
+    // The refused record's own result: the records after it were checked
+    // too, before the book was.
+    const AddRecordResult& refusal = result.records[*result.refused];
     std::string reason;
     int code = kExitBadCommandLine;
     switch (refusal.outcome) {
@@ -109,9 +156,8 @@ int ImportBook(const Invocation& invocation) {
         code = kExitBookFull;
         break;
       case AddOutcome::kNameHasOtherKey:
-        reason =
-            "this user name is in the book, or earlier in the import, with another key, in slots " +
-            SlotList(refusal.sameName) + "; --same-name adds it as another record";
+        reason = "this user name is in the book, or earlier in the import, with another key, " +
+                 InSlots(refusal.sameName) + "; --same-name adds it as another record";
         code = kExitNameInBook;
         break;
     }

@@ -22,12 +22,35 @@ namespace {
 
 // A standard stream that was closed (as a careless cron line or a daemon
 // leaves it) would otherwise become the descriptor of the next file opened,
-// and a message meant for it could land in a user's file.
-void OpenClosedStandardStreams() {
+// and a message meant for it could land in a user's file. Whether standard
+// output was one of them.
+bool OpenClosedStandardStreams() {
+  bool outputClosed = false;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
     if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    outputClosed = outputClosed || fd == STDOUT_FILENO;
     const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
     if (opened != fd && opened >= 0) close(opened);
+  }
+  return outputClosed;
+}
+
+// Whether what the command is for is to write standard output (a listing,
+// a key, a stream), so that with standard output closed it would do its
+// work for nothing and end as if it had been delivered.
+bool WorkIsStandardOutput(const Invocation& invocation) {
+  switch (invocation.subcommand) {
+    case Subcommand::kKey:
+    case Subcommand::kBook:
+    case Subcommand::kBookExport:
+    case Subcommand::kInfo:
+    case Subcommand::kHelp:
+      return true;
+    case Subcommand::kEncrypt:
+    case Subcommand::kDecrypt:
+      return invocation.output == "-";
+    default:
+      return false;
   }
 }
 
@@ -60,8 +83,10 @@ int Dispatch(const Invocation& invocation) {
     case Subcommand::kHelp:
       break;
   }
+  std::string usage = CommandSynopsis(invocation.helpFor);
+  usage.pop_back();  // PrintResult ends the last line
   PrintResult("Usage:");
-  PrintResult(std::string(kCommandLineSynopsis.substr(0, kCommandLineSynopsis.size() - 1)));
+  PrintResult(usage);
   return kExitOk;
 }
 
@@ -69,7 +94,8 @@ int Dispatch(const Invocation& invocation) {
 
 int RunCommandLine(std::span<const std::string_view> args) {
   std::string error;
-  const std::optional<Invocation> invocation = ParseCommandLine(args, error);
+  const std::optional<Invocation> invocation =
+      ParseCommandLine(args, error, isatty(STDIN_FILENO) == 1);
   if (!invocation) {
     PrintMessage("", error + " (see vsx128 --help)");
     return kExitBadCommandLine;
@@ -90,7 +116,17 @@ int RunCommandLine(std::span<const std::string_view> args) {
 }
 
 int CommandLineMain(std::span<const std::string_view> args) {
-  OpenClosedStandardStreams();
+  if (OpenClosedStandardStreams()) {
+    std::string error;
+    const std::optional<Invocation> invocation =
+        ParseCommandLine(args, error, isatty(STDIN_FILENO) == 1);
+    if (invocation && WorkIsStandardOutput(*invocation)) {
+      PrintMessage("",
+                   "standard output is closed, and this command's work is to write it; "
+                   "nothing was done");
+      return FinishOutput(kExitOutputFailed);
+    }
+  }
   try {
     PrepareDrive(FinishCutKeyPairSwitch);
   } catch (const RunTimeError& failure) {

@@ -47,13 +47,14 @@ FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
 }
 
 FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
-                           const std::string& output, bool force) {
+                           const std::string& output, bool force, bool replaceable) {
   switch (result) {
     case DecryptResult::kDone:
       break;
     case DecryptResult::kNoPrivateKey:
       return Refused(shown, kExitNoPersonalKey,
-                     "you have no private key; make a key pair with: vsx128 key new NAME");
+                     "you have no key pair; a file sent to you opens only with the pair it was "
+                     "sent to: put yours back with: vsx128 key restore -");
     case DecryptResult::kNoEncryptedFile:
       return Refused(shown, kExitNotEncrypted, "not a .VSX file: it does not begin like one");
     case DecryptResult::kKeysMismatch:
@@ -65,8 +66,9 @@ FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
                      "holds; nothing was written and the .VSX is kept");
     case DecryptResult::kNameInUse:
       return Refused(shown, kExitNameInUse,
-                     force ? output + " is there and is not a file that may be replaced"
-                           : output + " is already there; --force replaces it");
+                     force || !replaceable
+                         ? output + " is there and is not a file that may be replaced"
+                         : output + " is already there; --force replaces it");
     case DecryptResult::kNameUnfit:
       return NameTooLong(shown, output);
   }

@@ -18,8 +18,10 @@ FileOutcome Refused(const std::string& shown, int code, const std::string& why);
 // host spells it, for kNameInUse.
 FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
                            const std::string& output);
-// For a result other than kDone; `force` tells which name-in-use message.
+// For a result other than kDone. For kNameInUse, --force is offered only
+// where it would replace what is there: not `force` already, and
+// `replaceable` (a file, not a folder or a pipe).
 FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
-                           const std::string& output, bool force);
+                           const std::string& output, bool force, bool replaceable = true);
 
 }  // namespace vsx

@@ -87,11 +87,12 @@ FileGroup DecryptedFileGroup() {
   };
 }
 
-int RunWithProgress(const std::vector<FileArgument>& files, unsigned threads, const FileWork& work,
-                    const FileGroup& group) {
+int RunWithProgress(const std::vector<FileArgument>& files, bool quiet, unsigned threads,
+                    const FileWork& work, const FileGroup& group) {
   KeepUmask();
-  // Only a terminal shows the total.
-  StartProgress(isatty(STDERR_FILENO) == 1 ? TotalSize(files) : -1);
+  const bool drawn = !quiet && isatty(STDERR_FILENO) == 1;
+  // Only a line drawn shows the total.
+  StartProgress(drawn ? TotalSize(files) : -1, drawn);
   const int code = RunForEachFile(files, threads, work, PrintResult, group);
   EndProgress();
   return code;
@@ -99,8 +100,17 @@ int RunWithProgress(const std::vector<FileArgument>& files, unsigned threads, co
 
 // The record that `--to NAME` (and `--slot N`) names: one slot, or several
 // that hold the same key, since those all name the same person.
-std::optional<EncryptRecipient> FindRecipient(const Invocation& invocation) {
+std::optional<EncryptRecipient> FindRecipient(const Invocation& invocation,
+                                              const std::string& ownName) {
   const AddressBookSlots book = LoadBook();
+  // Encrypting to yourself needs your own record, as in the menus.
+  if (const std::optional<std::string> name = ProgramText(invocation.name);
+      name && *name == ownName && SlotsNamed(book, *name).empty()) {
+    PrintMessage(invocation.name,
+                 "no record of the address book has this user name, which is yours; to encrypt "
+                 "to yourself, add your own record with: vsx128 key | vsx128 book add -");
+    return std::nullopt;
+  }
   const int slot = ChooseSlot(book, invocation.name, invocation.slot, SameKeyRecords::kOne);
   if (slot == 0) return std::nullopt;
   return EncryptRecipient{SlotName(book, slot), SlotKey(book, slot)};
@@ -146,7 +156,8 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
   if (outcome.result == DecryptResult::kDone) {
     return {kExitOk, QuotedName(shown) + " -> " + output, std::move(pending)};
   }
-  return DecryptRefusal(shown, outcome.result, output, force);
+  return DecryptRefusal(shown, outcome.result, output, force,
+                        FileExists(Resolve(outcome.outputName)));
 }
 
 }  // namespace
@@ -154,15 +165,17 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
 int EncryptFiles(const Invocation& invocation) {
   const ResolvedPath personalData = Resolve(kPersonalDataPath);
   if (!FileExists(personalData)) {
-    PrintMessage("", "you have no key pair yet, so no sender; make one with: vsx128 key new NAME");
+    PrintMessage("",
+                 "you have no key pair, so no sender; make one with: vsx128 key new NAME, or "
+                 "put back one you had with: vsx128 key restore -");
     return kExitNoPersonalKey;
   }
-  const std::optional<EncryptRecipient> recipient = FindRecipient(invocation);
+  const SenderData sender = ReadSenderData(personalData);
+  const std::optional<EncryptRecipient> recipient = FindRecipient(invocation, sender.userName);
   if (!recipient) return kExitBadRecipient;
   if (invocation.output) return EncryptThroughStream(invocation, *recipient, personalData);
-  const SenderData sender = ReadSenderData(personalData);
   return RunWithProgress(
-      ResolveFileArguments(invocation.files), kEncryptThreads,
+      ResolveFileArguments(invocation.files), invocation.quiet, kEncryptThreads,
       [&](const FileArgument& file) { return EncryptOne(file, *recipient, sender); },
       EncryptedFileGroup());
 }
@@ -172,7 +185,7 @@ int DecryptFiles(const Invocation& invocation) {
   // Without a key each file is refused as it comes.
   const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
   return RunWithProgress(
-      ResolveFileArguments(invocation.files), kDecryptThreads,
+      ResolveFileArguments(invocation.files), invocation.quiet, kDecryptThreads,
       [&](const FileArgument& file) {
         return DecryptOne(file, invocation.force, invocation.keep, ownPublicKey);
       },

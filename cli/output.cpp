@@ -199,11 +199,11 @@ int FinishOutput(int code) {
   return code;
 }
 
-void StartProgress(std::int64_t totalBytes) {
+void StartProgress(std::int64_t totalBytes, bool drawn) {
   const std::lock_guard lock(outputLock);
   progress = Progress{};
   progress.active = true;
-  progress.toTerminal = isatty(STDERR_FILENO) == 1;
+  progress.toTerminal = drawn && isatty(STDERR_FILENO) == 1;
   progress.resultsToTerminal = progress.toTerminal && isatty(STDOUT_FILENO) == 1;
   progress.columns = progress.toTerminal ? TerminalColumns() : 0;
   progress.total = totalBytes;

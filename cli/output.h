@@ -49,9 +49,10 @@ int FinishOutput(int code);
 // line is cleared by `EndProgress` and whenever a message is printed.
 // Between, the line is redrawn on a beat of `kProgressRedraw`, by the first
 // `AddProgress` after each beat: ten times a second while the work reports
-// more often than that.
+// more often than that. With `drawn` false (--quiet) the line never shows,
+// and nothing else changes.
 inline constexpr auto kProgressRedraw = std::chrono::milliseconds(100);
-void StartProgress(std::int64_t totalBytes);
+void StartProgress(std::int64_t totalBytes, bool drawn = true);
 void AddProgress(std::int64_t bytes);
 // Whether this call draws the progress line (standard error was a terminal
 // when it started), so that each file need not ask the terminal again.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/arguments.h"
+#include "cli/nearest_word.h"
 #include "cli/quoting.h"
 
 namespace vsx {
@@ -66,6 +67,14 @@ constexpr std::string_view kUsageEnd =
     "  20   a .VSX damaged or changed (decrypt); nothing written, the .VSX kept\n"
     "  64   a bad command line, or a user name or key that breaks the rules\n";
 
+// The options other tools take for what a command does here.
+constexpr std::pair<std::string_view, std::string_view> kCommandsForOptions[] = {
+    {"-d", "decrypt, use: vsx128 decrypt FILE.VSX..."},
+    {"--decrypt", "decrypt, use: vsx128 decrypt FILE.VSX..."},
+    {"-e", "encrypt, use: vsx128 encrypt --to NAME FILE..."},
+    {"--encrypt", "encrypt, use: vsx128 encrypt --to NAME FILE..."},
+};
+
 ProgramArguments Bad(std::string problem) {
   return {ProgramAction::kBad, {}, std::move(problem)};
 }
@@ -113,11 +122,20 @@ ProgramArguments ParseProgramArguments(std::span<const std::string_view> args) {
       continue;
     }
     if (!optionsEnded && word.size() > 1 && word[0] == '-') {
+      // "vsx128 -d letter.VSX", as other tools are told what to do.
+      for (const auto& [option, command] : kCommandsForOptions) {
+        if (word == option) {
+          return Bad(std::string(option) + " is no option here; to " + std::string(command));
+        }
+      }
       // Options stand alone: "--help FILE" asks for two things at once.
       if (args.size() != 1) return Bad("an option takes no other arguments: " + QuotedName(word));
       if (word == "--help" || word == "-h") return {ProgramAction::kHelp, {}, {}};
       if (word == "--version") return {ProgramAction::kVersion, {}, {}};
-      return Bad("unknown option: " + QuotedName(word));
+      constexpr std::string_view kProgramOptions[] = {"--help", "--version"};
+      const std::optional<std::string_view> meant = NearestWord(word, kProgramOptions);
+      return Bad("unknown option: " + QuotedName(word) +
+                 (meant ? "; did you mean 'vsx128 " + std::string(*meant) + "'?" : ""));
     }
     if (!given.file.empty()) return Bad("only one FILE can be opened: " + QuotedName(word));
     if (word.empty()) return Bad("FILE is empty");

@@ -1,6 +1,7 @@
 #include "cli/record_input.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "cp437/cp437.h"
 #include "keys/data/record_rules.h"
@@ -35,6 +36,18 @@ std::optional<std::string> UserNameFromText(std::string_view utf8, std::string& 
     return std::nullopt;
   }
   return name;
+}
+
+NextInputByte CappedInput(NextInputByte next, std::size_t limit, bool& cut) {
+  cut = false;
+  return [next = std::move(next), left = limit, &cut]() mutable {
+    if (left == 0) {
+      cut = true;
+      return -1;
+    }
+    --left;
+    return next();
+  };
 }
 
 bool ReadInputLine(const NextInputByte& next, std::string& line) {

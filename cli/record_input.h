@@ -22,6 +22,15 @@ using NextInputByte = std::function<int()>;
 // More than any name and pasted key; a line beyond it is not a record's.
 inline constexpr std::size_t kInputLineLimit = 4096;
 
+// More than any record's two lines, pasted with blanks and line breaks:
+// standard input that gives no whole record within it is refused, so that
+// an endless stream (`yes ''`, /dev/zero) is not read for ever.
+inline constexpr std::size_t kRecordInputLimit = 64 * 1024;
+
+// `next` ending after `limit` bytes, as if the input ended there, with
+// `cut` set once a byte past them was asked for.
+NextInputByte CappedInput(NextInputByte next, std::size_t limit, bool& cut);
+
 // One line without its line end, of which the first kInputLineLimit bytes
 // are kept; false at the end of the input.
 bool ReadInputLine(const NextInputByte& next, std::string& line);

@@ -36,10 +36,25 @@ struct OutputPlan {
   NameRule rule = NameRule::kNew;
 };
 
+// What the work reads, where it is a file: -o must not name it, or the
+// output would replace its own input.
+struct InputIdentity {
+  std::optional<FileIdentity> identity;
+  const char* what;  // "the file being encrypted", for the message
+};
+
+// The file behind standard input, where it is one (`< a.bin`).
+std::optional<FileIdentity> StandardInputFile() {
+  struct stat st;
+  if (fstat(STDIN_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileIdentity{st.st_dev, st.st_ino};
+}
+
 // -o FILE is refused as decrypt refuses an output's name: taken (unless
-// --force and it is a file), or too long for its folder.
+// --force and it is a file), or too long for its folder; and always where
+// it names the input.
 std::optional<FileOutcome> PlanOutput(const std::string& shown, const Invocation& invocation,
-                                      OutputPlan& plan) {
+                                      const InputIdentity& input, OutputPlan& plan) {
   if (*invocation.output == "-") {
     plan.toStandardOutput = true;
     return std::nullopt;
@@ -53,9 +68,12 @@ std::optional<FileOutcome> PlanOutput(const std::string& shown, const Invocation
       return DecryptRefusal(shown, DecryptResult::kNameUnfit, QuotedName(plan.shown),
                             invocation.force);
     case OutputName::kTaken:
+      if (input.identity && IdentityOf(plan.path) == input.identity) {
+        return Refused(shown, kExitNameInUse, std::string("-o names ") + input.what);
+      }
       if (!invocation.force || !FileExists(plan.path)) {
         return DecryptRefusal(shown, DecryptResult::kNameInUse, QuotedName(plan.shown),
-                              invocation.force);
+                              invocation.force, FileExists(plan.path));
       }
       plan.rule = NameRule::kReplace;
       break;
@@ -112,7 +130,7 @@ int RunStreamWork(const Invocation& invocation, const FileWork& work) {
                              : host && stat(host->c_str(), &st) == 0) {
       if (S_ISREG(st.st_mode)) total = st.st_size;
     }
-    StartProgress(total);
+    StartProgress(total, !invocation.quiet);
   }
   const int code = RunForEachFile({input}, 1, work, PrintResult);
   if (showProgress) EndProgress();
@@ -150,8 +168,11 @@ int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& r
         refusal != EncryptResult::kDone) {
       return EncryptRefusal(shown, refusal, {});
     }
+    const InputIdentity input =
+        invocation.fromInput ? InputIdentity{StandardInputFile(), "the file behind standard input"}
+                             : InputIdentity{IdentityOf(path), "the file being encrypted"};
     OutputPlan plan;
-    if (std::optional<FileOutcome> refusal = PlanOutput(shown, invocation, plan)) {
+    if (std::optional<FileOutcome> refusal = PlanOutput(shown, invocation, input, plan)) {
       return std::move(*refusal);
     }
     if (plan.toStandardOutput && isatty(STDOUT_FILENO) == 1) {
@@ -189,8 +210,11 @@ int DecryptThroughStream(const Invocation& invocation) {
     const bool force = invocation.force;
     const std::optional<KeyBits> own = OwnPublicKey();
     if (!own) return DecryptRefusal(shown, DecryptResult::kNoPrivateKey, {}, force);
+    const InputIdentity input =
+        invocation.fromInput ? InputIdentity{StandardInputFile(), "the file behind standard input"}
+                             : InputIdentity{IdentityOf(path), "the .VSX being decrypted"};
     OutputPlan plan;
-    if (std::optional<FileOutcome> refusal = PlanOutput(shown, invocation, plan)) {
+    if (std::optional<FileOutcome> refusal = PlanOutput(shown, invocation, input, plan)) {
       return std::move(*refusal);
     }
     std::optional<EncryptedSource> source;

@@ -43,6 +43,12 @@ TEST(BookTextTest, BothFormsReadAsTheirRecords) {
       // A first name that begins as JSON does is followed by its key.
       {"[{x\n" + kKey + "\n", "1:[{x=" + kKey + ";"},
       {" []\r\n" + kKey + "\r\nBo\nK2\n", "1: []=" + kKey + ";3:Bo=K2;"},
+      // A key split over lines of digits, as book add - takes it, until it
+      // has 64; a name of digits after a whole key is a name.
+      {"Ann\n" + kKey.substr(0, 32) + "\n" + kKey.substr(32) + "\nBo\nK2\n",
+       "1:Ann=" + kKey + ";4:Bo=K2;"},
+      {"[{x\n" + kKey.substr(0, 30) + "\n" + kKey.substr(30) + "\n", "1:[{x=" + kKey + ";"},
+      {"Ann\n" + kKey + "\n0101\nK2\n", "1:Ann=" + kKey + ";3:0101=K2;"},
   };
   for (const Case& c : cases) {
     std::string why;
@@ -68,6 +74,9 @@ TEST(BookTextTest, TextThatIsNeitherFormIsRefusedNamingTheLine) {
       {"[{\"name\": \"\\ud83d\", \"key\": \"K\"}]", "line 1: \"name\" must be a string"},
       {"[{\"name\": \"\\x41\", \"key\": \"K\"}]", "line 1: \"name\" must be a string"},
       {"[{\"slot\" 1}]", "line 1: ':' expected after \"slot\""},
+      // Which of two values counts would be a guess.
+      {"[{\"name\": \"A\", \"key\": \"K\",\n \"name\": \"B\"}]",
+       "line 2: \"name\" is given twice in a record"},
       {"[{1: 2}]", "line 1: a member name must be a JSON string"},
       {"[{\"name\" \"Ann\"}]", "line 1: ':' expected after \"name\""},
       // A member's name is quoted where it could act on a terminal.

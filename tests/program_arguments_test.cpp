@@ -55,7 +55,9 @@ TEST_F(ProgramTest, ArgumentsAndWhatTheyAskFor) {
       {{"./key"}, kScreens, "./key", ""},
       {{"letter.txt", "key"}, kBad, "", "only one FILE"},
       {{"-x"}, kBad, "", "unknown option: -x"},
-      {{"--helpme"}, kBad, "", "unknown option: --helpme"},
+      {{"--helpme"}, kBad, "", "unknown option: --helpme; did you mean 'vsx128 --help'?"},
+      {{"-d", "letter.VSX"}, kBad, "", "-d is no option here; to decrypt, use: vsx128 decrypt"},
+      {{"-e"}, kBad, "", "-e is no option here; to encrypt, use: vsx128 encrypt --to NAME"},
       {{"--help", "letter.txt"}, kBad, "", "an option takes no other"},
       {{"letter.txt", "--version"}, kBad, "", "an option takes no other"},
       {{"letter.txt", "bok"}, kBad, "", "only one FILE"},
@@ -118,6 +120,13 @@ TEST(CommandLineTest, RefusalsQuoteTheArgumentsTheyName) {
       {{"encrypt", "--to", "Ann", "--slot", "1\xff", "a"},
        "--slot needs a record number, not '1'$'\\377'"},
       {{"book", ""}, "unexpected argument ''"},
+      // A mistyped option, as a mistyped command, gets the nearest.
+      {{"encrypt", "--recipent", "Ann", "a"},
+       "unknown option '--recipent'; did you mean '--recipient'?"},
+      {{"decrypt", "--outptu=x", "a"}, "unknown option '--outptu=x'; did you mean '--output'?"},
+      {{"decrypt", "--zzz", "a"}, "unknown option '--zzz'"},
+      // On a terminal, encrypt says how to read standard input.
+      {{"encrypt", "--to", "Ann"}, "'encrypt' needs at least one file, or - for standard input"},
   };
   for (const Case& c : cases) {
     std::string error;
@@ -144,6 +153,41 @@ TEST(CommandLineTest, AnEmptyFirstOperandIsAFile) {
     ASSERT_TRUE(invocation) << error;
     EXPECT_EQ(invocation->files, c.files);
   }
+}
+
+// The long forms other tools spell, encrypt reading standard input when
+// it is no terminal, --quiet, and --help of one command.
+TEST(CommandLineTest, LongFormsQuietStandardInputAndOneCommandsHelp) {
+  std::string error;
+  const std::vector<std::string_view> longForms = {"encrypt", "--recipient", "Ann", "--output",
+                                                   "x.VSX",   "-q",          "a"};
+  std::optional<Invocation> invocation = ParseCommandLine(longForms, error);
+  ASSERT_TRUE(invocation) << error;
+  EXPECT_EQ(invocation->name, "Ann");
+  EXPECT_EQ(invocation->output, "x.VSX");
+  EXPECT_TRUE(invocation->quiet);
+
+  const std::vector<std::string_view> noFile = {"encrypt", "-r", "Ann"};
+  invocation = ParseCommandLine(noFile, error, /*inputIsTerminal=*/false);
+  ASSERT_TRUE(invocation) << error;
+  EXPECT_TRUE(invocation->fromInput);
+  EXPECT_EQ(invocation->output, "-");
+  const std::vector<std::string_view> decryptNoFile = {"decrypt"};
+  EXPECT_FALSE(ParseCommandLine(decryptNoFile, error, false));
+
+  const std::vector<std::string_view> help = {"book", "add", "--help"};
+  invocation = ParseCommandLine(help, error);
+  ASSERT_TRUE(invocation) << error;
+  EXPECT_EQ(invocation->subcommand, Subcommand::kHelp);
+  const std::string usage = CommandSynopsis(invocation->helpFor);
+  EXPECT_EQ(usage.find("  vsx128 book add NAME KEY"), 0u) << usage;
+  EXPECT_NE(usage.find("  vsx128 book add -"), std::string::npos) << usage;
+  EXPECT_EQ(usage.find("book delete"), std::string::npos) << usage;
+  // "book" gives every form of book and nothing else; "" every form.
+  const std::string book = CommandSynopsis("book");
+  EXPECT_NE(book.find("vsx128 book import"), std::string::npos);
+  EXPECT_EQ(book.find("vsx128 key"), std::string::npos);
+  EXPECT_EQ(CommandSynopsis(""), kCommandLineSynopsis);
 }
 
 TEST(ProgramArgumentsTest, UsageTextCoversModesCommandsFilesEnvironmentExitCodesAndStrength) {

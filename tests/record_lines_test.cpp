@@ -70,5 +70,25 @@ TEST(RecordLinesTest, LinesOfBlanksCostNothing) {
   EXPECT_EQ(read.left, "");
 }
 
+// Input that never gives a record (blank lines for ever) ends where the
+// cap does, and says it was cut; a record within it is read as it is.
+TEST(RecordLinesTest, CappedInputEndsAnEndlessStream) {
+  const NextInputByte blankLines = [] { return '\n'; };
+  bool cut = false;
+  std::string name, key;
+  EXPECT_TRUE(ReadRecordLines(CappedInput(blankLines, kRecordInputLimit, cut), name, key));
+  EXPECT_TRUE(cut);
+  EXPECT_EQ(key, "");
+
+  const std::string input = "Ann\n" + kKey + "\n";
+  std::size_t at = 0;
+  const NextInputByte record = [&] {
+    return at < input.size() ? static_cast<unsigned char>(input[at++]) : -1;
+  };
+  EXPECT_TRUE(ReadRecordLines(CappedInput(record, input.size(), cut), name, key));
+  EXPECT_FALSE(cut);
+  EXPECT_EQ(key, kKey);
+}
+
 }  // namespace
 }  // namespace vsx

@@ -142,5 +142,34 @@ TEST(StreamCoreTest, StreamThatIsNoEncryptedFileIsRefused) {
   }
 }
 
+// A stream whose key block never ends (zeros for ever) is no .VSX once
+// past the longest header, and is read no further; a key block of the
+// longest length still reads.
+TEST(StreamCoreTest, HeaderFieldsOfAStreamHaveALimit) {
+  std::size_t asked = 0;
+  const ReadSome endless = [&asked](std::span<std::uint8_t> out) {
+    static constexpr std::uint8_t kStart[] = {27, 'A', 27, 'B', 27};
+    for (std::uint8_t& b : out) {
+      b = asked < sizeof kStart ? kStart[asked] : 0;
+      ++asked;
+    }
+    return out.size();
+  };
+  StreamReader in(endless);
+  EXPECT_FALSE(ReadStreamHeader(in));
+  EXPECT_LT(asked, kLongestStreamHeader + 1024 * 1024);  // a buffer or so past it, not for ever
+
+  Bytes longest = {27, 'A', 27, 'B', 27};
+  longest.insert(longest.end(), kLongestStreamKeyBlock, '1');
+  longest.push_back(27);
+  longest.insert(longest.end(), kLongestStreamKeyBlock, '0');
+  const Bytes rest = {27, 'x', 'y', 'z', 27, '.', 't', 'x', 't', 27};  // leading bytes, extension
+  longest.insert(longest.end(), rest.begin(), rest.end());
+  StreamReader whole(Trickle(longest, 7));
+  const std::optional<EncryptedHeader> header = ReadStreamHeader(whole);
+  ASSERT_TRUE(header);
+  EXPECT_EQ(header->sourceExtension, ".txt");
+}
+
 }  // namespace
 }  // namespace vsx

@@ -72,7 +72,16 @@ std::int64_t EncryptStream(StreamReader& in, EncryptedHeader header, const Write
 
 std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in) {
   EncryptedHeader header;
-  const HeaderResult result = ReadEncryptedHeader([&in] { return in.ReadByte(); }, header);
+  // A file ends, but a stream may not: past the longest header a stream
+  // is no .VSX, however its key blocks go on.
+  std::size_t left = kLongestStreamHeader;
+  const HeaderResult result = ReadEncryptedHeader(
+      [&in, &left] {
+        if (left == 0) return -1;
+        --left;
+        return in.ReadByte();
+      },
+      header);
   if (result != HeaderResult::kOk || !IsPlainExtension(header.sourceExtension)) {
     return std::nullopt;
   }

@@ -51,9 +51,16 @@ class StreamReader {
 std::int64_t EncryptStream(StreamReader& in, EncryptedHeader header, const WriteAll& out,
                            const BodyProgress& progress = {});
 
+// The longest header a stream is read for: names and extension of 255
+// bytes and key blocks of 4096 cells, far more than a writer writes (64).
+inline constexpr std::size_t kLongestStreamKeyBlock = 4096;
+inline constexpr std::size_t kLongestStreamHeader =
+    kMarkerAndSeparators + 3 * kMaxNameField + 2 * kLongestStreamKeyBlock + kLeadingByteCount;
+
 // Reads a header from `in`, leaving it at the first body byte; nothing
-// when the stream does not begin like an encrypted file, or its stored
-// extension is no file name's extension (as `OpenEncryptedFile`).
+// when the stream does not begin like an encrypted file, its header runs
+// past `kLongestStreamHeader` bytes, or its stored extension is no file
+// name's extension (as `OpenEncryptedFile`).
 std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in);
 
 // Decodes the rest of `in`, the body of `header`'s file, to `out`; returns

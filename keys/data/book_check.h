@@ -86,6 +86,8 @@ std::vector<BookDamage> FindBookDamage(NextByte next) {
       refusal = NameRefusal{NameFault::kRefusedByte, name.length, *name.refused, name.refusedAt};
     } else {
       refusal = CheckUserName(name.head);
+      // Only the head is kept: a longer name's length is the line's.
+      if (refusal && refusal->fault == NameFault::kTooLong) refusal->length = name.length;
     }
     if (refusal) damage.push_back({BookDamageKind::kBadName, line, record, refusal});
     if (source.AtEnd()) {

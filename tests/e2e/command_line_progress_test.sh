@@ -5,7 +5,8 @@
 # percent, bytes and rate, and clears it at the end, leaving standard output
 # its one result line; quick work shows nothing. The line is cleared before
 # a result line on the same terminal, fits a narrow terminal and follows
-# its width after SIGWINCH, and is cleared by SIGINT and SIGTERM.
+# its width after SIGWINCH, and is cleared by SIGINT and SIGTERM; --quiet
+# draws none. An empty book says so on the terminal, and nowhere else.
 #
 # Usage: command_line_progress_test.sh PATH_TO_VSX128
 source "$(dirname "$0")/lib.sh"
@@ -73,13 +74,13 @@ sys.exit(128 - code if code < 0 else code)
 EOF
 }
 
-# slow_encrypt OUT: encrypts big.bin, each write of the program held back,
-# for about a second in all (the body's blocks and the result).
+# slow_encrypt OUT [OPTION]: encrypts big.bin, each write of the program
+# held back, for about a second in all (the body's blocks and the result).
 slow_encrypt() {
   rm -f big.VSX "$T/pid"
   on_terminal "$1" "$T/tty" strace -f -o /dev/null -e trace=write \
-    -e inject=write:delay_exit=300000 sh -c 'echo $$ >"$0/pid" && exec "$1" encrypt --to Me big.bin' \
-    "$T" "$program"
+    -e inject=write:delay_exit=300000 \
+    sh -c 'echo $$ >"$0/pid" && exec "$1" encrypt --to Me $2 big.bin' "$T" "$program" "${2:-}"
 }
 
 # The pieces of what the terminal got between carriage returns and line
@@ -111,6 +112,25 @@ elif ! [[ $last =~ ^[^$'\r']*$'\r'\ +$'\r'$ ]]; then
   fail "slow encrypt: the last progress line was not blanked out at the end"
 else
   echo "PASS slow encrypt shows the progress line and clears it"
+fi
+
+# --quiet: the same slow work draws nothing, and the rest is as it was.
+slow_encrypt "$T/out" --quiet
+rc=$?
+if [ "$rc" != 0 ] || [ -s "$T/tty" ] || [ "$(cat "$T/out")" != "big.bin -> big.VSX" ]; then
+  fail "slow encrypt --quiet: exit code $rc, or the terminal got something"
+else
+  echo "PASS slow encrypt --quiet draws no progress line"
+fi
+
+# An empty book says so on a terminal; elsewhere it prints nothing.
+XDG_DATA_HOME=$T/empty on_terminal "$T/out" "$T/tty" "$program" book
+rc=$?
+if [ "$rc" != 0 ] || [ -s "$T/out" ] || ! grep -q 'the address book is empty' "$T/tty" ||
+  [ -n "$(XDG_DATA_HOME=$T/empty "$program" book 2>&1)" ]; then
+  fail "book of an empty book: exit code $rc"
+else
+  echo "PASS book of an empty book says so on a terminal alone"
 fi
 
 # Standard output on the same terminal: the result line starts a line of

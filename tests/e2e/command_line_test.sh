@@ -227,6 +227,16 @@ printf 'Carol\n%s\nDave\n0101\n' "$carol_key" >"$T/import-bad-key"
 printf 'Carol\n%s\nDave\n' "$carol_key" >"$T/import-no-key-line"
 printf '[{"name": "Carol", "key": "%s"},]\n' "$carol_key" >"$T/import-bad-json"
 printf 'Carol\n%s\nDave\n%s\n' "$carol_key" "$twin2" >"$T/import-two-new"
+# A refusal that is not the last record's; a member given twice; a key
+# split over two lines, as book add - takes it.
+printf 'Bob\n%s\nCarol\n%s\n' "$twin1" "$carol_key" >"$T/import-other-key-first"
+printf '[{"name": "Carol", "name": "Dave", "key": "%s"}]\n' "$carol_key" >"$T/import-twice-json"
+printf 'Carol\n%s\n%s\nDave\n%s\n' "${carol_key:0:32}" "${carol_key:32}" "$twin2" \
+  >"$T/import-split-key"
+# Input that never ends, cut short: blank lines past any record's length,
+# and a header whose key block runs on past any header's.
+head -c 200000 /dev/zero | tr '\0' '\n' >"$T/endless-blank"
+{ printf '\033A\033B\033'; head -c 200000 /dev/zero; } >"$T/endless-key-field"
 
 # The .VSX that encrypt makes beside letter.txt, to hold the others to.
 letter_vsx() { vsx "$W/.." encrypt --to Bob letter.txt >/dev/null; }

@@ -20,6 +20,7 @@
 #include "cli/quoting.h"
 #include "cli/stream_commands.h"
 #include "cli/subcommands.h"
+#include "cli/texts.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/encrypt_core.h"
 #include "dos/dos_path.h"
@@ -157,7 +158,7 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
     return {kExitOk, QuotedName(shown) + " -> " + output, std::move(pending)};
   }
   return DecryptRefusal(shown, outcome.result, output, force,
-                        FileExists(Resolve(outcome.outputName)));
+                        FileExists(outcome.outputName));
 }
 
 }  // namespace

@@ -168,11 +168,11 @@ int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& r
         refusal != EncryptResult::kDone) {
       return EncryptRefusal(shown, refusal, {});
     }
-    const InputIdentity input =
+    const InputIdentity read =
         invocation.fromInput ? InputIdentity{StandardInputFile(), "the file behind standard input"}
                              : InputIdentity{IdentityOf(path), "the file being encrypted"};
     OutputPlan plan;
-    if (std::optional<FileOutcome> refusal = PlanOutput(shown, invocation, input, plan)) {
+    if (std::optional<FileOutcome> refusal = PlanOutput(shown, invocation, read, plan)) {
       return std::move(*refusal);
     }
     if (plan.toStandardOutput && isatty(STDOUT_FILENO) == 1) {
@@ -210,11 +210,11 @@ int DecryptThroughStream(const Invocation& invocation) {
     const bool force = invocation.force;
     const std::optional<KeyBits> own = OwnPublicKey();
     if (!own) return DecryptRefusal(shown, DecryptResult::kNoPrivateKey, {}, force);
-    const InputIdentity input =
+    const InputIdentity read =
         invocation.fromInput ? InputIdentity{StandardInputFile(), "the file behind standard input"}
                              : InputIdentity{IdentityOf(path), "the .VSX being decrypted"};
     OutputPlan plan;
-    if (std::optional<FileOutcome> refusal = PlanOutput(shown, invocation, input, plan)) {
+    if (std::optional<FileOutcome> refusal = PlanOutput(shown, invocation, read, plan)) {
       return std::move(*refusal);
     }
     std::optional<EncryptedSource> source;

@@ -118,7 +118,9 @@ TEST_F(TerminalUnsafeTest, TheTableIsTheUnicodeDatabasesAndNoMore) {
 TEST_F(TerminalUnsafeTest, TextQuotesThemAndJsonEscapesThem) {
   for (char32_t cp = 0; cp <= kLastCodePoint; ++cp) {
     if (IsSurrogate(cp) || cp == '\'' || cp == '"' || cp == '\\') continue;
-    const std::string name = "a" + Utf8(cp) + "b";
+    std::string name = "a";
+    name += Utf8(cp);
+    name += 'b';
     const std::string json = JsonString(name);
     if (kept_[cp]) {
       ASSERT_EQ(json.find(Utf8(cp)), std::string::npos) << std::hex << static_cast<unsigned>(cp);

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "dos/dos_path.h"
+#include "dos/file_operations.h"
 #include "dos/host_file.h"
 #include "dos/run_time_error.h"
 
@@ -114,6 +115,8 @@ OutputFile OutputFile::CreateAt(const ResolvedPath& name, const std::string& hos
   out.folder_ = WorkFolder(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!out.folder_.IsOpen()) FailFileOperation(errno, name, FileAction::kWrite);
   const int dirFd = out.folder_.Fd();
+  // What a run stopped by force left here under a work name goes now.
+  SweepLeftoverWorkFilesOnce(dirFd);
 
   int fd = -1;
   if (unnamedFiles) {

@@ -9,6 +9,7 @@
 
 #include "dos/dos_path.h"
 #include "dos/file_operations.h"
+#include "dos/output_file.h"
 #include "tests/support/program_test.h"
 
 namespace vsx::testing {
@@ -78,6 +79,47 @@ TEST_F(LeftoverTest, RemovesOnlyOldWorkFilesOfTheProgramsFolders) {
       unlink(path.c_str());
     }
   }
+}
+
+// A folder that a command makes a file in is swept too, once: where the
+// file system has no unnamed files, a killed run leaves its work file
+// there, beside the user's file. Only the user's own old regular files
+// under a work name go.
+TEST_F(LeftoverTest, AFolderWorkedInIsSweptOfItsOwnOldWorkFiles) {
+  ForgetSweptFolders();
+  const std::string victim = tempRoot + "/victim";
+  WriteFile(victim, "the victim's bytes");
+  const struct {
+    const char* name;
+    char kind;  // 'f' file, 'o' another user's file, 'l' link to the victim
+    int ageSeconds;
+    bool removed;
+  } cases[] = {
+      {".vsx-ab12cd", 'f', 3600, true},  {".vsx-aaaaaa", 'f', 30, false},
+      {".vsx-bbbbbb", 'o', 3600, false}, {".vsx-cccccc", 'l', 3600, false},
+      {".vsx-AB12CD", 'f', 3600, false}, {"letter.txt", 'f', 3600, false},
+  };
+  for (const auto& c : cases) {
+    const std::string path = workDir + "/" + c.name;
+    if (c.kind == 'l') {
+      ASSERT_EQ(symlink(victim.c_str(), path.c_str()), 0);
+    } else {
+      WriteFile(path, "work");
+    }
+    if (c.kind == 'o' && lchown(path.c_str(), geteuid() + 1, static_cast<gid_t>(-1)) != 0) {
+      GTEST_SKIP() << "cannot give a file to another user here";
+    }
+    Age(path, c.ageSeconds);
+  }
+  OutputFile out = OutputFile::Create(Resolve(workDir + "/new.txt"));
+  for (const auto& c : cases) EXPECT_EQ(Exists(workDir + "/" + c.name), !c.removed) << c.name;
+  EXPECT_EQ(ReadFile(victim), "the victim's bytes");
+
+  // Once a process for a folder: a second file there reads it no more.
+  WriteFile(workDir + "/.vsx-dddddd", "work");
+  Age(workDir + "/.vsx-dddddd", 3600);
+  OutputFile second = OutputFile::Create(Resolve(workDir + "/second.txt"));
+  EXPECT_TRUE(Exists(workDir + "/.vsx-dddddd"));
 }
 
 TEST_F(LeftoverTest, MissingFoldersAreNoFailure) {

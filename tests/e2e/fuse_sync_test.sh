@@ -123,5 +123,22 @@ done
 SETUP="cp '$T'/a.txt . && '$program' encrypt --to Me a.txt >/dev/null && rm a.txt"
 row "decrypt -o of one file" 1 1 "$program" decrypt -o out.txt a.VSX
 
+# A kill leaves the work file there, with no unnamed files on FUSE; once
+# it is old, the next command that makes a file in that folder removes it.
+mount_fresh || fail "bindfs did not mount again"
+rm -rf "$T/src/"*
+cp "$T/a.txt" "$T/src/" && (cd "$T/src" && "$program" encrypt --to Me a.txt >/dev/null && rm a.txt)
+(cd "$T/mnt" && strace -f -o /dev/null -e inject=fsync:signal=KILL:when=1 \
+  "$program" decrypt a.VSX >/dev/null 2>&1) 2>/dev/null
+left=$(cd "$T/src" && ls -A | grep -c '^\.vsx-')
+touch -d "-1 hour" "$T/mnt/".vsx-??????
+printf 'note' >"$T/src/note.txt"
+(cd "$T/mnt" && "$program" encrypt --to Me note.txt >/dev/null)
+if [ "$left" -ge 1 ] && ! ls -A "$T/src" | grep -q '^\.vsx-' && [ -e "$T/src/a.VSX" ]; then
+  echo "PASS a work file a kill left in a FUSE folder goes with the next command there"
+else
+  fail "work files: $left left by the kill, now: $(ls -A "$T/src" | tr '\n' ' ')"
+fi
+
 echo "$failures failed"
 [ $failures -eq 0 ]

@@ -23,7 +23,8 @@ FAILED=0
 # PERSON_DIR (home/, data/, work/), run in work/. Standard input is empty
 # unless $INPUT names a file; it comes through a pipe when $PIPED is set.
 # A file PERSON_DIR/limit holds a file-size limit in KiB to run it under,
-# and PERSON_DIR/umask a umask.
+# and PERSON_DIR/umask a umask. The words of the array UNDER go before the
+# program: a command that runs it (under strace, on a terminal).
 vsx() {
   local dir=$1
   shift
@@ -31,10 +32,10 @@ vsx() {
     { [ ! -f ../umask ] || umask "$(cat ../umask)"; } &&
     if [ -n "${PIPED:-}" ]; then
       cat "$INPUT" | env -u TERM HOME="$dir/home" XDG_DATA_HOME="$dir/data" \
-        setsid -w "$program" "$@"
+        setsid -w ${UNDER[@]+"${UNDER[@]}"} "$program" "$@"
     else
       env -u TERM HOME="$dir/home" XDG_DATA_HOME="$dir/data" \
-        setsid -w "$program" "$@" <"${INPUT:-/dev/null}"
+        setsid -w ${UNDER[@]+"${UNDER[@]}"} "$program" "$@" <"${INPUT:-/dev/null}"
     fi)
 }
 
@@ -179,11 +180,75 @@ with open(sys.argv[1], "r+b") as f:
 #   run    the program's arguments, as shell words; a word @NAME stands for
 #          the text in $T/NAME
 #   exit   the exit code wanted
+#   cause  words that the README's and the manual page's entries for that
+#          exit code both say of its cause, which the case makes; a case
+#          may have several. The end of this script holds every listed
+#          code to a case with its cause (see "the exit codes" below)
+#   under  shell words of a command that runs the program (its words
+#          follow them): "$traced -e inject=..." for strace's faults,
+#          "$on_terminal KEY..." for a terminal
 #   check  shell run in work/ after it; every check line must hold
 # A line that starts with a blank goes on with the field above it. Values
 # are shell, run when the case runs: $W (its work folder), $C (its out and
 # err) and the names set here are seen as they are. A "#" line is a comment.
 CASE_FILE=${BASH_SOURCE[0]%/*}/command_line_cases.txt
+
+# under $traced: strace, whose injected faults the program meets; the leak
+# check cannot run under ptrace.
+traced="env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null"
+strace -o /dev/null -e inject=write:error=EIO:when=1000 true 2>/dev/null || traced=
+# under $on_terminal KEY...: the program on a pseudo-terminal of 80x25 with
+# TERM=xterm, standard output and error on it as well, and each KEY (a
+# Python string escape, such as \x1b) typed once the screen has been quiet
+# for 0.3 s; it ends with the program's exit code, 124 if it has not ended
+# after 20 s. What the terminal got is the case's standard output.
+cat >"$T/on-terminal.py" <<'PYTHON'
+import fcntl, os, select, struct, subprocess, sys, termios, time
+keys = []
+while sys.argv[1:] and not sys.argv[1].startswith("/"):
+    keys.append(sys.argv.pop(1).encode().decode("unicode_escape").encode("latin-1"))
+master, slave = os.openpty()
+fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+def take_terminal():
+    os.setsid()
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+child = subprocess.Popen(sys.argv[1:], stdin=slave, stdout=slave, stderr=slave,
+                         env=dict(os.environ, TERM="xterm"), preexec_fn=take_terminal)
+os.close(slave)
+screen = sys.stdout.buffer
+deadline = time.monotonic() + 20
+quiet = time.monotonic()
+while child.poll() is None or select.select([master], [], [], 0)[0]:
+    if select.select([master], [], [], 0.05)[0]:
+        try:
+            got = os.read(master, 65536)
+        except OSError:
+            got = b""
+        if got:
+            screen.write(got)
+            quiet = time.monotonic()
+            continue
+        if child.poll() is not None:
+            break
+    now = time.monotonic()
+    if keys and now - quiet > 0.3:
+        os.write(master, keys.pop(0))
+        quiet = now
+    if now > deadline:
+        child.kill()
+        child.wait()
+        sys.exit(124)
+sys.exit(child.returncode if child.returncode >= 0 else 128 - child.returncode)
+PYTHON
+on_terminal="python3 $T/on-terminal.py"
+
+# The causes of exit codes that passing cases made: "CODE<TAB>WORDS<TAB>CASE".
+: >"$T/witnesses"
+witness() {
+  printf '%s\t%s\t%s\n' "$1" "$2" "$3" >>"$T/witnesses"
+}
+# Every exit code that a case wants, with the case: "CODE<TAB>CASE".
+: >"$T/wanted"
 
 # What the cases read: on standard input, or as @NAME.
 spaced_key="${bob_key:0:16} ${bob_key:16:16}
@@ -208,6 +273,8 @@ cp "$alice/work/from-bob.VSX" "$T/from-bob"
 cp "$alice/work/to-bob.VSX" "$T/to-bob"
 printf 'hello\n' >"$T/plain"
 printf 'x.a\a' >"$T/bell-name"
+# A name whose .VSX name (257 bytes) no folder can hold.
+printf 'x%.0s' {1..253} >"$T/long-name" && printf .t >>"$T/long-name"
 # Books to import: Bob's as book export writes it, both ways (Alice, and a
 # Zoë whose name is beyond ASCII); new records (a key with a blank in it, a JSON string with escapes, members other than name and key);
 # Bob again with his own key, or with another; one name twice with two
@@ -258,11 +325,19 @@ run_case() {
   for word in "${words[@]}"; do
     if [[ $word == @* ]]; then argv+=("$(cat "$T/${word#@}")"); else argv+=("$word"); fi
   done
-  local piped=
+  local piped= under_words=()
   [[ $input != pipe:* ]] || piped=1
   input=${input#pipe:}
+  printf '%s\t%s\n' "$code" "$name" >>"$T/wanted"
+  if [[ $under == '$traced'* && -z $traced ]]; then
+    cannot_run "$name" "strace cannot inject faults here" || FAILED=$((FAILED + 1))
+    return
+  fi
+  eval "under_words=($under)"
+  UNDER=(${under_words[@]+"${under_words[@]}"})
   PIPED=$piped INPUT=${input:+$T/$input} vsx "$C/w" "${argv[@]}" >"$C/out" 2>"$C/err"
   local rc=$?
+  UNDER=()
   if [ "$rc" != "$code" ]; then
     echo "FAIL $name: exit code $rc, wanted $code"
     sed 's/^/    /' "$C/err" | head -n 5
@@ -280,6 +355,8 @@ run_case() {
   else
     echo "PASS $name"
     PASSED=$((PASSED + 1))
+    local cause
+    for cause in "${causes[@]}"; do witness "$code" "$cause" "$name"; done
   fi
 }
 
@@ -294,12 +371,12 @@ end_case() {
   [ -n "$world" ] && [ -n "$args" ] && [ -n "$code" ] && [ ${#checks[@]} -gt 0 ] ||
     case_error "the case '$name' needs a world, its arguments, an exit code and a check"
   run_case
-  name= world= input= args= code= field= seen=
-  setup=() checks=()
+  name= world= input= args= code= under= field= seen=
+  setup=() checks=() causes=()
 }
 n=0 line_number=0
-name= world= input= args= code= field= seen=
-setup=() checks=()
+name= world= input= args= code= under= field= seen=
+setup=() checks=() causes=()
 while IFS= read -r line || [ -n "$line" ]; do
   line_number=$((line_number + 1))
   case $line in
@@ -319,7 +396,7 @@ while IFS= read -r line || [ -n "$line" ]; do
   value=${value#"${value%%[![:blank:]]*}"}
   [ "$field" = case ] || [ -n "$name" ] || case_error "a case starts with its 'case' line"
   case $field in
-  world | input | run | exit)
+  world | input | run | exit | under)
     [[ " $seen " != *" $field "* ]] || case_error "'$field' given twice in one case"
     seen+=" $field"
     ;;
@@ -331,6 +408,8 @@ while IFS= read -r line || [ -n "$line" ]; do
   input) input=$value ;;
   run) args=$value ;;
   exit) code=$value ;;
+  under) under=$value ;;
+  cause) causes+=("$value") ;;
   check) checks+=("$value") ;;
   *) case_error "no field is named '$field'" ;;
   esac
@@ -514,9 +593,56 @@ while IFS='|' read -r world args checks; do
       FAILED=$((FAILED + 1))
     else
       PASSED=$((PASSED + 1))
+      witness 19 "$([ $sink = full ] && echo 'a full disk' || echo 'SIGPIPE is ignored')" "$args > $sink"
     fi
+    printf '19\t%s > %s\n' "$args" "$sink" >>"$T/wanted"
   done
 done <<<"$OUTPUT_CASES"
+
+# --- the exit codes --------------------------------------------------------
+# The README's table and the manual page's EXIT STATUS, as read by
+# exit_code_tables.py: every code either lists has a case that passed with
+# a cause for it; the words of each cause stand in what both say of its
+# code (letter case and blanks aside); and every code a case wants is
+# listed in both.
+tables=${BASH_SOURCE[0]%/*}/../tools/exit_code_tables.py
+root=${BASH_SOURCE[0]%/*}/../..
+python3 "$tables" readme "$root/README.md" >"$T/README.md" || exit 1
+python3 "$tables" man "$root/man/vsx128.1" >"$T/vsx128.1" || exit 1
+exit_codes_failed=$(python3 - "$T/witnesses" "$T/wanted" "$T/README.md" "$T/vsx128.1" <<'PY'
+import sys
+def squeezed(text):
+    return "".join(text.lower().split())
+witnesses = [line.rstrip("\n").split("\t") for line in open(sys.argv[1])]
+wanted = [line.rstrip("\n").split("\t") for line in open(sys.argv[2])]
+documents = {}
+for path, label in ((sys.argv[3], "the README"), (sys.argv[4], "the manual page")):
+    entries = {}
+    for line in open(path):
+        code, text = line.rstrip("\n").split("\t", 1)
+        entries.setdefault(code, []).append(text)
+    documents[label] = entries
+failures = []
+for label, entries in documents.items():
+    for code in entries:
+        if not any(w[0] == code for w in witnesses):
+            failures.append(f"exit code {code}, which {label} lists, has no case that passed with a cause for it")
+    for code, name in wanted:
+        if code not in entries:
+            failures.append(f"{name}: exit code {code}, which {label} does not list")
+    for code, cause, name in witnesses:
+        if not any(squeezed(cause) in squeezed(text) for text in entries.get(code, [])):
+            failures.append(f"{name}: its cause '{cause}' is not what {label} says of exit code {code}")
+print("\n".join(dict.fromkeys(failures)))
+PY
+)
+if [ -n "$exit_codes_failed" ]; then
+  sed 's/^/FAIL /' <<<"$exit_codes_failed"
+  FAILED=$((FAILED + $(wc -l <<<"$exit_codes_failed")))
+else
+  echo "PASS every exit code of the README and the manual page comes from a case with its cause"
+  PASSED=$((PASSED + 1))
+fi
 
 echo "$PASSED passed, $FAILED failed"
 [ "$FAILED" -eq 0 ]

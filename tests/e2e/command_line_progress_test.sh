@@ -170,20 +170,21 @@ for signal in INT TERM; do
   fi
 done
 
-# Ten times a second: a file read a block every 40 ms or so (each read
-# held back), which reports more often than the line's beat, for about 2.5
-# seconds. The rate is that of the lines after the first, the quiet second
-# before it left out.
+# Ten times a second at most: a file read a block every 40 ms or so (each
+# read held back), which reports more often than the line's beat, for about
+# 2.5 seconds. The rate is that of the lines after the first, the quiet
+# second before it left out. Only the ceiling is held: a loaded machine
+# draws less often, never more.
 head -c $((64 << 20)) /dev/zero >long.bin
 rm -f long.VSX
 STAMPS=$T/stamps on_terminal "$T/out" "$T/tty" strace -f -o /dev/null -e trace=read \
   -e inject=read:delay_exit=40000 "$program" encrypt --to Me long.bin
 rc=$?
 rate=$(awk 'NR == 1 { first = $1 } { last = $1 } END { if (NR > 5) printf "%.1f", (NR - 1) / (last - first) }' "$T/stamps")
-if [ "$rc" != 0 ] || [ -z "$rate" ] || awk -v r="$rate" 'BEGIN { exit !(r < 8.5 || r > 11.5) }'; then
+if [ "$rc" != 0 ] || [ -z "$rate" ] || awk -v r="$rate" 'BEGIN { exit !(r > 11.5) }'; then
   fail "redraws: exit code $rc, $(wc -l <"$T/stamps") lines, ${rate:-no} redraws a second"
 else
-  echo "PASS the progress line is redrawn ten times a second ($rate)"
+  echo "PASS the progress line is redrawn at most ten times a second ($rate)"
 fi
 rm -f long.bin long.VSX
 

@@ -2,8 +2,14 @@
 
 #include "cli/exit_codes.h"
 #include "cli/output.h"
+#include "crypt/core/stream_core.h"
 
 namespace vsx {
+
+std::string OverLongHeaderText() {
+  return "not a .VSX file: its header runs past " + std::to_string(kLongestStreamHeader) +
+         " bytes, more than any .VSX header holds";
+}
 
 FileOutcome Refused(const std::string& shown, int code, const std::string& why) {
   PrintMessage(shown, why);

@@ -11,6 +11,9 @@
 
 namespace vsx {
 
+// Why a stream is no .VSX when its header ran past the longest one.
+std::string OverLongHeaderText();
+
 // Prints "vsx128: SHOWN: WHY" and gives `code` with no result line.
 FileOutcome Refused(const std::string& shown, int code, const std::string& why);
 

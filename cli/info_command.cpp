@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/crypt_refusals.h"
 #include "cli/exit_codes.h"
 #include "cli/file_runner.h"
 #include "cli/json.h"
@@ -35,9 +36,10 @@ struct Info {
 // its message.
 std::optional<Info> ReadInfo(const FileArgument& file, bool fromInput, int& code) {
   std::optional<Info> info;
+  bool overLong = false;
   if (fromInput) {
     StreamReader reader(ReadStandardInput);
-    if (std::optional<EncryptedHeader> header = ReadStreamHeader(reader)) {
+    if (std::optional<EncryptedHeader> header = ReadStreamHeader(reader, &overLong)) {
       info = Info{std::move(*header), 0};
       const PageBlock block(kBodyBlockSize);
       for (std::size_t got = reader.Read(block); got > 0; got = reader.Read(block)) {
@@ -48,7 +50,8 @@ std::optional<Info> ReadInfo(const FileArgument& file, bool fromInput, int& code
     info = Info{std::move(source->header), source->file.Length() - source->bodyStart};
   }
   if (!info) {
-    PrintMessage(file.shown, "not a .VSX file: it does not begin like one");
+    PrintMessage(file.shown,
+                 overLong ? OverLongHeaderText() : "not a .VSX file: it does not begin like one");
     code = kExitNotEncrypted;
   }
   return info;

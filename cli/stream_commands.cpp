@@ -221,10 +221,11 @@ int DecryptThroughStream(const Invocation& invocation) {
     std::optional<InputFile> standardInput;  // stays empty: the reader reads standard input
     std::optional<StreamReader> reader;
     std::optional<EncryptedHeader> header;
+    bool overLong = false;
     std::int64_t bodyLength = -1;
     if (invocation.fromInput) {
       reader.emplace(ReaderOf(standardInput));
-      header = ReadStreamHeader(*reader);
+      header = ReadStreamHeader(*reader, &overLong);
     } else if ((source = OpenEncryptedFile(path))) {
       header = source->header;
       bodyLength = source->fileSize - source->bodyStart;
@@ -233,6 +234,7 @@ int DecryptThroughStream(const Invocation& invocation) {
       }
       reader.emplace([&source](std::span<std::uint8_t> out) { return source->file.Read(out); });
     }
+    if (!header && overLong) return Refused(shown, kExitNotEncrypted, OverLongHeaderText());
     if (!header) return DecryptRefusal(shown, DecryptResult::kNoEncryptedFile, {}, force);
     if (header->recipientKey != *own) {
       return DecryptRefusal(shown, DecryptResult::kKeysMismatch, {}, force);

@@ -156,7 +156,9 @@ TEST(StreamCoreTest, HeaderFieldsOfAStreamHaveALimit) {
     return out.size();
   };
   StreamReader in(endless);
-  EXPECT_FALSE(ReadStreamHeader(in));
+  bool overLong = false;
+  EXPECT_FALSE(ReadStreamHeader(in, &overLong));
+  EXPECT_TRUE(overLong);
   EXPECT_LT(asked, kLongestStreamHeader + 1024 * 1024);  // a buffer or so past it, not for ever
 
   Bytes longest = {27, 'A', 27, 'B', 27};
@@ -166,8 +168,9 @@ TEST(StreamCoreTest, HeaderFieldsOfAStreamHaveALimit) {
   const Bytes rest = {27, 'x', 'y', 'z', 27, '.', 't', 'x', 't', 27};  // leading bytes, extension
   longest.insert(longest.end(), rest.begin(), rest.end());
   StreamReader whole(Trickle(longest, 7));
-  const std::optional<EncryptedHeader> header = ReadStreamHeader(whole);
+  const std::optional<EncryptedHeader> header = ReadStreamHeader(whole, &overLong);
   ASSERT_TRUE(header);
+  EXPECT_FALSE(overLong);
   EXPECT_EQ(header->sourceExtension, ".txt");
 }
 

@@ -70,7 +70,7 @@ std::int64_t EncryptStream(StreamReader& in, EncryptedHeader header, const Write
   return done;
 }
 
-std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in) {
+std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in, bool* overLong) {
   EncryptedHeader header;
   // A file ends, but a stream may not: past the longest header a stream
   // is no .VSX, however its key blocks go on.
@@ -82,6 +82,7 @@ std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in) {
         return in.ReadByte();
       },
       header);
+  if (overLong != nullptr) *overLong = left == 0 && result != HeaderResult::kOk;
   if (result != HeaderResult::kOk || !IsPlainExtension(header.sourceExtension)) {
     return std::nullopt;
   }

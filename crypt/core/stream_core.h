@@ -60,8 +60,9 @@ inline constexpr std::size_t kLongestStreamHeader =
 // Reads a header from `in`, leaving it at the first body byte; nothing
 // when the stream does not begin like an encrypted file, its header runs
 // past `kLongestStreamHeader` bytes, or its stored extension is no file
-// name's extension (as `OpenEncryptedFile`).
-std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in);
+// name's extension (as `OpenEncryptedFile`). `overLong`, where given, is
+// set when it was the limit that ended the header.
+std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in, bool* overLong = nullptr);
 
 // Decodes the rest of `in`, the body of `header`'s file, to `out`; returns
 // the body bytes done, or nothing, with nothing written, when the body does

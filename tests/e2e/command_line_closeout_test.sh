@@ -11,18 +11,16 @@
 #   where a message would land in it.
 #
 # Usage: command_line_closeout_test.sh PATH_TO_VSX128
-set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
-source "$(dirname "$0")/../tools/cannot_run.sh"
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
+e2e_require command_line_closeout_test "strace cannot inject faults here" \
+  strace -o /dev/null -e inject=close:error=EIO:when=1 true
 
-T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-closeout.XXXXXX")
-trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/home" "$T/data" "$T/work"
-vsx() {
-  (cd "$T/work" && env -u TERM HOME="$T/home" XDG_DATA_HOME="$T/data" "$program" "$@")
-}
+e2e_folder
+T=$E2E_DIR
+unset TERM
+# Every file of the drive and the work folder, to see that nothing changed.
 state() {
   (cd "$T" && find data work -type f -exec sha256sum {} + | LC_ALL=C sort -k2)
 }
@@ -33,17 +31,17 @@ fail() {
   FAILED=$((FAILED + 1))
 }
 
-vsx key new Me >/dev/null && vsx key | vsx book add - >/dev/null || exit 1
-echo "a letter" >"$T/work/letter.txt"
-vsx encrypt --to Me -o letter.VSX letter.txt >/dev/null || exit 1
+e2e_own_record Me || exit 1
+cd "$T/work" || exit 1
+echo "a letter" >letter.txt
+"$program" encrypt --to Me -o letter.VSX letter.txt >/dev/null || exit 1
 
 # --- standard output closed at the start -------------------------------------
 # arguments | standard input (a file in work/, or none)
 while IFS='|' read -r args input; do
   read -r -a argv <<<"$args"
   before=$(state)
-  (cd "$T/work" && env -u TERM HOME="$T/home" XDG_DATA_HOME="$T/data" \
-    "$program" "${argv[@]}" <"${input:-/dev/null}" >&- 2>"$T/err")
+  "$program" "${argv[@]}" <"${input:-/dev/null}" >&- 2>"$T/err"
   rc=$?
   if [ "$rc" != 19 ]; then
     fail "$args >&-: exit code $rc, wanted 19"
@@ -71,60 +69,46 @@ encrypt --help|
 EOF
 
 # The work of book add is the record: done, its line lost on /dev/null.
-(cd "$T/work" && env -u TERM HOME="$T/home" XDG_DATA_HOME="$T/data" \
-  "$program" book add Zed "$(printf '%064d' 0)" >&- 2>"$T/err")
+"$program" book add Zed "$(printf '%064d' 0)" >&- 2>"$T/err"
 rc=$?
-if [ "$rc" = 0 ] && [ ! -s "$T/err" ] && vsx book --names | grep -qx Zed; then
+if [ "$rc" = 0 ] && [ ! -s "$T/err" ] && "$program" book --names | grep -qx Zed; then
   PASSED=$((PASSED + 1))
 else
   fail "book add >&-: exit code $rc, or no record: $(cat "$T/err")"
 fi
 
 # --- an error at the close of standard output ---------------------------------
-if ! command -v strace >/dev/null ||
-  ! strace -o /dev/null -e inject=close:error=EIO:when=1 true 2>/dev/null; then
-  cannot_run "close error" "strace cannot inject faults here" || FAILED=$((FAILED + 1))
+# The calls of close in the order made: the one of descriptor 1, found in a
+# plain run, is then made to fail.
+strace -o "$T/closes" -e trace=close "$program" key >"$T/out" 2>&1
+nth=$(grep -n '^close(1)' "$T/closes" | head -n1 | cut -d: -f1)
+if [ -z "$nth" ]; then
+  fail "key never closes standard output"
 else
-  # The calls of close in the order made: the one of descriptor 1, found in
-  # a plain run, is then made to fail.
-  (cd "$T/work" && env -u TERM HOME="$T/home" XDG_DATA_HOME="$T/data" \
-    strace -o "$T/closes" -e trace=close "$program" key >"$T/out" 2>&1)
-  nth=$(grep -n '^close(1)' "$T/closes" | head -n1 | cut -d: -f1)
-  if [ -z "$nth" ]; then
-    fail "key never closes standard output"
+  strace -o /dev/null -e trace=close -e inject=close:error=EIO:when="$nth" \
+    "$program" key >"$T/out" 2>"$T/err"
+  rc=$?
+  if [ "$rc" = 19 ] && grep -qx 'vsx128: write error: Input/output error' "$T/err"; then
+    PASSED=$((PASSED + 1))
   else
-    (cd "$T/work" && env -u TERM HOME="$T/home" XDG_DATA_HOME="$T/data" \
-      strace -o /dev/null -e trace=close -e inject=close:error=EIO:when="$nth" \
-      "$program" key >"$T/out" 2>"$T/err")
-    rc=$?
-    if [ "$rc" = 19 ] && grep -qx 'vsx128: write error: Input/output error' "$T/err"; then
-      PASSED=$((PASSED + 1))
-    else
-      fail "key with EIO at the close of standard output: exit code $rc: $(cat "$T/err")"
-    fi
+    fail "key with EIO at the close of standard output: exit code $rc: $(cat "$T/err")"
   fi
 fi
 
 # --- standard error closed at the start ---------------------------------------
-if ! command -v strace >/dev/null; then
-  cannot_run "standard error closed" "no strace" || FAILED=$((FAILED + 1))
+# A command that opens the drive's files and the file it encrypts, and fails
+# on a missing one. Before the program starts, the loader opens (and closes)
+# its libraries on the free descriptor 2; from its first own open on,
+# descriptor 2 is /dev/null and no file gets it.
+echo "a note" >note.txt
+strace -f -o "$T/opens" -e trace=open,openat "$program" encrypt --to Me note.txt missing \
+  >/dev/null 2>&-
+rc=$?
+own=$(sed -n '/"\/dev\/null", O_WRONLY) = 2$/,$p' "$T/opens")
+if [ "$rc" = 2 ] && [ -n "$own" ] && [ "$(grep -cE '= 2$' <<<"$own")" = 1 ] && [ -e note.VSX ]; then
+  PASSED=$((PASSED + 1))
 else
-  # A command that opens the drive's files and the file it encrypts, and
-  # fails on a missing one. Before the program starts, the loader opens
-  # (and closes) its libraries on the free descriptor 2; from its first own
-  # open on, descriptor 2 is /dev/null and no file gets it.
-  echo "a note" >"$T/work/note.txt"
-  (cd "$T/work" && env -u TERM HOME="$T/home" XDG_DATA_HOME="$T/data" \
-    strace -f -o "$T/opens" -e trace=open,openat "$program" encrypt --to Me note.txt missing \
-    >/dev/null 2>&-)
-  rc=$?
-  own=$(sed -n '/"\/dev\/null", O_WRONLY) = 2$/,$p' "$T/opens")
-  if [ "$rc" = 2 ] && [ -n "$own" ] && [ "$(grep -cE '= 2$' <<<"$own")" = 1 ] &&
-    [ -e "$T/work/note.VSX" ]; then
-    PASSED=$((PASSED + 1))
-  else
-    fail "2>&-: exit code $rc; opens from /dev/null on: $own"
-  fi
+  fail "2>&-: exit code $rc; opens from /dev/null on: $own"
 fi
 
 echo "$PASSED passed, $FAILED failed"

@@ -10,13 +10,11 @@
 #   was sent to the old one.
 #
 # Usage: readme_recipes_test.sh PATH_TO_VSX128
-set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
-
-T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-recipes.XXXXXX")
-trap 'rm -rf "$T"' EXIT
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
+e2e_folder
+T=$E2E_DIR
 FAILED=0
 fail() {
   echo "FAIL $*"

@@ -93,6 +93,13 @@ int Dispatch(const Invocation& invocation) {
 }  // namespace
 
 int RunCommandLine(std::span<const std::string_view> args) {
+  // A wait of more than a moment for another program's lock is told, so
+  // that a command that seems to hang says why.
+  SetLockWaitNotice({[](const std::string& dosPath) {
+                       PrintMessage(ShownDrivePath(Cp437ToUtf8(dosPath)),
+                                    "another program holds its lock; still waiting for it");
+                     },
+                     {}});
   std::string error;
   const std::optional<Invocation> invocation =
       ParseCommandLine(args, error, isatty(STDIN_FILENO) == 1);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "dos/dos_path.h"
 #include "dos/lock_file.h"
@@ -35,7 +36,14 @@ std::string FolderOf(const std::string& realPath) {
 }
 
 bool Unsupported(int error) {
-  return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS;
+  return error == ENOLCK || error == EINVAL || error == EOPNOTSUPP || error == ENOSYS ||
+         error == EBADF;
+}
+
+LockWaitNotice lockWaitNotice;
+
+bool HeldByAnother(int error) {
+  return error == EWOULDBLOCK || error == EAGAIN || error == EACCES;
 }
 
 template <typename Call>
@@ -49,6 +57,26 @@ int Retried(Call call) {
 
 }  // namespace
 
+void SetLockWaitNotice(LockWaitNotice notice) {
+  lockWaitNotice = std::move(notice);
+}
+
+int TakeLockTelling(const std::function<int(bool wait)>& take, std::string_view dosPath) {
+  constexpr int kPollMs = 20;
+  const auto tried = [&](bool wait) { return Retried([&] { return take(wait); }); };
+  for (int waited = 0; waited < kLockNoticeMs; waited += kPollMs) {
+    const int result = tried(false);
+    if (result == 0 || !HeldByAnother(errno)) return result;
+    usleep(kPollMs * 1000);
+  }
+  if (lockWaitNotice.waiting) lockWaitNotice.waiting(std::string(dosPath));
+  const int result = tried(true);
+  const int error = errno;
+  if (lockWaitNotice.had) lockWaitNotice.had();
+  errno = error;
+  return result;
+}
+
 DriveLock::DriveLock(const ResolvedPath& path) {
   const std::string_view dosPath = path.dos;
   if (!path.host) return;
@@ -56,7 +84,10 @@ DriveLock::DriveLock(const ResolvedPath& path) {
   if (!target) return;
   const int folder = open(FolderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;
-  if (Retried([&] { return flock(folder, LOCK_EX); }) == 0) {
+  const auto takeFlock = [folder](bool wait) {
+    return flock(folder, LOCK_EX | (wait ? 0 : LOCK_NB));
+  };
+  if (TakeLockTelling(takeFlock, dosPath) == 0) {
     fd_ = folder;
     return;
   }
@@ -67,7 +98,9 @@ DriveLock::DriveLock(const ResolvedPath& path) {
     throw LockRefused{RunTimeErrorFor(kDosAccessDenied, dosPath), std::string(dosPath), flockWhy};
   }
   try {
-    fd_ = LockFileInFolder(folder, path, flockWhy);
+    // A fault at the lock file names the lock file, in the folder locked.
+    const ResolvedPath lockFile = ResolveHost(FolderOf(*target) + "/" + kLockFileName);
+    fd_ = LockFileInFolder(folder, path, lockFile, flockWhy);
   } catch (...) {
     close(folder);
     throw;

@@ -12,6 +12,7 @@
 // take a second `DriveLock` while it holds one; it would wait for itself.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,12 +33,31 @@ struct LockRefused : RunTimeError {
 // another holder has it. Each holder's step is short (a read of the book
 // and its rewrite, or two renames), so the wait is too.
 //
-// Where `flock` is refused as unsupported (ENOLCK, EINVAL, EOPNOTSUPP, as on
+// Where `flock` is refused as unsupported (ENOLCK, EINVAL, EOPNOTSUPP,
+// ENOSYS, or EBADF, which NFS gives for a folder opened read-only, as on
 // a file system without a working lock manager), the `fcntl` lock on a
 // lock file in that folder is taken instead (dos/lock_file.h), made there
 // on first use. Where neither can be had `LockRefused` is thrown. Where
 // the folder itself is missing nothing is locked: the work that follows
 // cannot write and fails on its own with the error that says why.
+// What a program shows while it waits for a lock that another program
+// holds: `waiting` once the lock was waited for `kLockNoticeMs` (with the
+// DOS path of the file, CP437), and `had` when it is had after that. The
+// command line tells it on standard error, the menus on the screen; unset,
+// a wait is silent.
+struct LockWaitNotice {
+  std::function<void(const std::string& dosPath)> waiting;
+  std::function<void()> had;
+};
+inline constexpr int kLockNoticeMs = 1000;
+void SetLockWaitNotice(LockWaitNotice notice);
+
+// Takes a lock through `take` (false: do not wait; true: wait), which gives
+// 0, or -1 with errno, EWOULDBLOCK or EAGAIN (or EACCES) where another
+// holds it. Tries without waiting for `kLockNoticeMs`, then tells the
+// notice and waits. The result of the last call, errno kept.
+int TakeLockTelling(const std::function<int(bool wait)>& take, std::string_view dosPath);
+
 class DriveLock {
  public:
   // `path`: the file the holder will change, as the holder found it, so

@@ -13,7 +13,8 @@
 
 namespace vsx {
 
-int LockFileInFolder(int folderFd, const ResolvedPath& path, std::string_view flockWhy) {
+int LockFileInFolder(int folderFd, const ResolvedPath& path, const ResolvedPath& lockFile,
+                     std::string_view flockWhy) {
   const std::string_view dosPath = path.dos;
   for (;;) {
     // Never through a link, and never blocking on a pipe planted there. It
@@ -22,19 +23,20 @@ int LockFileInFolder(int folderFd, const ResolvedPath& path, std::string_view fl
     // members can open it to lock, as they can write the files it guards.
     const int fd = openat(folderFd, kLockFileName,
                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0) FailFileOperation(errno, path, FileAction::kWrite);
+    if (fd < 0) {
+      // A link there is refused as the open's ELOOP; it is no path missing.
+      FailFileOperation(errno == ELOOP ? EACCES : errno, lockFile, FileAction::kWrite);
+    }
     struct stat held;
     if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
       close(fd);
-      FailWithCode(kDosAccessDenied, dosPath);
+      FailWithCode(kDosAccessDenied, lockFile.dos);
     }
     struct flock range {};
     range.l_type = F_WRLCK;
     range.l_whence = SEEK_SET;
-    int locked;
-    do {
-      locked = fcntl(fd, F_OFD_SETLKW, &range);
-    } while (locked != 0 && errno == EINTR);
+    const int locked = TakeLockTelling(
+        [&](bool wait) { return fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &range); }, dosPath);
     if (locked != 0) {
       const int error = errno;
       close(fd);

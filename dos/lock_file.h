@@ -20,9 +20,11 @@ inline constexpr char kLockFileName[] = ".vsx128.lock";
 // Waits for the lock on `folderFd`'s lock file and returns the descriptor
 // that holds it (closing it releases the lock). The lock is held only once
 // the name still leads to the file locked: whoever put another file at the
-// name meanwhile would hold that one's lock. Throws `LockRefused` where
-// `fcntl` refuses too (`flockWhy` says why `flock` did), or the run-time
-// error of a lock file that cannot be made or is not a file.
-int LockFileInFolder(int folderFd, const ResolvedPath& path, std::string_view flockWhy);
+// name meanwhile would hold that one's lock. Throws `LockRefused` for
+// `path`, the file to change, where `fcntl` refuses too (`flockWhy` says
+// why `flock` did), or the run-time error of `lockFile` where it cannot be
+// made or is not a file (a link, a pipe, a folder planted there).
+int LockFileInFolder(int folderFd, const ResolvedPath& path, const ResolvedPath& lockFile,
+                     std::string_view flockWhy);
 
 }  // namespace vsx

@@ -1,14 +1,19 @@
 // The address book file: how the loader fills the slot tables, appending a
 // record, the delete rewrite, and the Add a record screen.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
 #include "keys/address_book_commands.h"
+#include "keys/data/add_record.h"
 #include "keys/data/address_book_file.h"
 #include "tests/support/program_test.h"
 #include "tests/support/screen_cells.h"
@@ -277,6 +282,38 @@ TEST_F(AddressBookTest, AddARecordScreen) {
   EXPECT_EQ(CurrentScreen().cursorColumn, 14);
   EXPECT_EQ(CurrentScreen().cursorRow, 14);
   EXPECT_NE(TextAt(4, 6).find("VSX : Personal Information"), std::string::npos);
+}
+
+// While another program holds the book's lock, Add a record says so on the
+// status row after a second, and the row is blank again once the lock is
+// had; a wait shorter than that says nothing.
+TEST_F(AddressBookTest, AddARecordSaysWhileItWaitsForAnotherProgram) {
+  const std::string status =
+      "STATUS:  Waiting for another program to finish with "
+      "c:\\vsx10\\records.dat";
+  for (const int heldMs : {2000, 200}) {
+    SCOPED_TRACE(heldMs);
+    script.ClearRecords();
+    const int folder = open((driveC + "/vsx10").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(folder, LOCK_EX), 0);
+    std::thread other([folder, heldMs] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(heldMs));
+      close(folder);
+    });
+    script.PushLine("Ada");
+    script.PushLine(std::string(64, heldMs == 2000 ? '1' : '0'));
+    EXPECT_EQ(Run(AddRecordCommand), std::nullopt) << LastErrorLine();
+    other.join();
+    EXPECT_EQ(script.FrameShowed(status, 25), heldMs == 2000);
+    if (heldMs == 2000) {
+      const Screen* shown = FrameWith(status);
+      ASSERT_NE(shown, nullptr);
+      EXPECT_EQ(shown->At(1, 25).attr, 0x4E);  // yellow on red
+    }
+    EXPECT_EQ(TextAt(1, 25), std::string(80, ' '));
+    EXPECT_TRUE(script.FrameShowed("------> RECORDS UPDATED! <-------", 16));
+  }
+  EXPECT_EQ(CountAddressRecords(), 2);
 }
 
 TEST_F(AddressBookTest, AddARecordAppendsWhatWasTypedAndSaysSo) {

@@ -181,7 +181,9 @@ class LockFileTest : public DriveLockTest {
     close(folderFd_);
     DriveLockTest::TearDown();
   }
-  int Lock() const { return LockFileInFolder(folderFd_, Resolve(kBook), "flock: refused"); }
+  int Lock() const {
+    return LockFileInFolder(folderFd_, Resolve(kBook), ResolveHost(LockPath()), "flock: refused");
+  }
   std::string LockPath() const { return Folder() + "/" + kLockFileName; }
   void StartWaiter(Waiter& waiter) const {
     DriveLockTest::StartWaiter(waiter, [this, &waiter] { waiter.fd = Lock(); });

@@ -22,6 +22,7 @@ enum Option : unsigned {
   kOptionOutput = 256,
   kOptionStoredName = 512,
   kOptionQuiet = 1024,
+  kOptionFilesFrom = 2048,
 };
 
 struct OptionWord {
@@ -46,6 +47,7 @@ constexpr OptionWord kOptions[] = {
     {"--name", kOptionStoredName, true},
     {"--quiet", kOptionQuiet, false},
     {"-q", kOptionQuiet, false},
+    {"--files0-from", kOptionFilesFrom, true},
 };
 
 constexpr int kManyFiles = -1;
@@ -72,9 +74,10 @@ constexpr Form kForms[] = {
     {"book", "import", Subcommand::kBookImport, 1, kOptionSameName},
     {"info", "", Subcommand::kInfo, kManyFiles, kOptionJson},
     {"encrypt", "", Subcommand::kEncrypt, kManyFiles,
-     kOptionTo | kOptionSlot | kOptionOutput | kOptionStoredName | kOptionForce | kOptionQuiet},
+     kOptionTo | kOptionSlot | kOptionOutput | kOptionStoredName | kOptionForce | kOptionQuiet |
+         kOptionFilesFrom},
     {"decrypt", "", Subcommand::kDecrypt, kManyFiles,
-     kOptionKeep | kOptionForce | kOptionOutput | kOptionQuiet},
+     kOptionKeep | kOptionForce | kOptionOutput | kOptionQuiet | kOptionFilesFrom},
 };
 
 enum class Problem {
@@ -92,6 +95,8 @@ enum class Problem {
   kOutputOfMany,
   kStoredNameOfFile,
   kForceWithoutOutput,
+  kFilesBesideList,
+  kOutputOfList,
 };
 
 // Each reason, with {} standing for the word or option it concerns, as
@@ -116,6 +121,8 @@ constexpr ProblemText kProblems[] = {
     {Problem::kStoredNameOfFile,
      "{}: --name is for standard input; a file's own extension is stored"},
     {Problem::kForceWithoutOutput, "{}: --force replaces only a file given with -o"},
+    {Problem::kFilesBesideList, "{}: files are given either as arguments or with --files0-from"},
+    {Problem::kOutputOfList, "{}: -o takes one input, not the files of --files0-from"},
 };
 
 std::string Describe(Problem problem, std::string_view subject) {
@@ -172,7 +179,7 @@ std::optional<int> ParseSlot(std::string_view text) {
 struct Split {
   std::vector<std::string> operands;
   unsigned options = 0;
-  std::string slot, to, output, storedName;
+  std::string slot, to, output, storedName, filesFrom;
   bool help = false;
 };
 
@@ -227,6 +234,9 @@ bool SplitArguments(std::span<const std::string_view> args, Split& out, std::str
       case kOptionStoredName:
         out.storedName = value;
         break;
+      case kOptionFilesFrom:
+        out.filesFrom = value;
+        break;
       default:
         out.to = value;
         break;
@@ -243,8 +253,13 @@ bool CheckStreams(const std::string& formName, const Split& split, Invocation& i
                   std::string& error) {
   const std::vector<std::string>& files = invocation.files;
   const bool fromInput = std::find(files.begin(), files.end(), "-") != files.end();
+  const bool fromList = (split.options & kOptionFilesFrom) != 0;
   Problem problem{};
-  if (fromInput && files.size() > 1) {
+  if (fromList && !files.empty()) {
+    problem = Problem::kFilesBesideList;
+  } else if (fromList && (split.options & kOptionOutput) != 0) {
+    problem = Problem::kOutputOfList;
+  } else if (fromInput && files.size() > 1) {
     problem = Problem::kInputNotAlone;
   } else if ((split.options & kOptionOutput) != 0 && files.size() > 1) {
     problem = Problem::kOutputOfMany;
@@ -259,6 +274,7 @@ bool CheckStreams(const std::string& formName, const Split& split, Invocation& i
     // With no -o, what is read from standard input goes to standard output.
     if (fromInput && !invocation.output) invocation.output = "-";
     if ((split.options & kOptionStoredName) != 0) invocation.storedName = split.storedName;
+    if (fromList) invocation.filesFrom = split.filesFrom;
     return true;
   }
   error = Describe(problem, formName);
@@ -300,6 +316,9 @@ const std::string_view kCommandLineSynopsis =
     "                                      picks one of several records of NAME;\n"
     "                                      -r NAME and --recipient NAME are --to\n"
     "                                      NAME; -q (--quiet) draws no progress line\n"
+    "  vsx128 encrypt --to NAME [--slot N] --files0-from LIST|-\n"
+    "                                      the same for each file LIST names, each\n"
+    "                                      name ended by a NUL (find -print0)\n"
     "  vsx128 encrypt --to NAME [--name NAME.EXT] -\n"
     "                                      encrypt standard input to standard output,\n"
     "                                      as with no FILE when it is not a terminal;\n"
@@ -312,6 +331,8 @@ const std::string_view kCommandLineSynopsis =
     "                                      restore each file; --keep keeps the .VSX,\n"
     "                                      --force replaces a file of the output\n"
     "                                      name; -q (--quiet) draws no progress line\n"
+    "  vsx128 decrypt --files0-from LIST|- [--keep] [--force]\n"
+    "                                      the same for each .VSX that LIST names\n"
     "  vsx128 decrypt -o FILE [--keep] [--force] FILE.VSX|-\n"
     "                                      restore into FILE; -o - writes standard\n"
     "                                      output and keeps the .VSX\n"
@@ -431,11 +452,13 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
       operands.size() == 1 && operands[0] == "-") {
     invocation.recordFromInput = true;
   } else if (form->operands == kManyFiles) {
+    const bool fromList = (split.options & kOptionFilesFrom) != 0;
     // "cat f | vsx128 encrypt -r Bob": what else could be meant.
-    if (operands.empty() && form->subcommand == Subcommand::kEncrypt && !inputIsTerminal) {
+    if (operands.empty() && !fromList && form->subcommand == Subcommand::kEncrypt &&
+        !inputIsTerminal) {
       operands.emplace_back("-");
     }
-    if (operands.empty()) {
+    if (operands.empty() && !fromList) {
       error = Describe(Problem::kMissingFiles, formName);
       return std::nullopt;
     }

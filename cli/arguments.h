@@ -21,8 +21,9 @@ enum class Subcommand {
   kBookExport,  // book export [--json]
   kBookImport,  // book import FILE|- [--same-name]
   kInfo,        // info FILE.VSX...|- [--json]
-  kEncrypt,     // encrypt --to|-r NAME [--slot N] FILE...|- [-o FILE|-] [--name NAME.EXT] [--force]
-  kDecrypt,     // decrypt FILE.VSX...|- [-o FILE|-] [--keep] [--force]
+  kEncrypt,     // encrypt --to|-r NAME [--slot N] FILE...|--files0-from LIST|- [-o FILE|-]
+                //   [--name NAME.EXT] [--force]
+  kDecrypt,     // decrypt FILE.VSX...|--files0-from LIST|- [-o FILE|-] [--keep] [--force]
   kHelp,        // any of them with --help
 };
 
@@ -35,6 +36,9 @@ struct Invocation {
   bool keyFromInput = false;     // book add NAME -: the key comes from standard input
   std::optional<int> slot;       // book delete, encrypt: --slot N
   std::vector<std::string> files;
+  // encrypt, decrypt: --files0-from LIST, the files named in LIST ("-":
+  // standard input), each ended by a NUL, in place of `files`.
+  std::optional<std::string> filesFrom;
   // info, encrypt, decrypt: the one file is "-", standard input.
   bool fromInput = false;
   // encrypt, decrypt: -o FILE, or "-" for standard output (also what

@@ -16,6 +16,7 @@
 #include "cli/exit_codes.h"
 #include "cli/file_progress.h"
 #include "cli/file_runner.h"
+#include "cli/name_list.h"
 #include "cli/output.h"
 #include "cli/quoting.h"
 #include "cli/stream_commands.h"
@@ -88,14 +89,39 @@ FileGroup DecryptedFileGroup() {
   };
 }
 
-int RunWithProgress(const std::vector<FileArgument>& files, bool quiet, unsigned threads,
-                    const FileWork& work, const FileGroup& group) {
+// The files of the arguments, or those of --files0-from's list as they
+// come, each resolved as it comes in: its total is not known, so the
+// progress line counts the files. A name "-" in the list is refused, as
+// standard input beside other files is on the command line; a list that
+// fails part way ends the call with its run-time error, after the work on
+// the names read before it.
+int RunWithProgress(const Invocation& invocation, unsigned threads, const FileWork& work,
+                    const FileGroup& group) {
   KeepUmask();
-  const bool drawn = !quiet && isatty(STDERR_FILENO) == 1;
-  // Only a line drawn shows the total.
-  StartProgress(drawn ? TotalSize(files) : -1, drawn);
-  const int code = RunForEachFile(files, threads, work, PrintResult, group);
+  const bool drawn = !invocation.quiet && isatty(STDERR_FILENO) == 1;
+  if (!invocation.filesFrom) {
+    const std::vector<FileArgument> files = ResolveFileArguments(invocation.files);
+    // Only a line drawn shows the total.
+    StartProgress(drawn ? TotalSize(files) : -1, drawn);
+    const int code = RunForEachFile(files, threads, work, PrintResult, group);
+    EndProgress();
+    return code;
+  }
+  NameList list(*invocation.filesFrom);
+  const FileWork listed = [&work](const FileArgument& file) {
+    if (file.shown == "-") {
+      return Refused(file.shown, kExitBadCommandLine,
+                     "standard input is not one of the files of --files0-from");
+    }
+    return work(file);
+  };
+  StartProgress(-1, drawn);
+  int code = RunForEachFile(list, threads, listed, PrintResult, group);
   EndProgress();
+  if (const std::optional<RunTimeError>& failure = list.Failure()) {
+    PrintMessage("", ShownErrorLine(*failure));
+    if (code == kExitOk) code = failure->code;
+  }
   return code;
 }
 
@@ -176,7 +202,7 @@ int EncryptFiles(const Invocation& invocation) {
   if (!recipient) return kExitBadRecipient;
   if (invocation.output) return EncryptThroughStream(invocation, *recipient, personalData);
   return RunWithProgress(
-      ResolveFileArguments(invocation.files), invocation.quiet, kEncryptThreads,
+      invocation, kEncryptThreads,
       [&](const FileArgument& file) { return EncryptOne(file, *recipient, sender); },
       EncryptedFileGroup());
 }
@@ -186,7 +212,7 @@ int DecryptFiles(const Invocation& invocation) {
   // Without a key each file is refused as it comes.
   const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
   return RunWithProgress(
-      ResolveFileArguments(invocation.files), invocation.quiet, kDecryptThreads,
+      invocation, kDecryptThreads,
       [&](const FileArgument& file) {
         return DecryptOne(file, invocation.force, invocation.keep, ownPublicKey);
       },

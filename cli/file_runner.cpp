@@ -70,24 +70,19 @@ FileOutcome RunOne(const FileArgument& file, const FileWork& work) {
   return std::move(*outcome);
 }
 
-// Files that must go one after another (those of one group, in order):
-// for each file, the next of its group or `kNoNext`. Only the first of each
-// group may start at once.
+// Files that must go one after another (those of one group, in order)
+// are chained: each, as it is read, follows the last file of its group not
+// yet done, if any, and starts only once that one is done.
 constexpr std::size_t kNoNext = static_cast<std::size_t>(-1);
 
-std::vector<std::size_t> NextOfGroup(const std::vector<FileArgument>& files,
-                                     const FileGroup& group) {
-  std::vector<std::size_t> next(files.size(), kNoNext);
-  if (!group) return next;
-  std::map<std::string, std::size_t> lastOfGroup;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    std::string key = group(files[i].path);
-    if (key.empty()) continue;
-    const auto [found, added] = lastOfGroup.try_emplace(std::move(key), i);
-    if (!added) next[std::exchange(found->second, i)] = i;
-  }
-  return next;
-}
+// Files read ahead of the threads, so that none waits for a name.
+constexpr std::size_t kReadAhead = 64;
+// Files kept at most between the first one not done and the last one read,
+// and the bytes of their names and what they told: a slow file early in the
+// list holds the results of those after it, which come in order, and
+// reading stops there rather than keep them all.
+constexpr std::size_t kWidestWindow = 4 * kLargestGroup;
+constexpr std::size_t kWindowBytes = 4 << 20;
 
 // A group being filled and one being named may wait at once, each file
 // holding its descriptors.
@@ -136,37 +131,32 @@ void GrowDescriptorTable(std::size_t group) {
 // The shared state of the threads and the naming, under `lock`.
 class Schedule {
  public:
-  Schedule(const std::vector<FileArgument>& files, const FileGroup& group, const FileWork& work,
-           const ResultSink& sink, std::size_t largest)
-      : files_(files),
-        work_(work),
-        sink_(sink),
-        next_(NextOfGroup(files, group)),
-        done_(files.size(), false),
-        largest_(largest) {
-    std::vector<bool> follows(files.size(), false);
-    for (const std::size_t n : next_) {
-      if (n != kNoNext) follows[n] = true;
-    }
-    for (std::size_t i = 0; i < files.size(); ++i) {
-      if (!follows[i]) ready_.push_back(i);
-    }
-  }
+  Schedule(FileSource& source, const FileGroup& group, const FileWork& work, const ResultSink& sink,
+           std::size_t largest)
+      : source_(source), group_(group), work_(work), sink_(sink), largest_(largest) {}
 
   // A thread's loop: names the group being filled once it is full or
   // nothing else can join it, or else starts the next file that may start,
-  // until every file is done.
+  // or reads the next file, until every file is done.
   void Work() {
     std::unique_lock guard(lock_);
     for (;;) {
-      changed_.wait(guard, [&] { return finished_ || MayName() || MayStart(); });
+      changed_.wait(guard, [&] { return finished_ || MayName() || MayStart() || MayRead(); });
       if (finished_) return;
+      bool going = true;
       if (MayName()) {
-        if (!NameGroup(guard)) return;
-      } else if (!WorkOnNext(guard)) {
-        return;
+        going = NameGroup(guard);
+      } else if (MayStart() && (ready_.size() >= kReadAhead / 2 || !MayRead())) {
+        going = WorkOnNext(guard);
+      } else if (MayRead()) {
+        going = ReadNext(guard);
+      } else {
+        going = WorkOnNext(guard);
       }
-      if (working_ == 0 && ready_.empty() && filling_.empty() && !naming_) finished_ = true;
+      if (!going) return;
+      if (ended_ && !reading_ && working_ == 0 && ready_.empty() && filling_.empty() && !naming_) {
+        finished_ = true;
+      }
       changed_.notify_all();
     }
   }
@@ -177,17 +167,51 @@ class Schedule {
   // thread has stopped: after the program's own failure, the files after
   // the first one not done are not waited for.
   void HandTheRest() {
-    for (const auto& [i, told] : unhanded_) Hand(told);
-    unhanded_.clear();
+    for (File& file : window_) {
+      if (file.told) Hand(*file.told);
+    }
+    window_.clear();
   }
 
   int Code() const { return firstFailure_ ? firstFailure_->second : kExitOk; }
 
  private:
+  // A file's messages and its result line, kept until it is its turn.
+  struct Told {
+    std::string messages;
+    std::string result;
+  };
+
+  // A file read and not yet handed on.
+  struct File {
+    FileArgument argument;
+    std::string key;  // its group, or empty
+    std::size_t next = kNoNext;
+    bool done = false;
+    std::optional<Told> told;
+
+    // What it holds, near enough, for the bound on the window.
+    std::size_t Bytes() const {
+      std::size_t bytes = argument.shown.size() + argument.path.dos.size() + key.size();
+      if (argument.path.host) bytes += argument.path.host->size();
+      if (told) bytes += told->messages.size() + told->result.size();
+      return bytes;
+    }
+  };
+
+  File& At(std::size_t i) { return window_[i - handed_]; }
+
   bool MayStart() const { return !ready_.empty() && filling_.size() < largest_; }
+  bool MayRead() const {
+    return !ended_ && !reading_ && ready_.size() < kReadAhead && window_.size() < kWidestWindow &&
+           windowBytes_ < kWindowBytes;
+  }
+  // Nothing else can join the group being filled: no file at work or ready
+  // to start, and none to be read now.
   bool MayName() const {
     return !naming_ && !filling_.empty() &&
-           (filling_.size() >= largest_ || (working_ == 0 && ready_.empty()));
+           (filling_.size() >= largest_ ||
+            (working_ == 0 && ready_.empty() && (readerWaiting_ || (!reading_ && !MayRead()))));
   }
 
   // The program's own failure, not a file's: it goes on to the main thread
@@ -200,17 +224,63 @@ class Schedule {
     return false;
   }
 
+  // One file from the source, outside the lock, and its group's key.
+  bool ReadNext(std::unique_lock<std::mutex>& guard) {
+    reading_ = true;
+    guard.unlock();
+    std::optional<FileArgument> next;
+    std::string key;
+    try {
+      next = source_.Next([this] {
+        const std::lock_guard waiting(lock_);
+        readerWaiting_ = true;
+        changed_.notify_all();
+      });
+      if (next && group_) key = group_(next->path);
+    } catch (...) {
+      return Abandon(guard);
+    }
+    guard.lock();
+    reading_ = false;
+    readerWaiting_ = false;
+    if (!next) {
+      ended_ = true;
+      return true;
+    }
+    const std::size_t i = handed_ + window_.size();
+    File& file = window_.emplace_back();
+    file.argument = std::move(*next);
+    file.key = std::move(key);
+    windowBytes_ += file.Bytes();
+    const std::string& ofGroup = file.key;
+    bool follows = false;
+    if (!ofGroup.empty()) {
+      const auto [last, added] = lastOfGroup_.try_emplace(ofGroup, i);
+      if (!added) {
+        At(last->second).next = i;
+        last->second = i;
+        follows = true;
+      }
+    }
+    if (!follows) ready_.push_back(i);
+    return true;
+  }
+
   bool WorkOnNext(std::unique_lock<std::mutex>& guard) {
     const std::size_t i = ready_.front();
     ready_.pop_front();
     ++working_;
+    const FileArgument argument = At(i).argument;
     guard.unlock();
     std::optional<FileOutcome> outcome;
     try {
-      outcome = RunOne(files_[i], work_);
+      outcome = RunOne(argument, work_);
     } catch (...) {
       return Abandon(guard);
     }
+    // Counted once its work is done, whether or not its name waits for
+    // its group.
+    CountProgressFile();
     guard.lock();
     --working_;
     if (outcome->pending) {
@@ -246,7 +316,7 @@ class Schedule {
       {
         const MessageHold hold(messages);
         if (entries[k].failure) {
-          PrintMessage(files_[i].shown, entries[k].failure->line);
+          PrintMessage(At(i).argument.shown, entries[k].failure->line);
           outcome = {entries[k].failure->code, {}};
         } else if (entries[k].taken) {
           outcome = outcome.ifTaken ? outcome.ifTaken() : FileOutcome{kExitNameInUse, {}};
@@ -258,12 +328,6 @@ class Schedule {
     return true;
   }
 
-  // A file's messages and its result line, kept until it is its turn.
-  struct Told {
-    std::string messages;
-    std::string result;
-  };
-
   void Hand(const Told& told) {
     PrintHeldMessages(told.messages);
     if (!told.result.empty()) sink_(told.result);
@@ -272,31 +336,41 @@ class Schedule {
   // File `i` is done: the next of its group may start, and what was told of
   // every file up to the first file not done is handed on.
   void Settle(std::size_t i, FileOutcome outcome) {
-    done_[i] = true;
+    File& file = At(i);
+    file.done = true;
     if (outcome.code != kExitOk && (!firstFailure_ || i < firstFailure_->first)) {
       firstFailure_.emplace(i, outcome.code);
     }
     if (!outcome.result.empty() || !outcome.messages.empty()) {
-      unhanded_.emplace(i, Told{std::move(outcome.messages), std::move(outcome.result)});
+      windowBytes_ -= file.Bytes();
+      file.told = Told{std::move(outcome.messages), std::move(outcome.result)};
+      windowBytes_ += file.Bytes();
     }
-    if (next_[i] != kNoNext) ready_.push_back(next_[i]);
-    for (; handed_ < files_.size() && done_[handed_]; ++handed_) {
-      if (const auto told = unhanded_.find(handed_); told != unhanded_.end()) {
-        Hand(told->second);
-        unhanded_.erase(told);
-      }
+    if (file.next != kNoNext) {
+      ready_.push_back(file.next);
+    } else if (!file.key.empty()) {
+      lastOfGroup_.erase(file.key);
+    }
+    while (!window_.empty() && window_.front().done) {
+      const File& first = window_.front();
+      if (first.told) Hand(*first.told);
+      windowBytes_ -= first.Bytes();
+      window_.pop_front();
+      ++handed_;
     }
   }
 
-  const std::vector<FileArgument>& files_;
+  FileSource& source_;
+  const FileGroup& group_;
   const FileWork& work_;
   const ResultSink& sink_;
-  const std::vector<std::size_t> next_;
-  // Per file only whether it is done, so that many files given cost little
-  // more than their names: what is told of a file is kept only until every
-  // file before it is done, and of the codes only the first failure's.
-  std::vector<bool> done_;
-  std::map<std::size_t, Told> unhanded_;
+  // The files from the first one not done (number `handed_`) to the last
+  // one read; of the codes only the first failure's.
+  std::deque<File> window_;
+  std::size_t windowBytes_ = 0;
+  std::size_t handed_ = 0;
+  // The last file of each group with a file not yet done.
+  std::map<std::string, std::size_t> lastOfGroup_;
   std::optional<std::pair<std::size_t, int>> firstFailure_;
   const std::size_t largest_;
 
@@ -304,15 +378,32 @@ class Schedule {
   std::condition_variable changed_;
   std::deque<std::size_t> ready_;
   std::size_t working_ = 0;
+  bool reading_ = false;
+  bool readerWaiting_ = false;
+  bool ended_ = false;
   // The group being filled: its files, their entries and their outcomes, in
   // the same order.
   std::vector<std::size_t> filling_;
   std::vector<CommitEntry> entries_;
   std::vector<FileOutcome> held_;
-  std::size_t handed_ = 0;
   bool naming_ = false;
   bool finished_ = false;
   std::exception_ptr unexpected_;
+};
+
+// The files of the command line.
+class ListedFiles : public FileSource {
+ public:
+  explicit ListedFiles(const std::vector<FileArgument>& files) : files_(files) {}
+  std::optional<FileArgument> Next(const std::function<void()>&) override {
+    if (next_ == files_.size()) return std::nullopt;
+    return files_[next_++];
+  }
+  std::optional<std::size_t> Count() const override { return files_.size(); }
+
+ private:
+  const std::vector<FileArgument>& files_;
+  std::size_t next_ = 0;
 };
 
 // Freed memory at the top of a heap goes back to the system past 256 KiB,
@@ -328,30 +419,42 @@ void TrimHeaps() {
 
 }  // namespace
 
+int RunForEachFile(FileSource& files, unsigned threads, const FileWork& work,
+                   const ResultSink& sink, const FileGroup& group) {
+  const std::optional<std::size_t> count = files.Count();
+  if (count == 0) return kExitOk;
+  TrimHeaps();
+  RaiseDescriptorLimit();
+  const std::size_t largest = LargestGroup();
+  const std::size_t most = count.value_or(kWidestWindow);
+  if (most > 1) GrowDescriptorTable(std::min(largest, most));
+  Schedule schedule(files, group, work, sink, largest);
+  const unsigned pool =
+      std::max(1u, std::min(threads, static_cast<unsigned>(std::min<std::size_t>(most, 64))));
+  std::vector<std::thread> others;
+  for (unsigned t = 1; t < pool; ++t) others.emplace_back([&] { schedule.Work(); });
+  schedule.Work();
+  for (std::thread& thread : others) thread.join();
+  schedule.HandTheRest();
+  if (schedule.Unexpected()) std::rethrow_exception(schedule.Unexpected());
+  return schedule.Code();
+}
+
+FileArgument ResolveFileArgument(const std::string& file) {
+  return {file, ResolveHost(file)};
+}
+
 std::vector<FileArgument> ResolveFileArguments(const std::vector<std::string>& files) {
   std::vector<FileArgument> resolved;
   resolved.reserve(files.size());
-  for (const std::string& file : files) resolved.push_back({file, ResolveHost(file)});
+  for (const std::string& file : files) resolved.push_back(ResolveFileArgument(file));
   return resolved;
 }
 
 int RunForEachFile(const std::vector<FileArgument>& files, unsigned threads, const FileWork& work,
                    const ResultSink& sink, const FileGroup& group) {
-  if (files.empty()) return kExitOk;
-  TrimHeaps();
-  RaiseDescriptorLimit();
-  const std::size_t largest = LargestGroup();
-  if (files.size() > 1) GrowDescriptorTable(std::min(largest, files.size()));
-  Schedule schedule(files, group, work, sink, largest);
-  const unsigned count = std::max(
-      1u, std::min(threads, static_cast<unsigned>(std::min<std::size_t>(files.size(), 64))));
-  std::vector<std::thread> pool;
-  for (unsigned t = 1; t < count; ++t) pool.emplace_back([&] { schedule.Work(); });
-  schedule.Work();
-  for (std::thread& thread : pool) thread.join();
-  schedule.HandTheRest();
-  if (schedule.Unexpected()) std::rethrow_exception(schedule.Unexpected());
-  return schedule.Code();
+  ListedFiles listed(files);
+  return RunForEachFile(listed, threads, work, sink, group);
 }
 
 }  // namespace vsx

@@ -30,6 +30,7 @@ struct FileArgument {
 // Each of `files` as the file it names (ResolveHost: a host name is taken
 // as it stands, whatever its bytes, so that a '\' or a leading "c:" in it
 // are parts of the name and not a DOS path).
+FileArgument ResolveFileArgument(const std::string& file);
 std::vector<FileArgument> ResolveFileArguments(const std::vector<std::string>& files);
 
 struct FileOutcome {
@@ -58,9 +59,27 @@ using ResultSink = std::function<void(const std::string& result)>;
 // the others find its name taken, as they would one call at a time.
 using FileGroup = std::function<std::string(const ResolvedPath& path)>;
 
+// The files to work on, one after another, as they come (from a list that
+// is never held whole).
+class FileSource {
+ public:
+  virtual ~FileSource() = default;
+  // The next file, resolved as it comes in, or nothing after the last. `waiting` is called
+  // before the source waits for more to come (a pipe whose writer is
+  // slower than the work), so that the work done meanwhile need not wait.
+  // Called from one thread at a time.
+  virtual std::optional<FileArgument> Next(const std::function<void()>& waiting) = 0;
+  // How many files there are, where that is known before they are read.
+  virtual std::optional<std::size_t> Count() const { return std::nullopt; }
+};
+
 // Calls `work` for every file, at most `threads` at a time, and hands each
 // non-empty result to `sink` in the order of the files, one at a time.
 // Returns 0, or the code of the first file (in that order) that failed.
+// The runner keeps only the files between the first one not done and the
+// last one read, and reads no further ahead than a few groups.
+int RunForEachFile(FileSource& files, unsigned threads, const FileWork& work,
+                   const ResultSink& sink, const FileGroup& group = {});
 int RunForEachFile(const std::vector<FileArgument>& files, unsigned threads, const FileWork& work,
                    const ResultSink& sink, const FileGroup& group = {});
 

@@ -36,6 +36,7 @@ struct Progress {
   std::size_t columns = 0;         // the terminal's width, 0 when it says none
   std::int64_t total = 0;
   std::int64_t done = 0;
+  std::int64_t files = 0;  // files done
   Clock::time_point start{};
   Clock::time_point nextDraw{};  // the next beat
 };
@@ -122,10 +123,15 @@ std::string Amount(std::int64_t bytes) {
 
 }  // namespace
 
-std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds) {
+std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds,
+                         std::int64_t files) {
   const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0.0;
   const std::string speed = Amount(static_cast<std::int64_t>(rate)) + "/s";
-  if (total < 0) return "vsx128: " + Amount(done) + "  " + speed;
+  if (total < 0) {
+    const std::string count =
+        files > 0 ? std::to_string(files) + (files == 1 ? " file  " : " files  ") : "";
+    return "vsx128: " + count + Amount(done) + "  " + speed;
+  }
   const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 100;
   char text[32];
   std::snprintf(text, sizeof text, "vsx128: %3d%%  ", percent);
@@ -231,7 +237,7 @@ void AddProgress(std::int64_t bytes) {
   if (progress.nextDraw <= now) progress.nextDraw = now + kProgressRedraw;
   if (resized.exchange(false)) progress.columns = TerminalColumns();
   const double seconds = std::chrono::duration<double>(now - progress.start).count();
-  std::string line = ProgressLine(progress.done, progress.total, seconds);
+  std::string line = ProgressLine(progress.done, progress.total, seconds, progress.files);
   // One column short of the width: a line that reaches the last column
   // makes some terminals wrap, and every redraw would add a line.
   const std::size_t fits =
@@ -247,6 +253,11 @@ void AddProgress(std::int64_t bytes) {
   shownLength = std::max(line.size(), previous);
   std::fputs(shown.c_str(), stderr);
   std::fflush(stderr);
+}
+
+void CountProgressFile() {
+  const std::lock_guard lock(outputLock);
+  if (progress.active) ++progress.files;
 }
 
 void EndProgress() {

@@ -54,6 +54,9 @@ int FinishOutput(int code);
 inline constexpr auto kProgressRedraw = std::chrono::milliseconds(100);
 void StartProgress(std::int64_t totalBytes, bool drawn = true);
 void AddProgress(std::int64_t bytes);
+// One more file worked on, which the line counts where the total is not
+// known.
+void CountProgressFile();
 // Whether this call draws the progress line (standard error was a terminal
 // when it started), so that each file need not ask the terminal again.
 bool ProgressShown();
@@ -61,7 +64,10 @@ void EndProgress();
 
 // The progress line for `done` of `total` bytes after `seconds`, e.g.
 // "vsx128:  42%  420.0 MiB of 1000.0 MiB  210.0 MiB/s"; a total of -1 (a
-// pipe's, not known) gives "vsx128: 420.0 MiB  210.0 MiB/s".
-std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds);
+// pipe's, or a list of files read as it comes, not known) gives
+// "vsx128: 420.0 MiB  210.0 MiB/s", after the count of `files` done where
+// there are any ("vsx128: 1200 files  420.0 MiB  210.0 MiB/s").
+std::string ProgressLine(std::int64_t done, std::int64_t total, double seconds,
+                         std::int64_t files = 0);
 
 }  // namespace vsx

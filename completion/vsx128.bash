@@ -15,8 +15,8 @@ _vsx128_options() {
     "book import") echo "--same-name --help" ;;
     "book check") echo "--help" ;;
     info) echo "--json --help" ;;
-    encrypt) echo "--to --recipient -r --slot -o --output --name --force --quiet -q --help" ;;
-    decrypt) echo "--keep --force -o --output --quiet -q --help" ;;
+    encrypt) echo "--to --recipient -r --slot -o --output --name --force --quiet -q --files0-from --help" ;;
+    decrypt) echo "--keep --force -o --output --quiet -q --files0-from --help" ;;
     *) echo "--help -h --version" ;;
   esac
 }
@@ -31,7 +31,7 @@ _vsx128_subwords() {
 
 # The options that take the next word as their value.
 _vsx128_takes_value() {
-  case $1 in --to | --recipient | -r | --slot | -o | --output | --name) return 0 ;; esac
+  case $1 in --to | --recipient | -r | --slot | -o | --output | --name | --files0-from) return 0 ;; esac
   return 1
 }
 
@@ -102,7 +102,7 @@ _vsx128() {
     case $prev in
       --to | --recipient | -r) _vsx128_names "$cur"; return ;;
       --slot | --name) return ;;
-      -o | --output) _vsx128_files "$cur"; return ;;
+      -o | --output | --files0-from) _vsx128_files "$cur"; return ;;
     esac
     if [[ $cur == -* ]]; then
       local options

@@ -13,7 +13,7 @@ function __vsx128_form
     for word in $words
         if test $skip -eq 1
             set skip 0
-        else if contains -- $word --to --recipient -r --slot -o --output --name
+        else if contains -- $word --to --recipient -r --slot -o --output --name --files0-from
             set skip 1
         else if string match -q -- '-*' $word
         else if test -z "$command"
@@ -44,7 +44,7 @@ function __vsx128_first_operand
     for word in $words[2..-1]
         if test $skip -eq 1
             set skip 0
-        else if contains -- $word --to --recipient -r --slot -o --output --name
+        else if contains -- $word --to --recipient -r --slot -o --output --name --files0-from
             set skip 1
         else if not string match -q -- '-*' $word
             set operands (math $operands + 1)
@@ -117,6 +117,7 @@ complete -c vsx128 -n '__vsx128_form_is encrypt' -l name -x -d 'the name whose e
 complete -c vsx128 -n '__vsx128_form_is encrypt' -l force -d 'replace the -o file'
 complete -c vsx128 -n '__vsx128_form_is encrypt decrypt' -o o -r -F -d 'the output file, - for standard output'
 complete -c vsx128 -n '__vsx128_form_is encrypt decrypt' -l output -r -F -d 'the output file, - for standard output'
+complete -c vsx128 -n '__vsx128_form_is encrypt decrypt' -l files0-from -r -F -d 'a file of NUL-ended names, - for standard input'
 complete -c vsx128 -n '__vsx128_form_is encrypt decrypt' -l quiet -s q -d 'no progress line'
 
 complete -c vsx128 -n '__vsx128_form_is decrypt' -l keep -d 'keep the .VSX'

@@ -207,6 +207,20 @@ else
   echo "PASS slow encrypt from a pipe shows the bytes done and the rate"
 fi
 
+# A list of files read as it comes, whose total is not known: the files
+# done, the bytes and the rate, no percent.
+for ((i = 0; i < 24; i++)); do cp small.bin "many$i.bin"; done
+on_terminal "$T/out" "$T/tty" sh -c 'printf "many%d.bin\0" $(seq 0 23) | strace -f -o /dev/null \
+  -e trace=write -e inject=write:delay_exit=200000 "$0" encrypt --to Me --files0-from -' "$program"
+rc=$?
+if [ "$rc" != 0 ] || [ "$(wc -l <"$T/out")" != 24 ] ||
+  ! grep -qE $'\rvsx128: [1-9][0-9]* files?  [0-9.]+ MiB  [0-9.]+ MiB/s' "$T/tty" || grep -q '%' "$T/tty"; then
+  fail "slow encrypt of a list: exit code $rc"
+else
+  echo "PASS slow encrypt of a list counts the files done"
+fi
+rm -f many*
+
 # A .VSX is not written to a terminal: refused before a byte of it.
 rm -f small.VSX
 on_terminal tty "$T/tty" "$program" encrypt --to Me -o - small.bin

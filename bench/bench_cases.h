@@ -15,6 +15,8 @@ void AddCommandCases(const Settings& settings, std::vector<Case>& cases);
 // vsx128 encrypt and decrypt on 100 files and on one large file, beside cp,
 // sync and rm.
 void AddBulkCases(const Settings& settings, std::vector<Case>& cases);
+// vsx128 encrypt - and decrypt -o - - through pipes, beside cat | cat.
+void AddPipeCases(const Settings& settings, std::vector<Case>& cases);
 
 // Drive C: with the user's keys (user Sam) and one associate, Ann, whose
 // key is the user's own, so that what is encrypted to Ann decrypts here.

@@ -36,6 +36,7 @@ constexpr CaseSource kCaseSources[] = {
     vsx::bench::AddFirstFrameCase,
     vsx::bench::AddCommandCases,
     vsx::bench::AddBulkCases,
+    vsx::bench::AddPipeCases,
 };
 
 bool ParseSize(std::string_view text, std::int64_t& bytes) {

@@ -8,7 +8,10 @@
 // Many small files, 1000 of 10 KiB and 10000 of 1 KiB, are read beside the
 // same work by hand: `cp` of them all and one `sync` of their file system,
 // and for decrypt then `rm` of the sources and one more sync; with files
-// per second and system time per file.
+// per second and system time per file. 100000 files of 1 KiB, more than an
+// argument list holds, go through --files0-from, beside the same work by
+// hand through `xargs -0`, so that the time per file can be read against
+// that of 10000.
 //
 // Each shape has its own folder: the drive (under data/, the program's
 // XDG_DATA_HOME), plain/ with the sources, beside which encrypt writes,
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -57,6 +61,14 @@ constexpr const char* kCopyAndOneSync = "d=$1; shift; cp -- \"$@\" \"$d\" && syn
 constexpr const char* kCopyOneSyncAndRemove =
     "d=$1; shift; cp -- \"$@\" \"$d\" && sync -f -- \"$d\" && rm -- \"$@\" && sync -f -- \"$d\"";
 
+// The same by hand for files named in the list $2 (NUL-ended), through
+// xargs, as an argument list cannot hold them all.
+constexpr const char* kListCopyAndOneSync =
+    "d=$1; xargs -0 cp -t \"$d\" -- <\"$2\" && sync -f -- \"$d\"";
+constexpr const char* kListCopyOneSyncAndRemove =
+    "d=$1; xargs -0 cp -t \"$d\" -- <\"$2\" && sync -f -- \"$d\" && xargs -0 rm -- <\"$2\" && "
+    "sync -f -- \"$d\"";
+
 constexpr std::int64_t kKibibyte = 1024;
 
 struct Shape {
@@ -65,6 +77,8 @@ struct Shape {
   // Small files: made and copied without a sync each, and read beside the
   // work by hand with one sync.
   bool small = false;
+  // Given through a list file and --files0-from, not as arguments.
+  bool listed = false;
 };
 
 struct BulkFolder {
@@ -82,17 +96,34 @@ struct BulkFolder {
     return paths;
   }
 
-  // `args` followed by the files of `folder`.
+  // The list of the files of `folder` that a listed shape gives.
+  std::string ListOf(const std::string& folder) const { return folder + ".list"; }
+
+  // `args` followed by the files of `folder` as arguments, or the list of
+  // a listed shape; for the program, after "--" or --files0-from.
   std::vector<std::string> With(std::vector<std::string> args, const std::string& folder,
-                                const char* extension) const {
+                                const char* extension, bool forProgram = false) const {
+    if (shape.listed) {
+      if (forProgram) args.emplace_back("--files0-from");
+      args.push_back(ListOf(folder));
+      return args;
+    }
+    if (forProgram) args.emplace_back("--");
     for (std::string& path : Paths(folder, extension)) args.push_back(std::move(path));
     return args;
+  }
+
+  void WriteList(const std::string& folder, const char* extension) const {
+    if (!shape.listed) return;
+    std::string names;
+    for (const std::string& path : Paths(folder, extension)) names += path + '\0';
+    std::ofstream(ListOf(folder), std::ios::binary) << names;
   }
 };
 
 Run EncryptSources(const BulkFolder& f, const std::string& program) {
   return RunShell(kProgram,
-                  f.With({f.data, program, "encrypt", "--to", "Ann", "--"}, f.plain, ".dat"));
+                  f.With({f.data, program, "encrypt", "--to", "Ann"}, f.plain, ".dat", true));
 }
 
 std::string ShapeLabel(const Shape& shape) {
@@ -115,6 +146,8 @@ bool MakeFolder(BulkFolder& f, const Settings& settings) {
     std::filesystem::create_directories(*folder);
   }
   WriteDrive(f.data + "/vsx128/c");
+  f.WriteList(f.plain, ".dat");
+  f.WriteList(f.dec, ".VSX");
   const FileSync each = f.shape.small ? FileSync::kByCaller : FileSync::kEach;
   for (const std::string& source : f.Paths(f.plain, ".dat")) {
     WriteRandomFile(source, f.shape.bytesEach, each);
@@ -153,18 +186,27 @@ void AddShape(const Settings& settings, const Shape& shape, std::vector<Case>& c
     ClearFolder(f->copies);
     sync();
   };
-  const char* copyAndSync = shape.small ? kCopyAndOneSync : kCopyAndSync;
-  const char* copySyncAndRemove = shape.small ? kCopyOneSyncAndRemove : kCopySyncAndRemove;
-  const std::string syncLabel = shape.small ? "cp + one sync" : "cp + sync";
+  const char* copyAndSync = shape.listed  ? kListCopyAndOneSync
+                            : shape.small ? kCopyAndOneSync
+                                          : kCopyAndSync;
+  const char* copySyncAndRemove = shape.listed  ? kListCopyOneSyncAndRemove
+                                  : shape.small ? kCopyOneSyncAndRemove
+                                                : kCopySyncAndRemove;
+  const std::string byList = shape.listed ? "xargs -0 " : "";
+  const std::string syncLabel = byList + (shape.small ? "cp + one sync" : "cp + sync");
   const std::string removeLabel =
-      shape.small ? "cp + one sync + rm + one sync" : "cp + sync + rm + folder sync";
+      byList + (shape.small ? "cp + one sync + rm + one sync" : "cp + sync + rm + folder sync");
+  const std::string listLabel = shape.listed ? " --files0-from" : "";
   Case enc;
-  enc.name = "vsx128 encrypt --to, " + label;
+  enc.name = "vsx128 encrypt --to" + listLabel + ", " + label;
+  // A round of 100000 files takes some 10 s a contender.
+  enc.rounds = shape.listed ? 3 : 0;
   enc.bytes = total;
   enc.files = shape.small ? shape.files : 0;
   enc.setUp = [f, &settings] { return MakeFolder(*f, settings); };
   enc.contenders = {
-      {"vsx128 encrypt --to", clearEncrypted, [f, program] { return EncryptSources(*f, program); }},
+      {"vsx128 encrypt --to" + listLabel, clearEncrypted,
+       [f, program] { return EncryptSources(*f, program); }},
       {syncLabel, clearEncrypted,
        [f, copyAndSync] { return RunShell(copyAndSync, f->With({f->copies}, f->plain, ".dat")); }},
   };
@@ -190,14 +232,15 @@ void AddShape(const Settings& settings, const Shape& shape, std::vector<Case>& c
     return f->With(std::move(args), f->dec, ".VSX");
   };
   Case dec;
-  dec.name = "vsx128 decrypt, " + label;
+  dec.name = "vsx128 decrypt" + listLabel + ", " + label;
   dec.bytes = total;
   dec.files = enc.files;
+  dec.rounds = enc.rounds;
   dec.setUp = [f, &settings] { return MakeFolder(*f, settings); };
   dec.contenders = {
-      {"vsx128 decrypt", freshEncrypted,
-       [f, program, encryptedArgs] {
-         return RunShell(kProgram, encryptedArgs({f->data, program, "decrypt", "--"}));
+      {"vsx128 decrypt" + listLabel, freshEncrypted,
+       [f, program] {
+         return RunShell(kProgram, f->With({f->data, program, "decrypt"}, f->dec, ".VSX", true));
        }},
       {syncLabel, freshEncrypted,
        [encryptedArgs, f, copyAndSync] {
@@ -227,6 +270,7 @@ void AddBulkCases(const Settings& settings, std::vector<Case>& cases) {
   // Small files are few bytes in all, so every form has them.
   AddShape(settings, {1000, 10 * kKibibyte, true}, cases);
   AddShape(settings, {10000, kKibibyte, true}, cases);
+  AddShape(settings, {100000, kKibibyte, true, true}, cases);
 }
 
 }  // namespace vsx::bench

@@ -43,7 +43,7 @@ help=$(vsx128 --help)
 forms=$(sed -nE 's/^  vsx128 ([a-z]+)( ([a-z]+))?( .*)?$/\1 \3/p' <<<"$help" |
   sed 's/ *$//' | sort -u)
 # Every option word --help shows; -h stands for --help and is not offered.
-candidates=$(grep -oE '(^|[ [|(])--?[a-z][a-z-]*' <<<"$help" | grep -oE -- '-.*' |
+candidates=$(grep -oE '(^|[ [|(])--?[a-z][a-z0-9-]*' <<<"$help" | grep -oE -- '-.*' |
   grep -vxF -- -h | sort -u)
 [ -n "$forms" ] && [ -n "$candidates" ] || {
   echo "FAIL no commands or options in --help" >&2
@@ -223,7 +223,7 @@ EOF
   complete_list "vsx128 decrypt " "letter.VSX memo.vsx sub/" "letter.txt" zsh Tab
   # The options zsh lists after "-", against the parser as above.
   zsh_options() {
-    e2e_screen | grep -oE -- '(^| )--?[a-z][a-z-]*' | tr -d ' ' | grep -vxF -- -h | sort -u
+    e2e_screen | grep -oE -- '(^| )--?[a-z][a-z0-9-]*' | tr -d ' ' | grep -vxF -- -h | sort -u
   }
   while read -r form; do
     expected=$(for option in $candidates; do

@@ -43,7 +43,7 @@ programs='
 vsx128                   app/main.cpp                    vsx_app vsx_cli
 vsx_tests                tests/*_test.cpp                vsx_test_support vsx_cli
 vsx_scripted             tests/tools/vsx_scripted.cpp    vsx_app vsx_cli vsx_program_reset
-vsx_bench                bench/bench_main.cpp,bench/harness.cpp,bench/command_cases.cpp,bench/first_frame_case.cpp,bench/bulk_cases.cpp,bench/*.h  vsx_crypt_format vsx_keys_data
+vsx_bench                bench/bench_main.cpp,bench/harness.cpp,bench/command_cases.cpp,bench/first_frame_case.cpp,bench/bulk_cases.cpp,bench/pipe_cases.cpp,bench/*.h  vsx_crypt_format vsx_keys_data
 vsx_bench_run            bench/bench_run.cpp             vsx_app vsx_program_reset
 vsx_encode_bench         bench/encode_bench.cpp          vsx_crypt_format
 address_book_fuzz        fuzz/address_book_fuzz.cpp      vsx_keys_data

@@ -183,8 +183,7 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
   if (outcome.result == DecryptResult::kDone) {
     return {kExitOk, QuotedName(shown) + " -> " + output, std::move(pending)};
   }
-  return DecryptRefusal(shown, outcome.result, output, force,
-                        FileExists(outcome.outputName));
+  return DecryptRefusal(shown, outcome.result, output, force, FileExists(outcome.outputName));
 }
 
 }  // namespace

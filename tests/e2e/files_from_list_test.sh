@@ -93,7 +93,7 @@ one name twice|b.txt\0b.txt\0|encrypt -r Me|13
 a .VSX is not encrypted again, the others are|x.VSX\0a.txt\0|encrypt -r Me|11
 decrypt two files, erasing them|x.VSX\0y.VSX\0|decrypt|0
 decrypt --keep|x.VSX\0y.VSX|decrypt --keep|0
-decrypt, one .VSX twice: the second finds its output there|x.VSX\0./x.VSX\0|decrypt --keep|13
+decrypt, one .VSX twice: the second finds it restored already|x.VSX\0./x.VSX\0|decrypt --keep|0
 decrypt --force: the second replaces it|x.VSX\0./x.VSX\0copy-of-x.VSX\0|decrypt --keep --force|0
 decrypt a file that is no .VSX, and one missing|a.txt\0nothere.VSX\0y.VSX\0|decrypt|11
 ROWS
@@ -133,8 +133,8 @@ expect "info takes no --files0-from" 64 "" "info --files0-from" -- info --files0
 rm -rf "$T/piped" && cp -a "$T/start" "$T/piped"
 (cd "$T/piped" && printf 'a.txt\0b.txt\0' | vsx encrypt -r Me --files0-from - >"$T/piped.out" 2>&1)
 code=$?
-(cd "$T/piped" && find . -name '[ab].VSX' -print0 | LC_ALL=C sort -z |
-  vsx decrypt --keep --force --files0-from - >>"$T/piped.out" 2>&1)
+(cd "$T/piped" && rm a.txt b.txt && find . -name '[ab].VSX' -print0 | LC_ALL=C sort -z |
+  vsx decrypt --files0-from - >>"$T/piped.out" 2>&1)
 code2=$?
 if [ "$code" != 0 ] || [ "$code2" != 0 ] ||
   [ "$(cat "$T/piped.out")" != $'a.txt -> a.VSX\nb.txt -> b.VSX\n./a.VSX -> ./a.txt\n./b.VSX -> ./b.txt' ]; then

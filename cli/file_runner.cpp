@@ -82,7 +82,7 @@ constexpr std::size_t kReadAhead = 64;
 // list holds the results of those after it, which come in order, and
 // reading stops there rather than keep them all.
 constexpr std::size_t kWidestWindow = 4 * kLargestGroup;
-constexpr std::size_t kWindowBytes = 4 << 20;
+constexpr std::size_t kWindowBytes = 2 << 20;
 
 // A group being filled and one being named may wait at once, each file
 // holding its descriptors.

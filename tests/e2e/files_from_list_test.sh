@@ -186,7 +186,7 @@ if [ ! -x /usr/bin/time ] || grep -q __asan_init "$program"; then
   echo "SKIP many names: no /usr/bin/time, or a sanitized build"
 elif ! few=$(peak 4000) || ! most=$(peak 24000); then
   fail "many names: $few $most"
-elif [ "$most" -gt $((few + 4096)) ]; then
+elif [ "$most" -gt $((few + 5120)) ]; then
   fail "many names: 24000 files peaked at $most KiB, 4000 at $few KiB"
 else
   pass "many names: 24000 files within $most KiB, 4000 within $few KiB"

@@ -126,6 +126,15 @@ int ShowOwnKey() {
     return kExitNoPersonalKey;
   }
   const SenderData own = ReadSenderData(personalData);
+  // A user name no way in writes (a hand-edited file's) is not what
+  // `key restore -` or `book add -` would take: it is named, not printed.
+  if (const std::optional<NameRefusal> refusal = CheckUserName(own.userName)) {
+    PrintMessage("", ShownDrivePath(Cp437ToUtf8(std::string(kPersonalDataPath))) + ": " +
+                         Cp437ToUtf8(NameRefusalText(*refusal)) +
+                         "; give the pair a sound one with: vsx128 key restore NAME " +
+                         KeyDigits(own.publicKey) + " --yes");
+    return kExitDamagedBook;
+  }
   PrintOwnKey(own.userName, own.publicKey);
   return kExitOk;
 }

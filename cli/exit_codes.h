@@ -31,9 +31,10 @@ inline constexpr int kExitNameInBook = 16;
 // programs (the file system refuses both kinds of lock), so it was not
 // changed.
 inline constexpr int kExitNoLock = 17;
-// `book` and `book check`: the address book holds lines that no door of
-// the program writes (left by an earlier version or by hand); they are
-// named on standard error.
+// `book`, `book check` and `book export`: the address book holds lines
+// that no door of the program writes (left by an earlier version or by
+// hand); they are named on standard error and left out of what scripts
+// read. `key`: the user's own name is such a line.
 inline constexpr int kExitDamagedBook = 18;
 // Standard output or standard error could not be written (a full disk, a
 // closed pipe): the results were not all delivered.

@@ -16,6 +16,8 @@ e2e_program "$@"
 program=$E2E_PROGRAM
 e2e_require command_line_closeout_test "strace cannot inject faults here" \
   strace -o /dev/null -e inject=close:error=EIO:when=1 true
+# The leak check cannot run under strace, which every case here uses.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 e2e_folder
 T=$E2E_DIR

@@ -186,7 +186,8 @@ with open(sys.argv[1], "r+b") as f:
 #          code to a case with its cause (see "the exit codes" below)
 #   under  shell words of a command that runs the program (its words
 #          follow them): "$traced -e inject=..." for strace's faults,
-#          "$on_terminal KEY..." for a terminal
+#          "$on_terminal KEY..." for a terminal, "$read_only" for a work
+#          folder that takes no new name
 #   check  shell run in work/ after it; every check line must hold
 # A line that starts with a blank goes on with the field above it. Values
 # are shell, run when the case runs: $W (its work folder), $C (its out and
@@ -197,6 +198,11 @@ CASE_FILE=${BASH_SOURCE[0]%/*}/command_line_cases.txt
 # check cannot run under ptrace.
 traced="env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace -f -o /dev/null"
 strace -o /dev/null -e inject=write:error=EIO:when=1000 true 2>/dev/null || traced=
+# under $read_only: the program in a work folder made immutable for its run
+# (chattr +i, which stops root as well), a folder that takes no new name.
+printf '%s\n' 'chattr +i . || exit 125' '"$@"' 'code=$?' 'chattr -i .' 'exit $code' >"$T/read-only.sh"
+read_only="sh $T/read-only.sh"
+mkdir "$T/immutable" && chattr +i "$T/immutable" 2>/dev/null && chattr -i "$T/immutable" || read_only=
 # under $on_terminal KEY...: the program on a pseudo-terminal of 80x25 with
 # TERM=xterm, standard output and error on it as well, and each KEY (a
 # Python string escape, such as \x1b) typed once the screen has been quiet
@@ -331,6 +337,10 @@ run_case() {
   printf '%s\t%s\n' "$code" "$name" >>"$T/wanted"
   if [[ $under == '$traced'* && -z $traced ]]; then
     cannot_run "$name" "strace cannot inject faults here" || FAILED=$((FAILED + 1))
+    return
+  fi
+  if [[ $under == '$read_only'* && -z $read_only ]]; then
+    cannot_run "$name" "chattr +i is refused here" || FAILED=$((FAILED + 1))
     return
   fi
   eval "under_words=($under)"

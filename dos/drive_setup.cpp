@@ -1,5 +1,6 @@
 #include "dos/drive_setup.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include <string_view>
 
 #include "dos/dos_path.h"
+#include "dos/file_guards.h"
 #include "dos/file_operations.h"
+#include "dos/host_file.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {
@@ -30,7 +33,14 @@ void MakeFolders(const std::string& hostPath, std::string_view dosPath) {
     if (i != hostPath.size() && hostPath[i] != '/') continue;
     if (hostPath[i - 1] == '/') continue;
     const std::string prefix = hostPath.substr(0, i);
-    if (mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+    if (mkdir(prefix.c_str(), 0700) == 0) {
+      // The new folder's name is durable before anything is put in it: a
+      // power cut could otherwise keep the files and lose their folder.
+      const std::size_t slash = prefix.rfind('/');
+      const std::string parent = slash == 0 ? "/" : prefix.substr(0, slash);
+      const FdGuard parentFd(open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+      if (parentFd.IsOpen()) SyncFolder(parentFd.Get(), folder);
+    } else if (errno != EEXIST) {
       FailFileOperation(errno, folder, FileAction::kWrite);
     }
   }

@@ -84,7 +84,7 @@ row() {
   verdict=$(daemon_steps | awk -v outputs="$outputs" -v go="$sources_go" '
     $1 == "fsync" && !erased { synced++ }
     $1 == "name" && !erased {
-      if (synced < outputs) { print "an output was named after " synced " of " outputs " fsyncs"; bad = 1; exit }
+      if (synced < outputs) { print "an output was named after " synced + 0 " of " outputs " fsyncs"; bad = 1; exit }
       named++; dirsync = 0
     }
     $1 == "fsyncdir" && !erased { dirsync = 1 }

@@ -92,11 +92,15 @@ rel_command_args() {
     import-cli) echo '--cli|book|import|import.txt' ;;
     encrypt-cli) echo '--cli|encrypt|--to|Alice|letter.txt' ;;
     encrypt-o-cli) echo '--cli|encrypt|--to|Alice|-o|sent.VSX|letter.txt' ;;
+    encrypt-o-force-cli) echo '--cli|encrypt|--to|Alice|-o|sent.VSX|--force|letter.txt' ;;
     decrypt-cli) echo '--cli|decrypt|letter.VSX' ;;
     decrypt-force-cli) echo '--cli|decrypt|--force|letter.VSX' ;;
     # Several files at once, from the worlds with b.txt and c.txt.
     encrypt-many-cli) echo '--cli|encrypt|--to|Alice|letter.txt|b.txt|c.txt' ;;
     decrypt-many-cli) echo '--cli|decrypt|letter.VSX|b.VSX|c.VSX' ;;
+    # A large file and a small one, from the worlds with b.txt.
+    encrypt-two-cli) echo '--cli|encrypt|--to|Alice|letter.txt|b.txt' ;;
+    decrypt-two-cli) echo '--cli|decrypt|letter.VSX|b.VSX' ;;
     # Three files in one call, which the command line names together.
     encrypt-three-cli) echo '--cli|encrypt|--to|Alice|a.txt|b.txt|c.txt' ;;
     decrypt-three-cli) echo '--cli|decrypt|a.VSX|b.VSX|c.VSX' ;;

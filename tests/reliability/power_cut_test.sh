@@ -36,6 +36,19 @@ encrypt_many() {
 rel_derive_changed many-enc many encrypt_many
 
 rel_derive_changed imp std rel_add_import
+# A file of 4 MiB or more syncs itself and its folder, apart from the group's
+# sync of the file system, on every road: here one of 5 MiB beside a small
+# one.
+make_big() {
+  head -c $((5 << 20)) /dev/urandom >"$1/work/letter.txt"
+  head -c 1000 /dev/urandom >"$1/work/b.txt"
+}
+rel_derive_changed big std make_big
+encrypt_big() {
+  (cd "$1/work" && "$TOOL" --drive "$1/c" --cli encrypt --to Alice letter.txt b.txt \
+    >/dev/null && rm letter.txt b.txt)
+}
+rel_derive_changed big-enc big encrypt_big
 
 BOOK=(--changes c/vsx10/records.dat)
 ENCRYPT=(--either work/letter.txt:work/letter.VSX --changes work/letter.VSX)
@@ -92,5 +105,36 @@ for f in letter b c; do
   many+=(--either "work/$f.VSX:work/$f.txt" --changes "work/$f.VSX" --changes "work/$f.txt")
 done
 cut_everywhere many-enc decrypt-many-cli "${many[@]}"
+cut_everywhere big encrypt-cli "${ENCRYPT[@]}"
+cut_everywhere big-enc decrypt-cli "${DECRYPT[@]}"
+big=()
+for f in letter b; do big+=(--either "work/$f.txt:work/$f.VSX" --changes "work/$f.VSX"); done
+cut_everywhere big encrypt-two-cli "${big[@]}"
+big=()
+for f in letter b; do
+  big+=(--either "work/$f.VSX:work/$f.txt" --changes "work/$f.VSX" --changes "work/$f.txt")
+done
+cut_everywhere big-enc decrypt-two-cli "${big[@]}"
+
+# The same many files on a tmpfs, whose sync of the whole file system the
+# program does not trust (nor the model): each file and folder is synced
+# by itself there.
+if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]; then
+  disk_tmp=$REL_TMP
+  REL_TMP=$(mktemp -d /dev/shm/vsx-rel.XXXXXX)
+  rel_make_worlds 2500000 || { echo "FAIL: the tmpfs start worlds could not be made"; exit 1; }
+  rel_derive_changed many std add_others
+  rel_derive_changed many-enc many encrypt_many
+  many=()
+  for f in letter b c; do many+=(--either "work/$f.txt:work/$f.VSX" --changes "work/$f.VSX"); done
+  cut_everywhere many encrypt-many-cli "${many[@]}"
+  many=()
+  for f in letter b c; do
+    many+=(--either "work/$f.VSX:work/$f.txt" --changes "work/$f.VSX" --changes "work/$f.txt")
+  done
+  cut_everywhere many-enc decrypt-many-cli "${many[@]}"
+  rm -rf "$REL_TMP"
+  REL_TMP=$disk_tmp
+fi
 
 rel_summary

@@ -480,6 +480,35 @@ while IFS='|' read -r name start command file change held_at; do
   fi
 done <<<"$CHANGE_CASES"
 
+# encrypt -o FILE --force, FILE there: the source grows while it is read;
+# the command fails, and the old FILE is not replaced by what was read.
+name="encrypt -o FILE --force over an old FILE, the source grows meanwhile"
+w=$(rel_new_world std)
+case_dir=${w%/*}
+printf 'the old sent file' >"$w/work/sent.VSX"
+cp "$w/work/sent.VSX" "$case_dir/old-sent"
+if ! HOLD_PATH=$w/work/letter.txt hold "$w" "$case_dir/a" read "read:delay_enter=$HOLD_DELAY:when=3" \
+  encrypt-o-force-cli -P "$w/work/letter.txt" -e trace=openat,read; then
+  rel_fail "$name" "the program was never held at a read of letter.txt" "$case_dir/a/err"
+  let_go
+else
+  grow "$w/work/letter.txt"
+  cp "$w/work/letter.txt" "$case_dir/changed"
+  release
+  if ! wait_within "$HELD_PID" "program A"; then
+    rel_fail "$name" "program A never ended"
+  elif [ "$(cat "$case_dir/a/rc")" != 100 ]; then
+    rel_fail "$name" "exit $(cat "$case_dir/a/rc"), wanted run-time error 100" "$case_dir/a/err"
+  elif ! cmp -s "$w/work/sent.VSX" "$case_dir/old-sent"; then
+    rel_fail "$name" "the old sent.VSX was replaced"
+  elif [ "$(ls -A "$w/work" | xargs)" != "letter.txt sent.VSX" ]; then
+    rel_fail "$name" "the folder holds $(ls -A "$w/work" | xargs)"
+  elif ! cmp -s "$w/work/letter.txt" "$case_dir/changed"; then
+    rel_fail "$name" "letter.txt is not as the other program left it"
+  else
+    rel_pass "$name"
+  fi
+fi
 
 # --- a source that goes while it is encrypted --------------------------------------
 

@@ -38,7 +38,13 @@ import tempfile
 TRACED = ("openat,open,creat,write,pwrite64,writev,pwritev,pwritev2,ftruncate,truncate,"
           "fallocate,fsync,fdatasync,sync,syncfs,linkat,link,renameat,renameat2,rename,"
           "unlinkat,unlink,mkdir,mkdirat,rmdir,close,dup,dup2,dup3,fcntl,lseek,chdir,fchdir,"
-          "copy_file_range,sendfile,splice")
+          "copy_file_range,sendfile,splice,statfs,fstatfs")
+
+# The file system types (as strace names statfs's f_type) whose syncfs the
+# program trusts to make every file and name durable; elsewhere (FUSE, NFS,
+# tmpfs, ...) a syncfs is modelled as making nothing durable.
+DURABLE_SYNCFS = {"EXT2_SUPER_MAGIC", "EXT3_SUPER_MAGIC", "EXT4_SUPER_MAGIC", "XFS_SUPER_MAGIC",
+                  "BTRFS_SUPER_MAGIC", "F2FS_SUPER_MAGIC"}
 
 # Hidden names that the program gives files before their own name.
 WORK_NAME = re.compile(r"^\.vsx-[a-z0-9]+$")
@@ -181,6 +187,8 @@ class World:
         self.fds = {}  # fd -> [kind, what, offset, append]
         self.step = 0
         self.cwd = None
+        # As the program's last statfs of the world found it.
+        self.syncfs_durable = False
 
     def new_inode(self, data=b""):
         self.inodes.append(Inode(data))
@@ -282,8 +290,21 @@ class World:
                 self.sync([self.inodes[entry[1]]])
             elif entry and entry[0] == "dir":
                 self.sync([self.folders[entry[1]]])
-        elif name in ("sync", "syncfs"):
+        elif name in ("statfs", "fstatfs"):
+            m = re.search(r"f_type=([A-Z0-9_x]+)", ",".join(args))
+            if m:
+                self.syncfs_durable = m.group(1) in DURABLE_SYNCFS
+        elif name == "sync" or (name == "syncfs" and self.syncfs_durable):
             self.sync(list(self.inodes) + list(self.folders.values()))
+        elif name == "syncfs":
+            self.step += 1  # a sync that reaches no disk: nothing more is durable
+        elif name in ("mkdir", "mkdirat"):
+            target = self.resolve(*(args[:2] if name == "mkdirat" else (None, args[0])))
+            rel = self.rel(target)
+            if rel is not None:
+                folder, leaf = self.place(rel)
+                self.folders[rel] = Folder({})
+                self.name_op(folder, "link", leaf, "dir")
         elif name in ("linkat", "link"):
             self.link(name, args)
         elif name in ("renameat", "renameat2", "rename"):
@@ -304,7 +325,7 @@ class World:
             _, path = annotation(arg)
             if path is not None and self.rel(path) is not None:
                 raise Unsupported("a call the model does not know, on the world: " + name)
-        if name in ("truncate", "mkdir", "mkdirat", "rmdir"):
+        if name in ("truncate", "rmdir"):
             raise Unsupported("a call the model does not know: " + name)
 
     def open(self, name, args, result, result_path):
@@ -386,8 +407,18 @@ class Checker:
         self.together = together
         self.hashes = {}
 
-    def content(self, ino, upto):
-        """The file's bytes with its changes up to step `upto`."""
+    def content(self, ino, upto, sized_to=None):
+        """The file's bytes with its changes up to step `upto`; with
+        `sized_to`, at the length the changes up to that step gave it, the
+        bytes past those of `upto` all zero: the size was kept and the data
+        lost, as a cut between a write and its sync can leave a file on
+        ext4."""
+        if sized_to is not None:
+            data = self.content(ino, upto)
+            length = len(self.content(ino, sized_to))
+            del data[length:]
+            data.extend(b"\0" * (length - len(data)))
+            return data
         inode = self.world.inodes[ino]
         data = bytearray(inode.base)
         for step, offset, chunk in inode.ops:
@@ -420,13 +451,19 @@ class Checker:
             with open(os.path.join(folder, path), "wb") as fh:
                 fh.write(self.content(*key))
 
-    def view(self, step, kept_names, kept_data):
+    def view(self, step, kept_names, kept_data, sized_data=frozenset()):
         """Every file's content after a cut at `step`: names as each folder's
         last sync made them plus the later changes in `kept_names`, data as
         each file's last sync made it, or all of it for files in
-        `kept_data`."""
+        `kept_data`, or its later length with its later bytes lost for
+        files in `sized_data`. A folder whose own name was lost takes its
+        files with it."""
         files = {}
-        for rel, folder in self.world.folders.items():
+        present = {""}
+        for rel in sorted(self.world.folders, key=lambda r: r.count("/") if r else -1):
+            folder = self.world.folders[rel]
+            if rel not in present:
+                continue
             durable = synced_at(folder.syncs, step)
             entries = dict(folder.base)
             for op in folder.ops:
@@ -434,10 +471,21 @@ class Checker:
                     apply_name_op(entries, *op[1:])
             for leaf, ino in entries.items():
                 if ino == "dir":
+                    present.add(os.path.join(rel, leaf))
                     continue
-                upto = step if ino in kept_data else synced_at(self.world.inodes[ino].syncs, step)
-                files[os.path.join(rel, leaf)] = (ino, upto)
+                synced = synced_at(self.world.inodes[ino].syncs, step)
+                if ino in kept_data:
+                    files[os.path.join(rel, leaf)] = (ino, step)
+                elif ino in sized_data:
+                    files[os.path.join(rel, leaf)] = (ino, synced, step)
+                else:
+                    files[os.path.join(rel, leaf)] = (ino, synced)
         return files
+
+    def grew(self, ino, step):
+        """Whether the file is longer at `step` than its last sync left it."""
+        synced = synced_at(self.world.inodes[ino].syncs, step)
+        return len(self.content(ino, step)) > len(self.content(ino, synced))
 
     def pending(self, step):
         names = [op[0] for folder in self.world.folders.values() for op in folder.ops
@@ -471,24 +519,32 @@ class Checker:
         return found
 
 
-def choices(names, data, rng):
-    """(kept names, kept data) for each cut at one point: all combinations,
+def choices(names, data, grown, rng):
+    """(kept names, kept data, sized data) for each cut at one point: a name
+    change kept or lost, a file's later data kept or lost, or, for a file
+    that grew, its length kept and its later bytes lost. All combinations,
     or the all-kept, all-lost, each single choice and a seeded sample."""
-    every = [("n", x) for x in names] + [("d", x) for x in data]
-    if len(every) <= FULL_CHOICES:
-        subsets = itertools.product((False, True), repeat=len(every))
+    every = [("n", x, (False, True)) for x in names]
+    every += [("d", x, (False, True, "sized") if x in grown else (False, True)) for x in data]
+    count = 1
+    for _, _, options in every:
+        count *= len(options)
+    if count <= 2 ** FULL_CHOICES:
+        subsets = itertools.product(*(options for _, _, options in every))
     else:
         picks = [[True] * len(every), [False] * len(every)]
-        for i in range(len(every)):
-            for value in (False, True):
-                pick = [not value] * len(every)
+        for i, (_, _, options) in enumerate(every):
+            for value in options:
+                pick = [False if value else True] * len(every)
                 pick[i] = value
                 picks.append(pick)
-        picks += [[rng.random() < 0.5 for _ in every] for _ in range(SAMPLED_STATES)]
+        picks += [[rng.choice(options) for _, _, options in every] for _ in range(SAMPLED_STATES)]
         subsets = picks
     for subset in subsets:
-        kept = [x for x, keep in zip(every, subset) if keep]
-        yield {x for k, x in kept if k == "n"}, {x for k, x in kept if k == "d"}
+        chosen = list(zip(every, subset))
+        yield ({x for (k, x, _), v in chosen if k == "n" and v is True},
+               {x for (k, x, _), v in chosen if k == "d" and v is True},
+               {x for (k, x, _), v in chosen if k == "d" and v == "sized"})
 
 
 def disk_files(root):
@@ -566,8 +622,9 @@ def main():
     failures = []
     for step in sorted(set(points)):
         names, data = checker.pending(step)
-        for kept_names, kept_data in choices(names, data, rng):
-            state = checker.view(step, kept_names, kept_data)
+        grown = {ino for ino in data if checker.grew(ino, step)}
+        for kept_names, kept_data, sized_data in choices(names, data, grown, rng):
+            state = checker.view(step, kept_names, kept_data, sized_data)
             tried += 1
             key = (step == world.step, tuple(sorted(state.items())))
             if key in distinct:

@@ -4,8 +4,8 @@
 // would take passes the record rule, is loaded from the book exactly as it
 // was added, reads back from standard input's lines, and the book's export
 // in either form reads back to the same records; and for any bytes the
-// JSON string and the quoted form of a name are well formed and give back
-// the very bytes.
+// JSON string and the quoted form of a name are well formed, carry nothing
+// that acts on a terminal, and give back the very bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -140,16 +140,50 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The UTF-8 bytes of one code point.
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Four hex digits of a \u escape at `at`, moving past them.
+std::optional<unsigned> ReadUnit(std::string_view json, std::size_t& at) {
+  if (at + 4 >= json.size()) return std::nullopt;
+  unsigned unit = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int digit = HexDigit(json[at++]);
+    if (digit < 0) return std::nullopt;
+    unit = unit * 16 + static_cast<unsigned>(digit);
+  }
+  return unit;
+}
+
 // The bytes of one JSON string as a strict reader gets them, a lone
-// \udcXX standing for byte XX; nothing for text that is not exactly one
-// JSON string.
+// \udcXX standing for byte XX and a surrogate pair for the character it
+// spells; nothing for text that is not exactly one JSON string, or that
+// carries raw a character that must not reach a terminal.
 std::optional<std::string> ReadJsonString(std::string_view json) {
   if (json.size() < 2 || json.front() != '"' || json.back() != '"') return std::nullopt;
   std::string out;
   for (std::size_t i = 1; i + 1 < json.size();) {
     const std::size_t start = i;
     const std::optional<char32_t> cp = vsx::DecodeUtf8(json, i);
-    if (!cp || *cp < 0x20 || *cp == '"') return std::nullopt;
+    if (!cp || *cp < 0x20 || *cp == '"' || !vsx::ShownAsItIs(json.substr(start, i - start))) {
+      return std::nullopt;
+    }
     if (*cp != '\\') {
       out.append(json.substr(start, i - start));
       continue;
@@ -161,34 +195,49 @@ std::optional<std::string> ReadJsonString(std::string_view json) {
       out.push_back(kTo[k]);
       continue;
     }
-    if (escaped != 'u' || i + 4 >= json.size()) return std::nullopt;
-    unsigned unit = 0;
-    for (int k = 0; k < 4; ++k) {
-      const int digit = HexDigit(json[i++]);
-      if (digit < 0) return std::nullopt;
-      unit = unit * 16 + static_cast<unsigned>(digit);
-    }
-    if (unit >= 0xDC80 && unit <= 0xDCFF) {
-      out.push_back(static_cast<char>(unit - 0xDC00));
-    } else if (unit < 0x80) {
-      out.push_back(static_cast<char>(unit));
+    if (escaped != 'u') return std::nullopt;
+    const std::optional<unsigned> unit = ReadUnit(json, i);
+    if (!unit) return std::nullopt;
+    if (*unit >= 0xDC80 && *unit <= 0xDCFF) {
+      out.push_back(static_cast<char>(*unit - 0xDC00));
+    } else if (*unit >= 0xD800 && *unit < 0xDC00) {
+      if (json.substr(i, 2) != "\\u") return std::nullopt;
+      i += 2;
+      const std::optional<unsigned> low = ReadUnit(json, i);
+      if (!low || *low < 0xDC00 || *low > 0xDFFF) return std::nullopt;
+      AppendUtf8(out, 0x10000 + ((*unit - 0xD800) << 10) + (*low - 0xDC00));
+    } else if (*unit < 0xD800 || *unit > 0xDFFF) {
+      AppendUtf8(out, *unit);
     } else {
-      return std::nullopt;  // the writer escapes nothing else
+      return std::nullopt;
     }
   }
   return out;
 }
 
-// The bytes a shell makes of a name shown quoted: '...' runs as they are,
-// \' a quote, and $'...' runs of three-digit octal escapes.
+// The bytes a shell makes of a name shown quoted: the whole name in "..."
+// (which only a name free of $, `, \ and " gets), or '...' runs as they
+// are, \' a quote, and $'...' runs of escapes: \a to \r by their letters,
+// the rest in three octal digits.
 std::optional<std::string> ReadQuoted(std::string_view shown) {
+  if (shown.size() >= 2 && shown.front() == '"' && shown.back() == '"') {
+    const std::string_view inner = shown.substr(1, shown.size() - 2);
+    if (inner.find_first_of("\"$`\\") != std::string_view::npos) return std::nullopt;
+    return std::string(inner);
+  }
+  constexpr std::string_view kLetters = "abtnvfr";  // \a (7) to \r (13)
   std::string out;
   for (std::size_t i = 0; i < shown.size();) {
     if (shown.substr(i, 2) == "\\'") {
       out += '\'';
       i += 2;
     } else if (shown.substr(i, 2) == "$'") {
-      for (i += 2; i < shown.size() && shown[i] == '\\'; i += 4) {
+      for (i += 2; i + 1 < shown.size() && shown[i] == '\\';) {
+        if (const std::size_t k = kLetters.find(shown[i + 1]); k != std::string_view::npos) {
+          out.push_back(static_cast<char>(7 + k));
+          i += 2;
+          continue;
+        }
         if (i + 3 >= shown.size()) return std::nullopt;
         int value = 0;
         for (std::size_t k = 1; k <= 3; ++k) {
@@ -197,6 +246,7 @@ std::optional<std::string> ReadQuoted(std::string_view shown) {
         }
         if (value > 255) return std::nullopt;
         out.push_back(static_cast<char>(value));
+        i += 4;
       }
       if (i >= shown.size() || shown[i++] != '\'') return std::nullopt;
     } else if (shown[i] == '\'') {

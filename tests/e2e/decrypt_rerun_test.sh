@@ -14,14 +14,11 @@
 #
 # Usage: decrypt_rerun_test.sh PATH_TO_VSX128
 set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
-if ! strace -f -o /dev/null -e inject=write:error=ENOSPC:when=1000 true 2>/dev/null; then
-  source "$(dirname "$0")/../tools/cannot_run.sh"
-  cannot_run decrypt_rerun_test "no strace that can inject faults"
-  exit $?
-fi
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
+e2e_require decrypt_rerun_test "no strace that can inject faults" \
+  strace -f -o /dev/null -e inject=write:error=ENOSPC:when=1000 true
 
 T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-rerun.XXXXXX")
 trap 'rm -rf "$T"' EXIT

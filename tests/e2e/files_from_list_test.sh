@@ -11,9 +11,9 @@
 #
 # Usage: files_from_list_test.sh PATH_TO_VSX128
 set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
 
 T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-files0.XXXXXX")
 trap 'rm -rf "$T"' EXIT

@@ -6,14 +6,10 @@
 #
 # Usage: first_run_sync_test.sh PATH_TO_VSX128
 set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
-if ! command -v strace >/dev/null; then
-  source "$(dirname "$0")/../tools/cannot_run.sh"
-  cannot_run first_run_sync_test "strace is not available"
-  exit $?
-fi
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
+e2e_require first_run_sync_test "strace is not available" command -v strace
 T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-firstrun.XXXXXX")
 trap 'rm -rf "$T"' EXIT
 mkdir -p "$T/home"

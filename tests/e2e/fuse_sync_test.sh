@@ -13,10 +13,9 @@
 #
 # Usage: fuse_sync_test.sh PATH_TO_VSX128
 set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
-source "$(dirname "$0")/../tools/cannot_run.sh"
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
 command -v bindfs >/dev/null || { cannot_run fuse_sync_test "bindfs is not installed"; exit $?; }
 command -v strace >/dev/null || { cannot_run fuse_sync_test "strace is not installed"; exit $?; }
 

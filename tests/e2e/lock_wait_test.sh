@@ -6,15 +6,12 @@
 #
 # Usage: lock_wait_test.sh PATH_TO_VSX128
 set -u
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
-source "$(dirname "$0")/../tools/cannot_run.sh"
+source "$(dirname "$0")/lib.sh"
+e2e_program "$@"
+program=$E2E_PROGRAM
 command -v flock >/dev/null || { cannot_run lock_wait_test "flock is not installed"; exit $?; }
-if ! strace -f -o /dev/null -e inject=flock:error=ENOLCK true 2>/dev/null; then
-  cannot_run lock_wait_test "no strace that can inject faults"
-  exit $?
-fi
+e2e_require lock_wait_test "no strace that can inject faults" \
+  strace -f -o /dev/null -e inject=flock:error=ENOLCK true
 
 T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-lockwait.XXXXXX")
 trap 'rm -rf "$T"' EXIT

@@ -11,9 +11,8 @@
 # Usage: second_emulator_test.sh PATH_TO_VSX128
 source "$(dirname "$0")/lib.sh"
 
-[ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
-program=$(command -v "$1") || { echo "no program at $1" >&2; exit 2; }
-[ "${program#/}" != "$program" ] || program=$PWD/$program
+e2e_program "$@"
+program=$E2E_PROGRAM
 # Debian's pyte is for the system's python3, which another python3 first on
 # PATH may not see.
 python=/usr/bin/python3

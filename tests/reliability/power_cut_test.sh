@@ -97,24 +97,25 @@ cut_everywhere std newkey "${PAIR[@]}"
 cut_everywhere nokeys newkey "${PAIR[@]}"
 cut_everywhere std newkey-cli "${PAIR[@]}"
 cut_everywhere std restore-cli "${PAIR[@]}"
-many=()
-for f in letter b c; do many+=(--either "work/$f.txt:work/$f.VSX" --changes "work/$f.VSX"); done
-cut_everywhere many encrypt-many-cli "${many[@]}"
-many=()
-for f in letter b c; do
-  many+=(--either "work/$f.VSX:work/$f.txt" --changes "work/$f.VSX" --changes "work/$f.txt")
-done
-cut_everywhere many-enc decrypt-many-cli "${many[@]}"
+# cut_in_one_call PLAIN ENCRYPTED NAME FILE...: encrypt-NAME-cli from the
+# start world PLAIN and decrypt-NAME-cli from ENCRYPTED, each of the FILEs
+# in one call; each file is its source or its output, whole.
+cut_in_one_call() {
+  local plain=$1 encrypted=$2 name=$3 f
+  shift 3
+  local rows=()
+  for f in "$@"; do rows+=(--either "work/$f.txt:work/$f.VSX" --changes "work/$f.VSX"); done
+  cut_everywhere "$plain" "encrypt-$name-cli" "${rows[@]}"
+  rows=()
+  for f in "$@"; do
+    rows+=(--either "work/$f.VSX:work/$f.txt" --changes "work/$f.VSX" --changes "work/$f.txt")
+  done
+  cut_everywhere "$encrypted" "decrypt-$name-cli" "${rows[@]}"
+}
+cut_in_one_call many many-enc many letter b c
 cut_everywhere big encrypt-cli "${ENCRYPT[@]}"
 cut_everywhere big-enc decrypt-cli "${DECRYPT[@]}"
-big=()
-for f in letter b; do big+=(--either "work/$f.txt:work/$f.VSX" --changes "work/$f.VSX"); done
-cut_everywhere big encrypt-two-cli "${big[@]}"
-big=()
-for f in letter b; do
-  big+=(--either "work/$f.VSX:work/$f.txt" --changes "work/$f.VSX" --changes "work/$f.txt")
-done
-cut_everywhere big-enc decrypt-two-cli "${big[@]}"
+cut_in_one_call big big-enc two letter b
 
 # The same many files on a tmpfs, whose sync of the whole file system the
 # program does not trust (nor the model): each file and folder is synced
@@ -125,14 +126,7 @@ if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]; then
   rel_make_worlds 2500000 || { echo "FAIL: the tmpfs start worlds could not be made"; exit 1; }
   rel_derive_changed many std add_others
   rel_derive_changed many-enc many encrypt_many
-  many=()
-  for f in letter b c; do many+=(--either "work/$f.txt:work/$f.VSX" --changes "work/$f.VSX"); done
-  cut_everywhere many encrypt-many-cli "${many[@]}"
-  many=()
-  for f in letter b c; do
-    many+=(--either "work/$f.VSX:work/$f.txt" --changes "work/$f.VSX" --changes "work/$f.txt")
-  done
-  cut_everywhere many-enc decrypt-many-cli "${many[@]}"
+  cut_in_one_call many many-enc many letter b c
   rm -rf "$REL_TMP"
   REL_TMP=$disk_tmp
 fi

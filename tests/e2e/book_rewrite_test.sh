@@ -20,10 +20,8 @@ program=$E2E_PROGRAM
 e2e_require book_rewrite_test "no strace that can inject faults" \
   strace -f -e inject=write:error=ENOSPC:when=1000 true
 
-T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-book.XXXXXX")
-trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/data" "$T/work"
-export HOME=$T XDG_DATA_HOME=$T/data
+e2e_folder
+T=$E2E_DIR
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$T/work" || exit 1
 BOOK=$T/data/vsx128/c/vsx10/records.dat

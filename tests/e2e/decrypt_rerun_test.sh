@@ -20,10 +20,9 @@ program=$E2E_PROGRAM
 e2e_require decrypt_rerun_test "no strace that can inject faults" \
   strace -f -o /dev/null -e inject=write:error=ENOSPC:when=1000 true
 
-T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-rerun.XXXXXX")
-trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/data" "$T/plain" "$T/sealed" "$T/work"
-export HOME=$T XDG_DATA_HOME=$T/data
+e2e_folder
+T=$E2E_DIR
+mkdir -p "$T/plain" "$T/sealed"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 "$program" key new Me >/dev/null && "$program" key | "$program" book add - >/dev/null || exit 1
 head -c 300000 /dev/urandom >"$T/plain/a.txt"

@@ -15,10 +15,9 @@ source "$(dirname "$0")/lib.sh"
 e2e_program "$@"
 program=$E2E_PROGRAM
 
-T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-files0.XXXXXX")
-trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/data" "$T/start"
-export HOME=$T XDG_DATA_HOME=$T/data
+e2e_folder
+T=$E2E_DIR
+mkdir -p "$T/start"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 vsx() { env -u TERM "$program" "$@"; }
 vsx key new Me >/dev/null && vsx key | vsx book add - >/dev/null || exit 1

@@ -13,10 +13,8 @@ command -v flock >/dev/null || { cannot_run lock_wait_test "flock is not install
 e2e_require lock_wait_test "no strace that can inject faults" \
   strace -f -o /dev/null -e inject=flock:error=ENOLCK true
 
-T=$(mktemp -d "${TMPDIR:-/tmp}/vsx-lockwait.XXXXXX")
-trap 'rm -rf "$T"' EXIT
-mkdir -p "$T/data" "$T/work"
-export HOME=$T XDG_DATA_HOME=$T/data
+e2e_folder
+T=$E2E_DIR
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 cd "$T/work" || exit 1
 "$program" key new Me >/dev/null || exit 1

@@ -8,10 +8,10 @@
 
 #include "app/product_name.h"
 #include "app/shell.h"
+#include "cli/args/program_arguments.h"
 #include "cli/command_line.h"
-#include "cli/exit_codes.h"
-#include "cli/output.h"
-#include "cli/program_arguments.h"
+#include "cli/output/exit_codes.h"
+#include "cli/output/output.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"

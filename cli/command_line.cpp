@@ -6,11 +6,12 @@
 #include <cerrno>
 #include <string>
 
-#include "cli/arguments.h"
-#include "cli/exit_codes.h"
-#include "cli/output.h"
-#include "cli/quoting.h"
-#include "cli/subcommands.h"
+#include "cli/args/arguments.h"
+#include "cli/book/book_commands.h"
+#include "cli/files/file_commands.h"
+#include "cli/output/exit_codes.h"
+#include "cli/output/output.h"
+#include "cli/output/quoting.h"
 #include "cp437/cp437.h"
 #include "dos/drive_lock.h"
 #include "dos/drive_setup.h"

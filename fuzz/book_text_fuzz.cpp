@@ -15,10 +15,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/book_text.h"
-#include "cli/json.h"
-#include "cli/quoting.h"
-#include "cli/record_input.h"
+#include "cli/book/book_text.h"
+#include "cli/book/record_input.h"
+#include "cli/output/json.h"
+#include "cli/output/quoting.h"
 #include "cp437/cp437.h"
 #include "keys/data/add_record.h"
 #include "keys/data/address_book_file.h"

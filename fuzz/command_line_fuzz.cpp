@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/arguments.h"
-#include "cli/program_arguments.h"
-#include "cli/quoting.h"
+#include "cli/args/arguments.h"
+#include "cli/args/program_arguments.h"
+#include "cli/output/quoting.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The book as text: what book import reads back, in both forms, and the
 // faults of text that is neither, each named by its line.
-#include "cli/book_text.h"
+#include "cli/book/book_text.h"
 
 #include <gtest/gtest.h>
 

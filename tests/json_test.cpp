@@ -1,7 +1,7 @@
 // JSON strings of names and paths, as book --json and info --json write
 // them: the escapes spelled out, and every byte given back by a JSON
 // reader that knows nothing of this program.
-#include "cli/json.h"
+#include "cli/output/json.h"
 
 #include <gtest/gtest.h>
 

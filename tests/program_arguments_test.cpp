@@ -1,6 +1,6 @@
 // The arguments: what each set of them asks for, the usage text, and
 // the program started with FILE, found or not, after the About box.
-#include "cli/program_arguments.h"
+#include "cli/args/program_arguments.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/shell.h"
-#include "cli/arguments.h"
+#include "cli/args/arguments.h"
 #include "console/console.h"
 #include "dos/host_names.h"
 #include "state/working_file.h"

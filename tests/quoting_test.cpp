@@ -2,7 +2,7 @@
 // is, and anything a shell would take for more than itself, or that could
 // act on a terminal or hide or turn text, quoted so that a shell gives the
 // very bytes back.
-#include "cli/quoting.h"
+#include "cli/output/quoting.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string>
 
-#include "cli/record_input.h"
+#include "cli/book/record_input.h"
 
 namespace vsx {
 namespace {

@@ -2,7 +2,7 @@
 // database names, read from its own files, so that the table cannot drift
 // from them: the controls (general category Cc), Bidi_Control, the line and
 // paragraph separators (Zl, Zp) and Default_Ignorable_Code_Point.
-#include "cli/terminal_unsafe.h"
+#include "cli/output/terminal_unsafe.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "cli/json.h"
-#include "cli/quoting.h"
+#include "cli/output/json.h"
+#include "cli/output/quoting.h"
 
 namespace vsx {
 namespace {

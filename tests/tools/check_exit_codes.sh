@@ -2,7 +2,7 @@
 # The exit codes are listed in three places: the README's table, the
 # manual page's EXIT STATUS and the list at the end of --help. The three
 # list the same codes, and each code the program's constants give
-# (cli/exit_codes.h, and the run-time errors of dos/run_time_error.h) is in
+# (cli/output/exit_codes.h, and the run-time errors of dos/run_time_error.h) is in
 # them. That each listed code comes from the cause it is listed for is
 # held by tests/e2e/command_line_test.sh, which reads the same tables.
 #
@@ -24,7 +24,7 @@ codes() {
 codes readme "$root/README.md" >"$work/README.md"
 codes man "$root/man/vsx128.1" >"$work/vsx128.1"
 codes help "$work/help-text" >"$work/--help"
-codes program "$root/cli/exit_codes.h" "$root/dos/run_time_error.h" >"$work/program"
+codes program "$root/cli/output/exit_codes.h" "$root/dos/run_time_error.h" >"$work/program"
 
 failed=0
 for copy in vsx128.1 --help; do

@@ -32,7 +32,11 @@ vsx_keys             keys           vsx_console vsx_cp437 vsx_dos vsx_keys_data 
 vsx_crypt_core       crypt/core     vsx_crypt_format vsx_dos vsx_key_bits vsx_keys_data
 vsx_crypt            crypt          vsx_console vsx_cp437 vsx_crypt_core vsx_crypt_format vsx_dos vsx_key_bits vsx_keys vsx_keys_data vsx_program_state
 vsx_help             help           vsx_console vsx_cp437 vsx_program_state
-vsx_cli              cli            vsx_cp437 vsx_crypt_core vsx_crypt_format vsx_dos vsx_key_bits vsx_keys_data
+vsx_cli_output       cli/output     vsx_cp437 vsx_dos
+vsx_cli_args         cli/args       vsx_cli_output vsx_cp437
+vsx_cli_book         cli/book       vsx_cli_args vsx_cli_output vsx_cp437 vsx_crypt_core vsx_dos vsx_key_bits vsx_keys_data
+vsx_cli_files        cli/files      vsx_cli_args vsx_cli_book vsx_cli_output vsx_cp437 vsx_crypt_core vsx_crypt_format vsx_dos vsx_key_bits vsx_keys_data
+vsx_cli              cli            vsx_cli_args vsx_cli_book vsx_cli_files vsx_cli_output vsx_cp437 vsx_dos vsx_keys_data
 vsx_app              app            vsx_console vsx_cp437 vsx_crypt vsx_crypt_format vsx_dos vsx_help vsx_keys vsx_keys_data vsx_program_state
 vsx_program_reset    tests/reset    vsx_dos vsx_program_state
 vsx_test_support     tests/support  vsx_app vsx_console vsx_dos vsx_key_bits vsx_keys_data vsx_program_reset vsx_program_state
@@ -47,8 +51,8 @@ vsx_bench                bench/bench_main.cpp,bench/harness.cpp,bench/command_ca
 vsx_bench_run            bench/bench_run.cpp             vsx_app vsx_program_reset
 vsx_encode_bench         bench/encode_bench.cpp          vsx_crypt_format
 address_book_fuzz        fuzz/address_book_fuzz.cpp      vsx_keys_data
-book_text_fuzz           fuzz/book_text_fuzz.cpp         vsx_cli
-command_line_fuzz        fuzz/command_line_fuzz.cpp      vsx_cli
+book_text_fuzz           fuzz/book_text_fuzz.cpp         vsx_cli_book
+command_line_fuzz        fuzz/command_line_fuzz.cpp      vsx_cli_args
 encrypted_header_fuzz    fuzz/encrypted_header_fuzz.cpp  vsx_crypt_format
 file_readers_fuzz        fuzz/file_readers_fuzz.cpp      vsx_crypt_format vsx_dos vsx_keys_data
 key_decoder_fuzz         fuzz/key_decoder_fuzz.cpp       vsx_console

@@ -4,7 +4,7 @@
     exit_code_tables.py readme README.md
     exit_code_tables.py man man/vsx128.1
     exit_code_tables.py help HELP_TEXT      (what vsx128 --help prints)
-    exit_code_tables.py program cli/exit_codes.h dos/run_time_error.h
+    exit_code_tables.py program cli/output/exit_codes.h dos/run_time_error.h
 
 Prints one line a code, "CODE<TAB>TEXT", in the document's order: TEXT is
 the entry's words as a reader sees them, on one line, blanks collapsed. An

@@ -3,7 +3,7 @@
 // only whole. Every refusal comes before the first byte is written.
 #pragma once
 
-#include "cli/arguments.h"
+#include "cli/args/arguments.h"
 #include "crypt/core/encrypt_core.h"
 
 namespace vsx {

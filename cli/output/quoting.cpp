@@ -1,11 +1,11 @@
-#include "cli/quoting.h"
+#include "cli/output/quoting.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 
-#include "cli/standard_streams.h"
-#include "cli/terminal_unsafe.h"
+#include "cli/output/standard_streams.h"
+#include "cli/output/terminal_unsafe.h"
 #include "cp437/cp437.h"
 #include "dos/host_names.h"
 #include "dos/run_time_error.h"

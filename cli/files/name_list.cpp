@@ -1,4 +1,4 @@
-#include "cli/name_list.h"
+#include "cli/files/name_list.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <utility>
 
-#include "cli/standard_streams.h"
+#include "cli/output/standard_streams.h"
 #include "dos/resolved_path.h"
 
 namespace vsx {

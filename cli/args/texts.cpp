@@ -1,4 +1,4 @@
-#include "cli/texts.h"
+#include "cli/args/texts.h"
 
 #include "cp437/cp437.h"
 

@@ -1,4 +1,4 @@
-#include "cli/file_runner.h"
+#include "cli/files/file_runner.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -16,10 +16,10 @@
 #include <thread>
 #include <utility>
 
-#include "cli/arguments.h"
-#include "cli/exit_codes.h"
-#include "cli/output.h"
-#include "cli/quoting.h"
+#include "cli/args/arguments.h"
+#include "cli/output/exit_codes.h"
+#include "cli/output/output.h"
+#include "cli/output/quoting.h"
 #include "dos/resolved_path.h"
 #include "dos/run_time_error.h"
 

@@ -2,6 +2,8 @@
 // by side on a few threads, with a result line per file and a progress
 // line for long work.
 
+#include "cli/files/file_commands.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,17 +13,16 @@
 #include <optional>
 #include <string>
 
-#include "cli/book_lookup.h"
-#include "cli/crypt_refusals.h"
-#include "cli/exit_codes.h"
-#include "cli/file_progress.h"
-#include "cli/file_runner.h"
-#include "cli/name_list.h"
-#include "cli/output.h"
-#include "cli/quoting.h"
-#include "cli/stream_commands.h"
-#include "cli/subcommands.h"
-#include "cli/texts.h"
+#include "cli/args/texts.h"
+#include "cli/book/book_lookup.h"
+#include "cli/files/crypt_refusals.h"
+#include "cli/files/file_progress.h"
+#include "cli/files/file_runner.h"
+#include "cli/files/name_list.h"
+#include "cli/files/stream_commands.h"
+#include "cli/output/exit_codes.h"
+#include "cli/output/output.h"
+#include "cli/output/quoting.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/encrypt_core.h"
 #include "dos/dos_path.h"

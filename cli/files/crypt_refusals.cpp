@@ -1,7 +1,7 @@
-#include "cli/crypt_refusals.h"
+#include "cli/files/crypt_refusals.h"
 
-#include "cli/exit_codes.h"
-#include "cli/output.h"
+#include "cli/output/exit_codes.h"
+#include "cli/output/output.h"
 #include "crypt/core/stream_core.h"
 
 namespace vsx {

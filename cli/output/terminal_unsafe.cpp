@@ -1,4 +1,4 @@
-#include "cli/terminal_unsafe.h"
+#include "cli/output/terminal_unsafe.h"
 
 #include <algorithm>
 #include <iterator>

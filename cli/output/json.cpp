@@ -1,9 +1,9 @@
-#include "cli/json.h"
+#include "cli/output/json.h"
 
 #include <cstdio>
 #include <optional>
 
-#include "cli/terminal_unsafe.h"
+#include "cli/output/terminal_unsafe.h"
 #include "cp437/cp437.h"
 
 namespace vsx {

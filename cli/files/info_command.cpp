@@ -7,14 +7,14 @@
 #include <utility>
 #include <vector>
 
-#include "cli/crypt_refusals.h"
-#include "cli/exit_codes.h"
-#include "cli/file_runner.h"
-#include "cli/json.h"
-#include "cli/output.h"
-#include "cli/quoting.h"
-#include "cli/standard_streams.h"
-#include "cli/subcommands.h"
+#include "cli/files/crypt_refusals.h"
+#include "cli/files/file_commands.h"
+#include "cli/files/file_runner.h"
+#include "cli/output/exit_codes.h"
+#include "cli/output/json.h"
+#include "cli/output/output.h"
+#include "cli/output/quoting.h"
+#include "cli/output/standard_streams.h"
 #include "cp437/cp437.h"
 #include "crypt/core/body_progress.h"
 #include "crypt/core/decrypt_core.h"

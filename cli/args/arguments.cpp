@@ -1,11 +1,11 @@
-#include "cli/arguments.h"
+#include "cli/args/arguments.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <string>
 
-#include "cli/nearest_word.h"
-#include "cli/quoting.h"
+#include "cli/args/nearest_word.h"
+#include "cli/output/quoting.h"
 
 namespace vsx {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/file_runner.h"
+#include "cli/files/file_runner.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {

@@ -1,13 +1,13 @@
-#include "cli/program_arguments.h"
+#include "cli/args/program_arguments.h"
 
 #include <sys/stat.h>
 
 #include <string>
 #include <utility>
 
-#include "cli/arguments.h"
-#include "cli/nearest_word.h"
-#include "cli/quoting.h"
+#include "cli/args/arguments.h"
+#include "cli/args/nearest_word.h"
+#include "cli/output/quoting.h"
 
 namespace vsx {
 

@@ -1,11 +1,10 @@
-// The subcommands, each given a parsed command line; each returns its exit
-// code. A run-time error of the key and book subcommands reaches the
-// caller; the file subcommands report theirs for each file.
+// The key and book subcommands, each given a parsed command line; each
+// returns its exit code. A run-time error reaches the caller.
 #pragma once
 
 #include <vector>
 
-#include "cli/arguments.h"
+#include "cli/args/arguments.h"
 
 namespace vsx {
 
@@ -23,8 +22,5 @@ int CheckBook();
 int ReportBookDamage(std::vector<int>* slots = nullptr);
 int ExportBook(const Invocation& invocation);
 int ImportBook(const Invocation& invocation);
-int ShowInfo(const Invocation& invocation);
-int EncryptFiles(const Invocation& invocation);
-int DecryptFiles(const Invocation& invocation);
 
 }  // namespace vsx

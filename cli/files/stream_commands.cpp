@@ -1,4 +1,4 @@
-#include "cli/stream_commands.h"
+#include "cli/files/stream_commands.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,13 +8,13 @@
 #include <string>
 #include <utility>
 
-#include "cli/crypt_refusals.h"
-#include "cli/exit_codes.h"
-#include "cli/file_progress.h"
-#include "cli/file_runner.h"
-#include "cli/output.h"
-#include "cli/quoting.h"
-#include "cli/standard_streams.h"
+#include "cli/files/crypt_refusals.h"
+#include "cli/files/file_progress.h"
+#include "cli/files/file_runner.h"
+#include "cli/output/exit_codes.h"
+#include "cli/output/output.h"
+#include "cli/output/quoting.h"
+#include "cli/output/standard_streams.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/stream_core.h"
 #include "dos/dos_path.h"

@@ -1,10 +1,10 @@
-#include "cli/book_text.h"
+#include "cli/book/book_text.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#include "cli/json.h"
-#include "cli/quoting.h"
+#include "cli/output/json.h"
+#include "cli/output/quoting.h"
 #include "cp437/cp437.h"
 #include "keys/data/record_rules.h"
 

@@ -2,6 +2,8 @@
 // and the address book, read and changed through the same cores as the
 // menus.
 
+#include "cli/book/book_commands.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,16 +13,15 @@
 #include <utility>
 #include <vector>
 
-#include "cli/book_lookup.h"
-#include "cli/book_text.h"
-#include "cli/exit_codes.h"
-#include "cli/json.h"
-#include "cli/output.h"
-#include "cli/quoting.h"
-#include "cli/record_input.h"
-#include "cli/standard_streams.h"
-#include "cli/subcommands.h"
-#include "cli/texts.h"
+#include "cli/args/texts.h"
+#include "cli/book/book_lookup.h"
+#include "cli/book/book_text.h"
+#include "cli/book/record_input.h"
+#include "cli/output/exit_codes.h"
+#include "cli/output/json.h"
+#include "cli/output/output.h"
+#include "cli/output/quoting.h"
+#include "cli/output/standard_streams.h"
 #include "cp437/cp437.h"
 #include "crypt/core/encrypt_core.h"
 #include "dos/dos_path.h"

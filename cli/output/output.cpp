@@ -1,4 +1,4 @@
-#include "cli/output.h"
+#include "cli/output/output.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 #include <string>
 #include <utility>
 
-#include "cli/exit_codes.h"
-#include "cli/quoting.h"
+#include "cli/output/exit_codes.h"
+#include "cli/output/quoting.h"
 
 namespace vsx {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cli/file_runner.h"
+#include "cli/files/file_runner.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/encrypt_core.h"
 

@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "cli/book_lookup.h"
-#include "cli/book_text.h"
-#include "cli/exit_codes.h"
-#include "cli/output.h"
-#include "cli/quoting.h"
-#include "cli/record_input.h"
-#include "cli/standard_streams.h"
-#include "cli/subcommands.h"
+#include "cli/book/book_commands.h"
+#include "cli/book/book_lookup.h"
+#include "cli/book/book_text.h"
+#include "cli/book/record_input.h"
+#include "cli/output/exit_codes.h"
+#include "cli/output/output.h"
+#include "cli/output/quoting.h"
+#include "cli/output/standard_streams.h"
 #include "cp437/cp437.h"
 #include "dos/input_file.h"
 #include "dos/resolved_path.h"

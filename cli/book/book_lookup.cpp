@@ -1,10 +1,10 @@
-#include "cli/book_lookup.h"
+#include "cli/book/book_lookup.h"
 
 #include <algorithm>
 
-#include "cli/nearest_word.h"
-#include "cli/output.h"
-#include "cli/texts.h"
+#include "cli/args/nearest_word.h"
+#include "cli/args/texts.h"
+#include "cli/output/output.h"
 #include "cp437/cp437.h"
 #include "keys/data/record_rules.h"
 

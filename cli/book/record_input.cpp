@@ -1,4 +1,4 @@
-#include "cli/record_input.h"
+#include "cli/book/record_input.h"
 
 #include <cstdio>
 #include <utility>

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "cli/output.h"
+#include "cli/output/output.h"
 #include "crypt/core/body_progress.h"
 
 namespace vsx {

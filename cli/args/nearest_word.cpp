@@ -1,4 +1,4 @@
-#include "cli/nearest_word.h"
+#include "cli/args/nearest_word.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -11,7 +11,6 @@
 #include "cli/args/program_arguments.h"
 #include "cli/command_line.h"
 #include "cli/output/exit_codes.h"
-#include "cli/output/output.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/terminal_backend.h"
@@ -58,16 +57,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const vsx::ProgramArguments given = vsx::ParseProgramArguments(args);
   switch (given.action) {
-    case vsx::ProgramAction::kHelp: {
-      // Through the results' writer, which keeps the cause of a failed
-      // write: a text longer than stdout's buffer fails inside the call.
-      const std::string usage = vsx::UsageText();
-      vsx::PrintResult(std::string_view(usage).substr(0, usage.size() - 1));
-      return vsx::FinishOutput(vsx::kExitOk);
-    }
+    case vsx::ProgramAction::kHelp:
+      return vsx::PrintProgramText(vsx::UsageText());
     case vsx::ProgramAction::kVersion:
-      std::puts(("vsx128 " + vsx::kProductVersion.str()).c_str());
-      return vsx::FinishOutput(vsx::kExitOk);
+      return vsx::PrintProgramText("vsx128 " + vsx::kProductVersion.str());
     case vsx::ProgramAction::kBad:
       std::fprintf(stderr, "vsx128: %s (see vsx128 --help)\n", given.problem.c_str());
       return vsx::kExitBadCommandLine;

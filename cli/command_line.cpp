@@ -91,6 +91,13 @@ int Dispatch(const Invocation& invocation) {
   return kExitOk;
 }
 
+int RefuseClosedOutput() {
+  PrintMessage("",
+               "standard output is closed, and this command's work is to write it; "
+               "nothing was done");
+  return FinishOutput(kExitOutputFailed);
+}
+
 }  // namespace
 
 int RunCommandLine(std::span<const std::string_view> args) {
@@ -123,17 +130,21 @@ int RunCommandLine(std::span<const std::string_view> args) {
   }
 }
 
+int PrintProgramText(std::string_view text) {
+  if (OpenClosedStandardStreams()) return RefuseClosedOutput();
+  // Through the results' writer, which keeps the cause of a failed write:
+  // a text longer than stdout's buffer fails inside the call.
+  if (text.ends_with('\n')) text.remove_suffix(1);
+  PrintResult(text);
+  return FinishOutput(kExitOk);
+}
+
 int CommandLineMain(std::span<const std::string_view> args) {
   if (OpenClosedStandardStreams()) {
     std::string error;
     const std::optional<Invocation> invocation =
         ParseCommandLine(args, error, isatty(STDIN_FILENO) == 1);
-    if (invocation && WorkIsStandardOutput(*invocation)) {
-      PrintMessage("",
-                   "standard output is closed, and this command's work is to write it; "
-                   "nothing was done");
-      return FinishOutput(kExitOutputFailed);
-    }
+    if (invocation && WorkIsStandardOutput(*invocation)) return RefuseClosedOutput();
   }
   try {
     PrepareDrive(FinishCutKeyPairSwitch);

@@ -12,6 +12,11 @@ namespace vsx {
 // the exit code.
 int CommandLineMain(std::span<const std::string_view> args);
 
+// --help's or --version's text (ending in a line end) on standard output,
+// and the exit code; refused, as a command whose work is to write it is,
+// when standard output is closed.
+int PrintProgramText(std::string_view text);
+
 // The same on a drive C: that the caller prepared (tests use their own).
 int RunCommandLine(std::span<const std::string_view> args);
 

@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -68,6 +71,42 @@ bool FullScreenTerminal(std::string& error) {
     return false;
   }
   return true;
+}
+
+// `text` broken at blanks into rows of at most `columns`, a word longer
+// than a row cut to it.
+std::vector<std::string> Wrapped(std::string_view text, std::size_t columns) {
+  std::vector<std::string> rows;
+  std::string row;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(at, std::min(end - at, columns));
+    if (!row.empty() && row.size() + 1 + word.size() > columns)
+      rows.push_back(std::exchange(row, {}));
+    if (!row.empty()) row += ' ';
+    row += word;
+    at = end + 1;
+  }
+  if (!row.empty()) rows.push_back(row);
+  return rows;
+}
+
+// What shows in place of the screen while the terminal is smaller than it,
+// row by row: the size wanted and the size it has, and the way out, since
+// no key typed blind reaches the screen beneath. Shorter where the rows are
+// too few, and cut where even that does not fit.
+std::vector<std::string> TooSmallNotice(int columns, int rows) {
+  const auto width = static_cast<std::size_t>(columns);
+  const auto height = static_cast<std::size_t>(rows);
+  std::vector<std::string> notice =
+      Wrapped("Please enlarge this terminal to 80x25; it is now " + std::to_string(columns) + "x" +
+                  std::to_string(rows) + ". Ctrl+C quits.",
+              width);
+  if (notice.size() > height) notice = Wrapped("Enlarge to 80x25. Ctrl+C quits.", width);
+  if (notice.size() > height) notice.resize(height);
+  return notice;
 }
 
 std::string SystemError(const char* what) {
@@ -312,13 +351,10 @@ void TerminalBackend::CheckSize() {
   tooSmall_ = columns < kScreenColumns || rows < kScreenRows;
   if (tooSmall_) {
     keys_.clear();
-    std::string notice = "Please enlarge this terminal to 80x25; it is now " +
-                         std::to_string(columns) + "x" + std::to_string(rows) + ".";
-    if (notice.size() > static_cast<std::size_t>(columns)) {
-      notice = "Enlarge to 80x25";
-      notice.resize(std::min(notice.size(), static_cast<std::size_t>(columns)));
+    const std::vector<std::string> notice = TooSmallNotice(columns, rows);
+    for (std::size_t row = 0; row < notice.size(); ++row) {
+      out_ += "\033[" + std::to_string(row + 1) + ";1H" + notice[row];
     }
-    out_ += "\033[1;1H" + notice;
     Send(out_);
     return;
   }

@@ -81,6 +81,11 @@ bool FileExists(const ResolvedPath& path) {
   return path.host && stat(path.host->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool IsFolder(const ResolvedPath& path) {
+  struct stat st;
+  return path.host && stat(path.host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool NameTaken(const ResolvedPath& path) {
   struct stat st;
   return path.host && lstat(path.host->c_str(), &st) == 0;

@@ -39,6 +39,9 @@ PathParts SplitPath(std::string_view path);
 // path, another drive or an empty path.
 bool FileExists(const ResolvedPath& path);
 
+// True for a folder at that path, or a link to one.
+bool IsFolder(const ResolvedPath& path);
+
 // True when anything at all has that name: a file, a folder, or a link,
 // even one that leads nowhere. A new file must not be given such a name.
 bool NameTaken(const ResolvedPath& path);

@@ -87,6 +87,12 @@ TEST(QuotingTest, RunTimeErrorLinesQuoteTheirPath) {
   drive.line += " (/home/ann)";
   EXPECT_EQ(ShownErrorLine(drive),
             "Runtime error 101: disk write error: c:\\vsx10\\records.dat (/home/ann)");
+  // An empty path is shown, not left out after the colon; a line that
+  // never had a path stays as it is.
+  EXPECT_EQ(ShownErrorLine(RunTimeErrorFor(kDosFileNotFound, "")),
+            "Runtime error 2: file not found: ''");
+  EXPECT_EQ(ShownErrorLine(RunTimeError{kDosWriteFault, "write error: No space left on device"}),
+            "write error: No space left on device");
 }
 
 }  // namespace

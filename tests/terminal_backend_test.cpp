@@ -25,6 +25,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -321,6 +322,34 @@ TEST_F(TerminalBackendTest, TooSmallShowsTheNoticeAndWholeAgainTheScreen) {
 
 // Without a TERM that can show a full screen the back end refuses before it
 // writes anything to the terminal.
+// The notice says how to leave, on as many rows as its width needs, and
+// Ctrl+C, which it names, leaves while it shows.
+TEST_F(TerminalBackendTest, TooSmallNoticeSaysHowToLeaveAndCtrlCLeaves) {
+  struct Case {
+    int columns;
+    int rows;
+    std::vector<std::string> shown;  // row by row from row 1
+  };
+  const Case cases[] = {
+      {80, 24, {"Please enlarge this terminal to 80x25; it is now 80x24. Ctrl+C quits."}},
+      {60, 20, {"Please enlarge this terminal to 80x25; it is now 60x20.", "Ctrl+C quits."}},
+      {20, 10, {"Please enlarge this", "terminal to 80x25;", "it is now 20x10.", "Ctrl+C quits."}},
+      {14, 3, {"Enlarge to", "80x25. Ctrl+C", "quits."}},
+  };
+  Start();
+  ASSERT_TRUE(Shows("ready"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows));
+    Resize(c.columns, c.rows);
+    for (std::size_t row = 0; row < c.shown.size(); ++row) {
+      EXPECT_TRUE(Shows("\033[" + std::to_string(row + 1) + ";1H" + c.shown[row]));
+    }
+  }
+  Type("\x03");
+  EXPECT_EQ(NextEvent(), Signalled(SIGINT));
+  EXPECT_TRUE(ModesAsFound());
+}
+
 TEST_F(TerminalBackendTest, TermUnsetOrDumbIsRefusedWithNothingWritten) {
   for (const char* term : {static_cast<const char*>(nullptr), "dumb", ""}) {
     SCOPED_TRACE(term == nullptr ? "unset" : term);

@@ -62,7 +62,8 @@ constexpr std::string_view kUsageEnd =
     "  15   the address book holds 200 records, the most it can hold\n"
     "  16   the user name is in the book with another key (book add, book import)\n"
     "  17   the address book or the key pair could not be locked\n"
-    "  18   the address book holds damaged lines (book, book check, book export)\n"
+    "  18   the address book holds damaged lines (book, book check, book export),\n"
+    "       or your user name breaks the rules (key)\n"
     "  19   standard output or standard error could not be written\n"
     "  20   a .VSX damaged or changed (decrypt); nothing written, the .VSX kept\n"
     "  64   a bad command line, or a user name or key that breaks the rules\n";

@@ -57,7 +57,9 @@ bool MayReplaceKeyPair(bool yes) {
   std::string answer;
   bool cut = false;
   ReadInputLine(CappedInput(kStandardInput, kInputLineLimit, cut), answer);
-  return answer == "y" || answer == "Y" || answer == "yes";
+  if (answer == "y" || answer == "Y" || answer == "yes") return true;
+  PrintMessage("", "your key pair was kept; nothing was changed");
+  return false;
 }
 
 // The two lines that `key restore` and `book add -` read back: the user

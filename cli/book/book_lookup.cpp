@@ -1,6 +1,9 @@
 #include "cli/book/book_lookup.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <string>
+#include <vector>
 
 #include "cli/args/nearest_word.h"
 #include "cli/args/texts.h"
@@ -44,6 +47,25 @@ std::string Lowered(std::string_view text) {
   return lowered;
 }
 
+// Whether `word` is one of the blank-separated words of `name`, letter
+// case aside.
+bool HoldsWord(std::string_view name, std::string_view word) {
+  if (word.empty() || word.find(' ') != std::string_view::npos) return false;
+  const std::string lowered = Lowered(name);
+  const std::string wanted = Lowered(word);
+  for (std::size_t at = lowered.find(wanted); at != std::string::npos;
+       at = lowered.find(wanted, at + 1)) {
+    const std::size_t end = at + wanted.size();
+    if ((at == 0 || lowered[at - 1] == ' ') && (end == lowered.size() || lowered[end] == ' ')) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Names a hint offers at most; more are counted.
+constexpr std::size_t kNamesHinted = 3;
+
 }  // namespace
 
 std::string NameHint(const AddressBookSlots& book, std::string_view cp437Name) {
@@ -54,17 +76,37 @@ std::string NameHint(const AddressBookSlots& book, std::string_view cp437Name) {
     const std::string& name = book.names[static_cast<std::size_t>(slot - 1)];
     if (!CheckUserName(name)) names.push_back(name);
   }
-  std::optional<std::string_view> meant;
+  std::vector<std::string_view> meant;
   const auto sameButCase = std::find_if(names.begin(), names.end(), [&](std::string_view name) {
     return Lowered(name) == Lowered(cp437Name);
   });
   if (sameButCase != names.end()) {
-    meant = *sameButCase;
+    meant.push_back(*sameButCase);
+  } else if (const std::optional<std::string_view> near = NearestWord(cp437Name, names)) {
+    meant.push_back(*near);
   } else {
-    meant = NearestWord(cp437Name, names);
+    // "bob" for "Bob Smith": one word of the name, letter case aside.
+    for (const std::string_view name : names) {
+      if (HoldsWord(name, cp437Name) &&
+          std::find(meant.begin(), meant.end(), name) == meant.end()) {
+        meant.push_back(name);
+      }
+    }
   }
-  if (!meant) return {};
-  return "; did you mean '" + Cp437ToUtf8(*meant) + "'?";
+  if (meant.empty()) return {};
+  std::string hint = "; did you mean ";
+  const std::size_t shown = std::min(meant.size(), kNamesHinted);
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) hint += i + 1 == shown && meant.size() <= kNamesHinted ? " or " : ", ";
+    hint += '\'';
+    hint += Cp437ToUtf8(meant[i]);
+    hint += '\'';
+  }
+  if (meant.size() > kNamesHinted) {
+    hint += " or one of " + std::to_string(meant.size() - kNamesHinted) +
+            " more (vsx128 book lists them)";
+  }
+  return hint + "?";
 }
 
 int ChooseSlot(const AddressBookSlots& book, const std::string& given, std::optional<int> slot,

@@ -12,7 +12,7 @@ std::string OverLongHeaderText() {
 }
 
 FileOutcome Refused(const std::string& shown, int code, const std::string& why) {
-  PrintMessage(shown, why);
+  PrintFileMessage(shown, why);
   return {code, {}};
 }
 

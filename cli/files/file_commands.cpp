@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,6 +29,7 @@
 #include "dos/dos_path.h"
 #include "dos/host_names.h"
 #include "dos/output_file.h"
+#include "dos/run_time_error.h"
 #include "keys/data/personal_data_file.h"
 
 namespace vsx {
@@ -96,9 +98,20 @@ FileGroup DecryptedFileGroup() {
 // standard input beside other files is on the command line; a list that
 // fails part way ends the call with its run-time error, after the work on
 // the names read before it.
-int RunWithProgress(const Invocation& invocation, unsigned threads, const FileWork& work,
-                    const FileGroup& group) {
+//
+// A folder given as a FILE (a first try at a folder of files) is refused
+// with the command that does its files: `forFolder` of its name.
+int RunWithProgress(const Invocation& invocation, unsigned threads, const FileWork& fileWork,
+                    const FileGroup& group,
+                    const std::function<std::string(const std::string& folder)>& forFolder) {
   KeepUmask();
+  const FileWork work = [&](const FileArgument& file) {
+    if (IsFolder(file.path)) {
+      return Refused(file.shown, kDosAccessDenied,
+                     "a folder, not a file; for the files in it: " + forFolder(file.shown));
+    }
+    return fileWork(file);
+  };
   const bool drawn = !invocation.quiet && isatty(STDERR_FILENO) == 1;
   if (!invocation.filesFrom) {
     const std::vector<FileArgument> files = ResolveFileArguments(invocation.files);
@@ -204,7 +217,13 @@ int EncryptFiles(const Invocation& invocation) {
   return RunWithProgress(
       invocation, kEncryptThreads,
       [&](const FileArgument& file) { return EncryptOne(file, *recipient, sender); },
-      EncryptedFileGroup());
+      EncryptedFileGroup(),
+      [&invocation](const std::string& folder) {
+        return "find " + QuotedName(folder) + " -type f -print0 | vsx128 encrypt --to " +
+               QuotedName(invocation.name) +
+               (invocation.slot ? " --slot " + std::to_string(*invocation.slot) : "") +
+               " --files0-from -";
+      });
 }
 
 int DecryptFiles(const Invocation& invocation) {
@@ -216,7 +235,12 @@ int DecryptFiles(const Invocation& invocation) {
       [&](const FileArgument& file) {
         return DecryptOne(file, invocation.force, invocation.keep, ownPublicKey);
       },
-      DecryptedFileGroup());
+      DecryptedFileGroup(),
+      [&invocation](const std::string& folder) {
+        return "find " + QuotedName(folder) + " -name '*.VSX' -print0 | vsx128 decrypt" +
+               (invocation.keep ? " --keep" : "") + (invocation.force ? " --force" : "") +
+               " --files0-from -";
+      });
 }
 
 }  // namespace vsx

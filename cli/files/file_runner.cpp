@@ -48,7 +48,7 @@ FileOutcome WorkOn(const FileArgument& file, const FileWork& work) {
         line += "; " + hint;
       }
     }
-    PrintMessage(shown, line);
+    PrintFileMessage(shown, line);
     return {failure.code, {}};
   }
 }
@@ -316,7 +316,7 @@ class Schedule {
       {
         const MessageHold hold(messages);
         if (entries[k].failure) {
-          PrintMessage(At(i).argument.shown, entries[k].failure->line);
+          PrintFileMessage(At(i).argument.shown, entries[k].failure->line);
           outcome = {entries[k].failure->code, {}};
         } else if (entries[k].taken) {
           outcome = outcome.ifTaken ? outcome.ifTaken() : FileOutcome{kExitNameInUse, {}};

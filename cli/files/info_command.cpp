@@ -20,7 +20,9 @@
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/stream_core.h"
 #include "crypt/format/encrypted_header.h"
+#include "dos/dos_path.h"
 #include "dos/page_block.h"
+#include "dos/run_time_error.h"
 #include "keys/bits/key_bits.h"
 
 namespace vsx {
@@ -50,8 +52,8 @@ std::optional<Info> ReadInfo(const FileArgument& file, bool fromInput, int& code
     info = Info{std::move(source->header), source->file.Length() - source->bodyStart};
   }
   if (!info) {
-    PrintMessage(file.shown,
-                 overLong ? OverLongHeaderText() : "not a .VSX file: it does not begin like one");
+    PrintFileMessage(file.shown, overLong ? OverLongHeaderText()
+                                          : "not a .VSX file: it does not begin like one");
     code = kExitNotEncrypted;
   }
   return info;
@@ -76,6 +78,11 @@ int ShowInfo(const Invocation& invocation) {
   const FileWork work = [&](const FileArgument& file) -> FileOutcome {
     const std::string& shown = file.shown;
     ++argument;
+    if (IsFolder(file.path)) {
+      return Refused(shown, kDosAccessDenied,
+                     "a folder, not a file; for the .VSX files in it: find " + QuotedName(shown) +
+                         " -name '*.VSX' -exec vsx128 info {} +");
+    }
     int code = kExitOk;
     const std::optional<Info> info = ReadInfo(file, invocation.fromInput, code);
     if (!info) return {code, {}};
@@ -86,7 +93,9 @@ int ShowInfo(const Invocation& invocation) {
     const std::string length = std::to_string(info->bodyBytes);
     if (!json) {
       return {kExitOk, ShownFile(shown) + ": to " + to + ", from " + from + ", extension " +
-                           extension + ", " + length + " bytes, " + Verdict(own, h, false)};
+                           extension + ", " + length +
+                           (info->bodyBytes == 1 ? " byte, " : " bytes, ") +
+                           Verdict(own, h, false)};
     }
     return {kExitOk, "{\"argument\": " + std::to_string(argument) +
                          ", \"file\": " + JsonString(shown) + ", \"to\": " + to +

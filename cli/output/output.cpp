@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -150,10 +151,12 @@ void PrintResult(std::string_view line) {
   }
 }
 
-void PrintMessage(std::string_view subject, std::string_view text) {
+namespace {
+
+void PrintMessageLine(std::optional<std::string_view> subject, std::string_view text) {
   std::string line = "vsx128: ";
-  if (!subject.empty()) {
-    line += ShownFile(subject);
+  if (subject) {
+    line += ShownFile(*subject);
     line += ": ";
   }
   line += text;
@@ -163,6 +166,16 @@ void PrintMessage(std::string_view subject, std::string_view text) {
     return;
   }
   PrintHeldMessages(line);
+}
+
+}  // namespace
+
+void PrintMessage(std::string_view subject, std::string_view text) {
+  PrintMessageLine(subject.empty() ? std::nullopt : std::optional(subject), text);
+}
+
+void PrintFileMessage(std::string_view file, std::string_view text) {
+  PrintMessageLine(file, text);
 }
 
 MessageHold::MessageHold(std::string& into) : previous_(std::exchange(heldMessages, &into)) {}

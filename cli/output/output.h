@@ -18,6 +18,9 @@ void PrintResult(std::string_view line);
 // through `ShownFile` (quoting.h); the text is UTF-8 and holds names only
 // as `QuotedName` shows them.
 void PrintMessage(std::string_view subject, std::string_view text);
+// "vsx128: FILE: TEXT" for a file given to a command, which is named even
+// when its name is empty: as ''.
+void PrintFileMessage(std::string_view file, std::string_view text);
 
 // While one lives, `PrintMessage` on its thread adds its line to `into` in
 // place of writing it, so that work on many files at once can tell of each

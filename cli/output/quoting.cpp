@@ -139,11 +139,17 @@ std::string ShownDrivePath(std::string_view utf8) {
 }
 
 std::string ShownErrorLine(const RunTimeError& failure) {
-  if (failure.path.empty() || failure.pathAt > failure.pathEnd ||
-      failure.pathEnd > failure.line.size()) {
+  if (failure.pathAt > failure.pathEnd || failure.pathEnd > failure.line.size() ||
+      (failure.path.empty() && failure.pathAt == 0)) {
     return failure.line;
   }
   const std::string& path = failure.path;
+  // An empty path (an empty FILE argument) is shown too, as '', rather
+  // than as nothing after the line's last colon.
+  if (path.empty()) {
+    return failure.line.substr(0, failure.pathAt) + QuotedName(path) +
+           failure.line.substr(failure.pathEnd);
+  }
   // A path on drive C: is the program's own, spelt as DOS spells it; any
   // other is a host path, shown as the host spells it.
   const bool onDrive = path.size() >= 2 && path[1] == ':' &&

@@ -68,6 +68,8 @@ encrypt --to Me -o - letter.txt|
 decrypt -|letter.VSX
 decrypt -o - --keep letter.VSX|
 encrypt --help|
+--help|
+--version|
 EOF
 
 # The work of book add is the record: done, its line lost on /dev/null.

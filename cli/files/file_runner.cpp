@@ -34,7 +34,7 @@ constexpr std::size_t kLargestGroup = 1024;
 constexpr rlim_t kDescriptorsPerFile = 3;
 constexpr rlim_t kOtherDescriptors = 64;
 
-FileOutcome WorkOn(const FileArgument& file, const FileWork& work) {
+FileOutcome WorkOnFile(const FileArgument& file, const FileWork& work) {
   const std::string& shown = file.shown;
   try {
     return work(file);
@@ -55,12 +55,12 @@ FileOutcome WorkOn(const FileArgument& file, const FileWork& work) {
 
 // The work on one file, what it tells on standard error kept with its
 // outcome, to be written in the order of the files.
-FileOutcome RunOne(const FileArgument& file, const FileWork& work) {
+FileOutcome WorkHoldingMessages(const FileArgument& file, const FileWork& work) {
   std::string messages;
   std::optional<FileOutcome> outcome;
   try {
     const MessageHold hold(messages);
-    outcome = WorkOn(file, work);
+    outcome = WorkOnFile(file, work);
   } catch (...) {
     // The program's own failure: what the file told goes before it.
     PrintHeldMessages(messages);
@@ -77,12 +77,8 @@ constexpr std::size_t kNoNext = static_cast<std::size_t>(-1);
 
 // Files read ahead of the threads, so that none waits for a name.
 constexpr std::size_t kReadAhead = 64;
-// Files kept at most between the first one not done and the last one read,
-// and the bytes of their names and what they told: a slow file early in the
-// list holds the results of those after it, which come in order, and
-// reading stops there rather than keep them all.
-constexpr std::size_t kWidestWindow = 4 * kLargestGroup;
-constexpr std::size_t kWindowBytes = 2 << 20;
+// The window (kWindowFiles, kWindowBytes) holds a few of the largest groups.
+static_assert(kWindowFiles == 4 * kLargestGroup);
 
 // A group being filled and one being named may wait at once, each file
 // holding its descriptors.
@@ -141,34 +137,38 @@ class Schedule {
   void Work() {
     std::unique_lock guard(lock_);
     for (;;) {
-      changed_.wait(guard, [&] { return finished_ || MayName() || MayStart() || MayRead(); });
+      changed_.wait(guard, [&] {
+        return finished_ || GroupCanBeNamed() || FileCanStart() || FileCanBeRead();
+      });
       if (finished_) return;
       bool going = true;
-      if (MayName()) {
+      if (GroupCanBeNamed()) {
         going = NameGroup(guard);
-      } else if (MayStart() && (ready_.size() >= kReadAhead / 2 || !MayRead())) {
-        going = WorkOnNext(guard);
-      } else if (MayRead()) {
-        going = ReadNext(guard);
+      } else if (FileCanStart() && (ready_.size() >= kReadAhead / 2 || !FileCanBeRead())) {
+        going = WorkOnNextReady(guard);
       } else {
-        going = WorkOnNext(guard);
+        // What ended the wait holds still, under the lock: with no group to
+        // name and no file started, that is a file to read (one that could
+        // start is passed over only while a file can be read).
+        going = ReadNext(guard);
       }
       if (!going) return;
-      if (ended_ && !reading_ && working_ == 0 && ready_.empty() && filling_.empty() && !naming_) {
+      if (sourceEnded_ && !reading_ && working_ == 0 && ready_.empty() && fillingFiles_.empty() &&
+          !naming_) {
         finished_ = true;
       }
       changed_.notify_all();
     }
   }
 
-  std::exception_ptr Unexpected() const { return unexpected_; }
+  std::exception_ptr Exception() const { return exception_; }
 
   // What the program had to say of the files done by then, once every
   // thread has stopped: after the program's own failure, the files after
   // the first one not done are not waited for.
-  void HandTheRest() {
+  void FlushWindow() {
     for (File& file : window_) {
-      if (file.told) Hand(*file.told);
+      if (file.held) WriteHeld(*file.held);
     }
     window_.clear();
   }
@@ -177,7 +177,7 @@ class Schedule {
 
  private:
   // A file's messages and its result line, kept until it is its turn.
-  struct Told {
+  struct HeldOutput {
     std::string messages;
     std::string result;
   };
@@ -188,37 +188,38 @@ class Schedule {
     std::string key;  // its group, or empty
     std::size_t next = kNoNext;
     bool done = false;
-    std::optional<Told> told;
+    std::optional<HeldOutput> held;
 
     // What it holds, near enough, for the bound on the window.
     std::size_t Bytes() const {
       std::size_t bytes = argument.shown.size() + argument.path.dos.size() + key.size();
       if (argument.path.host) bytes += argument.path.host->size();
-      if (told) bytes += told->messages.size() + told->result.size();
+      if (held) bytes += held->messages.size() + held->result.size();
       return bytes;
     }
   };
 
-  File& At(std::size_t i) { return window_[i - handed_]; }
+  File& FileAt(std::size_t i) { return window_[i - firstInWindow_]; }
 
-  bool MayStart() const { return !ready_.empty() && filling_.size() < largest_; }
-  bool MayRead() const {
-    return !ended_ && !reading_ && ready_.size() < kReadAhead && window_.size() < kWidestWindow &&
-           windowBytes_ < kWindowBytes;
+  bool FileCanStart() const { return !ready_.empty() && fillingFiles_.size() < largest_; }
+  bool FileCanBeRead() const {
+    return !sourceEnded_ && !reading_ && ready_.size() < kReadAhead &&
+           window_.size() < kWindowFiles && windowBytes_ < kWindowBytes;
   }
   // Nothing else can join the group being filled: no file at work or ready
   // to start, and none to be read now.
-  bool MayName() const {
-    return !naming_ && !filling_.empty() &&
-           (filling_.size() >= largest_ ||
-            (working_ == 0 && ready_.empty() && (readerWaiting_ || (!reading_ && !MayRead()))));
+  bool GroupCanBeNamed() const {
+    return !naming_ && !fillingFiles_.empty() &&
+           (fillingFiles_.size() >= largest_ ||
+            (working_ == 0 && ready_.empty() &&
+             (readerWaiting_ || (!reading_ && !FileCanBeRead()))));
   }
 
   // The program's own failure, not a file's: it goes on to the main thread
   // once every thread has stopped, and nothing waiting is named.
-  bool Abandon(std::unique_lock<std::mutex>& guard) {
+  bool StopForException(std::unique_lock<std::mutex>& guard) {
     if (!guard.owns_lock()) guard.lock();
-    if (!unexpected_) unexpected_ = std::current_exception();
+    if (!exception_) exception_ = std::current_exception();
     finished_ = true;
     changed_.notify_all();
     return false;
@@ -238,16 +239,16 @@ class Schedule {
       });
       if (next && group_) key = group_(next->path);
     } catch (...) {
-      return Abandon(guard);
+      return StopForException(guard);
     }
     guard.lock();
     reading_ = false;
     readerWaiting_ = false;
     if (!next) {
-      ended_ = true;
+      sourceEnded_ = true;
       return true;
     }
-    const std::size_t i = handed_ + window_.size();
+    const std::size_t i = firstInWindow_ + window_.size();
     File& file = window_.emplace_back();
     file.argument = std::move(*next);
     file.key = std::move(key);
@@ -257,7 +258,7 @@ class Schedule {
     if (!ofGroup.empty()) {
       const auto [last, added] = lastOfGroup_.try_emplace(ofGroup, i);
       if (!added) {
-        At(last->second).next = i;
+        FileAt(last->second).next = i;
         last->second = i;
         follows = true;
       }
@@ -266,17 +267,17 @@ class Schedule {
     return true;
   }
 
-  bool WorkOnNext(std::unique_lock<std::mutex>& guard) {
+  bool WorkOnNextReady(std::unique_lock<std::mutex>& guard) {
     const std::size_t i = ready_.front();
     ready_.pop_front();
     ++working_;
-    const FileArgument argument = At(i).argument;
+    const FileArgument argument = FileAt(i).argument;
     guard.unlock();
     std::optional<FileOutcome> outcome;
     try {
-      outcome = RunOne(argument, work_);
+      outcome = WorkHoldingMessages(argument, work_);
     } catch (...) {
-      return Abandon(guard);
+      return StopForException(guard);
     }
     // Counted once its work is done, whether or not its name waits for
     // its group.
@@ -284,12 +285,12 @@ class Schedule {
     guard.lock();
     --working_;
     if (outcome->pending) {
-      filling_.push_back(i);
-      entries_.push_back(std::move(*outcome->pending));
+      fillingFiles_.push_back(i);
+      fillingEntries_.push_back(std::move(*outcome->pending));
       outcome->pending.reset();
-      held_.push_back(std::move(*outcome));
+      fillingOutcomes_.push_back(std::move(*outcome));
     } else {
-      Settle(i, std::move(*outcome));
+      MarkDone(i, std::move(*outcome));
     }
     return true;
   }
@@ -297,53 +298,53 @@ class Schedule {
   // One group at a time, while the other threads go on filling the next.
   bool NameGroup(std::unique_lock<std::mutex>& guard) {
     naming_ = true;
-    std::vector<std::size_t> group = std::exchange(filling_, {});
-    std::vector<CommitEntry> entries = std::exchange(entries_, {});
-    std::vector<FileOutcome> held = std::exchange(held_, {});
+    std::vector<std::size_t> group = std::exchange(fillingFiles_, {});
+    std::vector<CommitEntry> entries = std::exchange(fillingEntries_, {});
+    std::vector<FileOutcome> outcomes = std::exchange(fillingOutcomes_, {});
     changed_.notify_all();
     guard.unlock();
     try {
       CommitTogether(entries);
     } catch (...) {
-      return Abandon(guard);
+      return StopForException(guard);
     }
     guard.lock();
     naming_ = false;
     for (std::size_t k = 0; k < group.size(); ++k) {
       const std::size_t i = group[k];
-      FileOutcome outcome = std::move(held[k]);
+      FileOutcome outcome = std::move(outcomes[k]);
       std::string messages = std::move(outcome.messages);
       {
         const MessageHold hold(messages);
         if (entries[k].failure) {
-          PrintFileMessage(At(i).argument.shown, entries[k].failure->line);
+          PrintFileMessage(FileAt(i).argument.shown, entries[k].failure->line);
           outcome = {entries[k].failure->code, {}};
         } else if (entries[k].taken) {
           outcome = outcome.ifTaken ? outcome.ifTaken() : FileOutcome{kExitNameInUse, {}};
         }
       }
       outcome.messages = std::move(messages);
-      Settle(i, std::move(outcome));
+      MarkDone(i, std::move(outcome));
     }
     return true;
   }
 
-  void Hand(const Told& told) {
-    PrintHeldMessages(told.messages);
-    if (!told.result.empty()) sink_(told.result);
+  void WriteHeld(const HeldOutput& held) {
+    PrintHeldMessages(held.messages);
+    if (!held.result.empty()) sink_(held.result);
   }
 
   // File `i` is done: the next of its group may start, and what was told of
   // every file up to the first file not done is handed on.
-  void Settle(std::size_t i, FileOutcome outcome) {
-    File& file = At(i);
+  void MarkDone(std::size_t i, FileOutcome outcome) {
+    File& file = FileAt(i);
     file.done = true;
     if (outcome.code != kExitOk && (!firstFailure_ || i < firstFailure_->first)) {
       firstFailure_.emplace(i, outcome.code);
     }
     if (!outcome.result.empty() || !outcome.messages.empty()) {
       windowBytes_ -= file.Bytes();
-      file.told = Told{std::move(outcome.messages), std::move(outcome.result)};
+      file.held = HeldOutput{std::move(outcome.messages), std::move(outcome.result)};
       windowBytes_ += file.Bytes();
     }
     if (file.next != kNoNext) {
@@ -353,10 +354,10 @@ class Schedule {
     }
     while (!window_.empty() && window_.front().done) {
       const File& first = window_.front();
-      if (first.told) Hand(*first.told);
+      if (first.held) WriteHeld(*first.held);
       windowBytes_ -= first.Bytes();
       window_.pop_front();
-      ++handed_;
+      ++firstInWindow_;
     }
   }
 
@@ -364,11 +365,11 @@ class Schedule {
   const FileGroup& group_;
   const FileWork& work_;
   const ResultSink& sink_;
-  // The files from the first one not done (number `handed_`) to the last
+  // The files from the first one not done (number `firstInWindow_`) to the last
   // one read; of the codes only the first failure's.
   std::deque<File> window_;
   std::size_t windowBytes_ = 0;
-  std::size_t handed_ = 0;
+  std::size_t firstInWindow_ = 0;
   // The last file of each group with a file not yet done.
   std::map<std::string, std::size_t> lastOfGroup_;
   std::optional<std::pair<std::size_t, int>> firstFailure_;
@@ -380,15 +381,15 @@ class Schedule {
   std::size_t working_ = 0;
   bool reading_ = false;
   bool readerWaiting_ = false;
-  bool ended_ = false;
+  bool sourceEnded_ = false;
   // The group being filled: its files, their entries and their outcomes, in
   // the same order.
-  std::vector<std::size_t> filling_;
-  std::vector<CommitEntry> entries_;
-  std::vector<FileOutcome> held_;
+  std::vector<std::size_t> fillingFiles_;
+  std::vector<CommitEntry> fillingEntries_;
+  std::vector<FileOutcome> fillingOutcomes_;
   bool naming_ = false;
   bool finished_ = false;
-  std::exception_ptr unexpected_;
+  std::exception_ptr exception_;
 };
 
 // The files of the command line.
@@ -426,7 +427,7 @@ int RunForEachFile(FileSource& files, unsigned threads, const FileWork& work,
   TrimHeaps();
   RaiseDescriptorLimit();
   const std::size_t largest = LargestGroup();
-  const std::size_t most = count.value_or(kWidestWindow);
+  const std::size_t most = count.value_or(kWindowFiles);
   if (most > 1) GrowDescriptorTable(std::min(largest, most));
   Schedule schedule(files, group, work, sink, largest);
   const unsigned pool =
@@ -435,8 +436,8 @@ int RunForEachFile(FileSource& files, unsigned threads, const FileWork& work,
   for (unsigned t = 1; t < pool; ++t) others.emplace_back([&] { schedule.Work(); });
   schedule.Work();
   for (std::thread& thread : others) thread.join();
-  schedule.HandTheRest();
-  if (schedule.Unexpected()) std::rethrow_exception(schedule.Unexpected());
+  schedule.FlushWindow();
+  if (schedule.Exception()) std::rethrow_exception(schedule.Exception());
   return schedule.Code();
 }
 

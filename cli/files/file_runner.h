@@ -8,6 +8,7 @@
 // file's result stands only once its group is done.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -73,11 +74,18 @@ class FileSource {
   virtual std::optional<std::size_t> Count() const { return std::nullopt; }
 };
 
+// Files kept at most between the first one not done and the last one read,
+// and the bytes of their names and of what they told: a slow file early in
+// the list holds the results of those after it, which come in order, and
+// reading stops there rather than keep them all.
+inline constexpr std::size_t kWindowFiles = 4096;
+inline constexpr std::size_t kWindowBytes = 2 << 20;
+
 // Calls `work` for every file, at most `threads` at a time, and hands each
 // non-empty result to `sink` in the order of the files, one at a time.
 // Returns 0, or the code of the first file (in that order) that failed.
 // The runner keeps only the files between the first one not done and the
-// last one read, and reads no further ahead than a few groups.
+// last one read, within the window above.
 int RunForEachFile(FileSource& files, unsigned threads, const FileWork& work,
                    const ResultSink& sink, const FileGroup& group = {});
 int RunForEachFile(const std::vector<FileArgument>& files, unsigned threads, const FileWork& work,

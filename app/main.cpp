@@ -1,5 +1,7 @@
 // vsx128: picks the terminal back end, runs the program, and restores the
 // terminal on every way out before the exit code is given.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
   // signal that leaves the terminal raw.
   std::signal(SIGXFSZ, SIG_IGN);
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const vsx::ProgramArguments given = vsx::ParseProgramArguments(args);
+  const vsx::ProgramArguments given = vsx::ParseProgramArguments(args, isatty(STDIN_FILENO) == 1);
   switch (given.action) {
     case vsx::ProgramAction::kHelp:
       return vsx::PrintProgramText(vsx::UsageText());
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "vsx128: %s (see vsx128 --help)\n", given.problem.c_str());
       return vsx::kExitBadCommandLine;
     case vsx::ProgramAction::kSubcommand:
-      return vsx::CommandLineMain(args);
+      return vsx::CommandLineMain(given);
     case vsx::ProgramAction::kScreens:
       break;
   }

@@ -98,9 +98,8 @@ int RefuseClosedOutput() {
   return FinishOutput(kExitOutputFailed);
 }
 
-}  // namespace
-
-int RunCommandLine(std::span<const std::string_view> args) {
+// Runs the command line read, or tells why it is bad.
+int RunInvocation(const std::optional<Invocation>& invocation, const std::string& problem) {
   // A wait of more than a moment for another program's lock is told, so
   // that a command that seems to hang says why.
   SetLockWaitNotice({[](const std::string& dosPath) {
@@ -108,11 +107,8 @@ int RunCommandLine(std::span<const std::string_view> args) {
                                     "another program holds its lock; still waiting for it");
                      },
                      {}});
-  std::string error;
-  const std::optional<Invocation> invocation =
-      ParseCommandLine(args, error, isatty(STDIN_FILENO) == 1);
   if (!invocation) {
-    PrintMessage("", error + " (see vsx128 --help)");
+    PrintMessage("", problem + " (see vsx128 --help)");
     return kExitBadCommandLine;
   }
   try {
@@ -130,6 +126,15 @@ int RunCommandLine(std::span<const std::string_view> args) {
   }
 }
 
+}  // namespace
+
+int RunCommandLine(std::span<const std::string_view> args) {
+  std::string problem;
+  const std::optional<Invocation> invocation =
+      ParseCommandLine(args, problem, isatty(STDIN_FILENO) == 1);
+  return RunInvocation(invocation, problem);
+}
+
 int PrintProgramText(std::string_view text) {
   if (OpenClosedStandardStreams()) return RefuseClosedOutput();
   // Through the results' writer, which keeps the cause of a failed write:
@@ -139,12 +144,9 @@ int PrintProgramText(std::string_view text) {
   return FinishOutput(kExitOk);
 }
 
-int CommandLineMain(std::span<const std::string_view> args) {
-  if (OpenClosedStandardStreams()) {
-    std::string error;
-    const std::optional<Invocation> invocation =
-        ParseCommandLine(args, error, isatty(STDIN_FILENO) == 1);
-    if (invocation && WorkIsStandardOutput(*invocation)) return RefuseClosedOutput();
+int CommandLineMain(const ProgramArguments& given) {
+  if (OpenClosedStandardStreams() && given.invocation && WorkIsStandardOutput(*given.invocation)) {
+    return RefuseClosedOutput();
   }
   try {
     PrepareDrive(FinishCutKeyPairSwitch);
@@ -152,7 +154,7 @@ int CommandLineMain(std::span<const std::string_view> args) {
     PrintMessage("", ShownErrorLine(failure));
     return FinishOutput(failure.code);
   }
-  return FinishOutput(RunCommandLine(args));
+  return FinishOutput(RunInvocation(given.invocation, given.problem));
 }
 
 }  // namespace vsx

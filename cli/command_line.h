@@ -6,18 +6,22 @@
 #include <span>
 #include <string_view>
 
+#include "cli/args/program_arguments.h"
+
 namespace vsx {
 
-// Prepares drive C: from the environment, runs the subcommand and returns
+// Prepares drive C: from the environment, runs the subcommand of `given`
+// (a `ProgramAction::kSubcommand`, its command line read once) and returns
 // the exit code.
-int CommandLineMain(std::span<const std::string_view> args);
+int CommandLineMain(const ProgramArguments& given);
 
 // --help's or --version's text (ending in a line end) on standard output,
 // and the exit code; refused, as a command whose work is to write it is,
 // when standard output is closed.
 int PrintProgramText(std::string_view text);
 
-// The same on a drive C: that the caller prepared (tests use their own).
+// Reads the arguments after the program's name and runs their subcommand
+// on a drive C: that the caller prepared (tests use their own).
 int RunCommandLine(std::span<const std::string_view> args);
 
 }  // namespace vsx

@@ -186,7 +186,14 @@ void CheckProgramArguments(std::span<const std::string_view> args) {
   }
   const bool command = !args.empty() && vsx::IsSubcommandWord(args.front());
   if ((given.action == kSubcommand) != command) std::abort();
-  if ((given.action == kBad) == given.problem.empty()) std::abort();
+  // A subcommand's line is read there, as the command line reads it alone.
+  std::string error;
+  const std::optional<Invocation> invocation =
+      command ? vsx::ParseCommandLine(args, error) : std::nullopt;
+  if (given.invocation.has_value() != invocation.has_value()) std::abort();
+  if (invocation && !Same(*given.invocation, *invocation)) std::abort();
+  const bool refused = given.action == kBad || (command && !invocation);
+  if (refused == given.problem.empty() || (command && given.problem != error)) std::abort();
   if (given.action == kBad && !vsx::ShownAsItIs(given.problem)) std::abort();
   if (OneOf(given.action, {kHelp, kVersion}) && args.size() != 1) std::abort();
   if (!given.file.empty() && (given.action != kScreens || !Given(args, given.file))) std::abort();

@@ -106,6 +106,44 @@ TEST_F(ProgramTest, ArgumentsAndWhatTheyAskFor) {
   }
 }
 
+// A command's line is read with the program's arguments, once: the
+// command-line mode runs what was read there, or tells why it was refused.
+TEST(ProgramArgumentsTest, ACommandsLineIsReadWithThem) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool inputIsTerminal;
+    std::optional<Subcommand> read;  // nothing: refused
+    std::string problem;
+  };
+  const Case cases[] = {
+      {{"book", "check"}, true, Subcommand::kBookCheck, ""},
+      {{"book", "--help"}, true, Subcommand::kHelp, ""},
+      // encrypt with no FILE reads standard input that is no terminal.
+      {{"encrypt", "--to", "Ann"}, false, Subcommand::kEncrypt, ""},
+      {{"encrypt", "--to", "Ann"},
+       true,
+       std::nullopt,
+       "'encrypt' needs at least one file, or - for standard input"},
+      {{"book", "ad", "Dave"},
+       true,
+       std::nullopt,
+       "unexpected argument 'ad'; did you mean 'vsx128 book add'?"},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const std::string_view a : c.args) shown.append(a).append(" ");
+    SCOPED_TRACE(shown);
+    const ProgramArguments given = ParseProgramArguments(c.args, c.inputIsTerminal);
+    EXPECT_EQ(given.action, ProgramAction::kSubcommand);
+    ASSERT_EQ(given.invocation.has_value(), c.read.has_value());
+    if (c.read) {
+      EXPECT_EQ(given.invocation->subcommand, *c.read);
+      EXPECT_EQ(given.invocation->fromInput, !c.inputIsTerminal);
+    }
+    EXPECT_EQ(given.problem, c.problem);
+  }
+}
+
 // A refusal is one line for the terminal: an argument it names is quoted
 // where it is not plain, as every name the command line shows.
 TEST(CommandLineTest, RefusalsQuoteTheArgumentsTheyName) {

@@ -77,7 +77,7 @@ constexpr std::pair<std::string_view, std::string_view> kCommandsForOptions[] = 
 };
 
 ProgramArguments Bad(std::string problem) {
-  return {ProgramAction::kBad, {}, std::move(problem)};
+  return {ProgramAction::kBad, {}, {}, std::move(problem)};
 }
 
 // Whether anything at all has the name `hostPath`, a link that leads
@@ -112,8 +112,13 @@ std::string UsageText() {
   return text;
 }
 
-ProgramArguments ParseProgramArguments(std::span<const std::string_view> args) {
-  if (!args.empty() && IsSubcommandWord(args.front())) return {ProgramAction::kSubcommand, {}, {}};
+ProgramArguments ParseProgramArguments(std::span<const std::string_view> args,
+                                       bool inputIsTerminal) {
+  if (!args.empty() && IsSubcommandWord(args.front())) {
+    ProgramArguments given{ProgramAction::kSubcommand, {}, {}, {}};
+    given.invocation = ParseCommandLine(args, given.problem, inputIsTerminal);
+    return given;
+  }
   if (!args.empty() && IsMistypedFirstWord(args.front())) return MistypedFirstWord(args.front());
   ProgramArguments given;
   bool optionsEnded = false;
@@ -131,8 +136,8 @@ ProgramArguments ParseProgramArguments(std::span<const std::string_view> args) {
       }
       // Options stand alone: "--help FILE" asks for two things at once.
       if (args.size() != 1) return Bad("an option takes no other arguments: " + QuotedName(word));
-      if (word == "--help" || word == "-h") return {ProgramAction::kHelp, {}, {}};
-      if (word == "--version") return {ProgramAction::kVersion, {}, {}};
+      if (word == "--help" || word == "-h") return {ProgramAction::kHelp, {}, {}, {}};
+      if (word == "--version") return {ProgramAction::kVersion, {}, {}, {}};
       constexpr std::string_view kProgramOptions[] = {"--help", "--version"};
       const std::optional<std::string_view> meant = NearestWord(word, kProgramOptions);
       return Bad("unknown option: " + QuotedName(word) +

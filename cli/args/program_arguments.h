@@ -3,9 +3,12 @@
 // --version.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "cli/args/arguments.h"
 
 namespace vsx {
 
@@ -19,12 +22,18 @@ enum class ProgramAction {
 
 struct ProgramArguments {
   ProgramAction action = ProgramAction::kScreens;
-  std::string file;     // a host path, byte for byte as given; empty for none
-  std::string problem;  // what was wrong, for kBad
+  std::string file;  // a host path, byte for byte as given; empty for none
+  // For kSubcommand, the command line as `ParseCommandLine` reads it:
+  // nothing when it is bad.
+  std::optional<Invocation> invocation;
+  // What was wrong, for kBad, and for kSubcommand with no `invocation`.
+  std::string problem;
 };
 
-// `args` are the arguments after the program's name.
-ProgramArguments ParseProgramArguments(std::span<const std::string_view> args);
+// `args` are the arguments after the program's name; `inputIsTerminal` is
+// as `ParseCommandLine` takes it.
+ProgramArguments ParseProgramArguments(std::span<const std::string_view> args,
+                                       bool inputIsTerminal = true);
 
 // The text of --help.
 std::string UsageText();

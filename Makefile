@@ -6,7 +6,8 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 FUZZ_SECONDS ?= 30
 
-# make test SETUP=no leaves out the installing of what the tests need.
+# make run SETUP=no and make test SETUP=no leave out the installing of what
+# they need.
 SETUP ?= yes
 
 .PHONY: run test build configure install uninstall package bench fuzz clean
@@ -18,8 +19,14 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The program's normal end is exit code 1; only other codes fail the target.
-run: configure
+# What building needs (cmake, g++) is installed first, as make test does;
+# SETUP=no leaves that out here too. The program's normal end is exit code
+# 1; only other codes fail the target.
+run:
+ifneq ($(SETUP),no)
+	@bash tests/tools/install_needs.sh run
+endif
+	@$(CONFIGURE)
 	@cmake --build $(BUILD) -j $(JOBS) --target vsx128 vsx128_docs
 	@$(BUILD)/app/vsx128; code=$$?; [ $$code -eq 1 ] || exit $$code
 

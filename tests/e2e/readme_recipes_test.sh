@@ -7,7 +7,13 @@
 #   `key restore - < key.txt` and `book import` of a book that holds two
 #   records of one user name, which needs --same-name as the README says;
 #   the new machine then has the same key pair and book, and decrypts what
-#   was sent to the old one.
+#   was sent to the old one;
+# - the README's "First use", word for word: each line "alice$ COMMAND" or
+#   "bob$ COMMAND" run by bash as that person, in a folder of their own,
+#   and every .key and .VSX file a line makes sent to the other (copied
+#   into the same place in the other's folder); then each book holds the
+#   other, and a file and a folder of awkward names (blanks, a quote, a
+#   leading -, a newline, letters beyond ASCII) came to Alice byte for byte.
 #
 # Usage: readme_recipes_test.sh PATH_TO_VSX128
 source "$(dirname "$0")/lib.sh"
@@ -65,6 +71,47 @@ on new book import --same-name book.txt >/dev/null || fail "book import --same-n
 on bob encrypt --to "$name" -o letter.VSX - <<<"a letter" >/dev/null || fail "encrypt for the move"
 cp "$T/bob/work/letter.VSX" "$T/new/work/"
 [ "$(on new decrypt -o - letter.VSX)" = "a letter" ] || fail "the new machine cannot decrypt"
+
+# --- the first use, word for word ---------------------------------------------
+readme=$(dirname "$0")/../../README.md
+mapfile -t lines < <(awk '/^## /{ on = ($0 == "## First use"); next } on' "$readme" |
+  sed -n 's/^    \(alice\|bob\)\$ /\1 /p')
+[ ${#lines[@]} -ge 6 ] || fail "the README's First use has ${#lines[@]} lines for alice\$ and bob\$"
+F=$T/first
+mkdir -p "$F/bin" "$F/alice/home" "$F/alice/work" "$F/bob/home" "$F/bob/work/photos/trip"
+ln -s "$program" "$F/bin/vsx128"
+printf 'the quarterly report\n' >"$F/bob/work/report.txt"
+for photo in 'beach day.jpg' "O'Brien.png" -first.gif $'two\nlines.jpg' 'café ÿ.jpeg' 'trip/Ünïcode.png'; do
+  head -c 3000 /dev/urandom >"$F/bob/work/photos/$photo"
+done
+files_of() { (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z); }
+for line in "${lines[@]}"; do
+  person=${line%% *}
+  command=${line#* }
+  other=alice
+  [ "$person" = alice ] && other=bob
+  files_of "$F/$person/work" >"$F/before"
+  if ! (cd "$F/$person/work" && env -u TERM -u XDG_DATA_HOME HOME="$F/$person/home" \
+    PATH="$F/bin:$PATH" bash -c "$command") >"$F/out" 2>&1; then
+    fail "First use, $person\$ $command: $(cat "$F/out")"
+  fi
+  # What the line made and the other is sent.
+  while IFS= read -r -d '' made; do
+    case $made in *.key | *.VSX) ;; *) continue ;; esac
+    mkdir -p "$(dirname "$F/$other/work/$made")"
+    cp "$F/$person/work/$made" "$F/$other/work/$made"
+  done < <(files_of "$F/$person/work" | LC_ALL=C comm -z -13 "$F/before" -)
+done
+on_first() { (cd "$F/$1/work" && env -u TERM -u XDG_DATA_HOME HOME="$F/$1/home" "$program" "${@:2}"); }
+[ "$(on_first alice book --names)" = Bob ] || fail "First use: Alice's book holds $(on_first alice book --names)"
+[ "$(on_first bob book --names)" = Alice ] || fail "First use: Bob's book holds $(on_first bob book --names)"
+cmp -s "$F/bob/work/report.txt" "$F/alice/work/report.txt" || fail "First use: report.txt did not reach Alice"
+while IFS= read -r -d '' sent; do
+  case $sent in *.VSX) continue ;; esac
+  cmp -s "$F/bob/work/$sent" "$F/alice/work/$sent" || fail "First use: $sent did not reach Alice"
+done < <(cd "$F/bob/work" && find photos -type f -print0)
+left=$(cd "$F/alice/work" && find photos -name '*.VSX' -printf x | wc -c)
+[ "$left" = 0 ] || fail "First use: $left .VSX files are left in Alice's photos"
 
 [ "$FAILED" = 0 ] || exit 1
 echo "readme recipes: passed"

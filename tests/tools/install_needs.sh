@@ -1,17 +1,18 @@
 #!/usr/bin/env bash
-# Installs what needs.txt lists and this machine lacks: for make test the
-# lines marked "test", for CI every line. A package that dpkg has installed
+# Installs what needs.txt lists and this machine lacks: for make run the
+# lines marked "run", for make test those and the lines marked "test", for
+# CI every line. A package that dpkg has installed
 # already is left alone even when its command is not on this PATH: the tests
 # that need it then skip. Prints nothing when nothing is missing. As root
 # with apt it installs, saying in one line what; otherwise it prints the
 # apt-get line to run and fails, before anything is built.
 #
-# Usage: install_needs.sh test|ci
+# Usage: install_needs.sh run|test|ci
 set -euo pipefail
 case $#:${1:-} in
-1:test | 1:ci) who=$1 ;;
+1:run | 1:test | 1:ci) who=$1 ;;
 *)
-  echo "usage: $0 test|ci" >&2
+  echo "usage: $0 run|test|ci" >&2
   exit 2
   ;;
 esac
@@ -30,7 +31,7 @@ packages=()
 tools=()
 while read -r package found needed_by; do
   case $package in '' | '#'*) continue ;; esac
-  [ "$who" = ci ] || [ "$needed_by" = test ] || continue
+  case $who:$needed_by in ci:* | test:test | *:run) ;; *) continue ;; esac
   present "$found" && continue
   dpkg_has "$package" && continue
   [[ " ${packages[*]} " == *" $package "* ]] || packages+=("$package")
@@ -38,14 +39,19 @@ while read -r package found needed_by; do
 done <"$(dirname "$0")/needs.txt"
 [ ${#packages[@]} -gt 0 ] || exit 0
 
+# What is missing is named with what it is for.
+case $who in
+run) purpose="the build" ;;
+*) purpose="the build and the tests" ;;
+esac
 if [ "$(id -u)" -ne 0 ] || ! command -v apt-get >/dev/null; then
-  echo "Missing for the build and the tests: ${tools[*]}. Install them as root with" >&2
+  echo "Missing for $purpose: ${tools[*]}. Install them as root with" >&2
   echo "  apt-get install ${packages[*]}" >&2
-  echo "(or run make test SETUP=no, where the tests that need them skip)" >&2
+  [ "$who" != test ] || echo "(or run make test SETUP=no, where the tests that need them skip)" >&2
   exit 1
 fi
 
-echo "Installing for the build and the tests: ${packages[*]}"
+echo "Installing for $purpose: ${packages[*]}"
 export DEBIAN_FRONTEND=noninteractive
 log=$(mktemp "${TMPDIR:-/tmp}/vsx-apt.XXXXXX")
 trap 'rm -f "$log"' EXIT

@@ -54,20 +54,28 @@ std::optional<FileAccess> AccessAt(const std::string& hostPath) {
   return access;
 }
 
-int GiveAccess(int fd, mode_t mode, const std::optional<FileAccess>& source) {
-  bool ownerOnly = false;
+mode_t BitsGiven(mode_t mode, const std::optional<FileAccess>& source, bool groupCarried,
+                 bool aclCarried) {
   if (source) {
     mode &= source->bits;
+    // The group's members who may not read the source would read this file
+    // as others, and those of the new file's group as its group.
+    if (!groupCarried) mode = (mode & 0700) | (mode & (mode >> 3) & 07);
+  }
+  return aclCarried ? mode : mode & 0700;
+}
+
+int GiveAccess(int fd, mode_t mode, const std::optional<FileAccess>& source) {
+  bool groupCarried = true;
+  bool aclCarried = true;
+  if (source) {
     struct stat st;
     if (fstat(fd, &st) != 0) return errno;
-    if (st.st_gid != source->group && fchown(fd, static_cast<uid_t>(-1), source->group) != 0) {
-      // The group's members who may not read the source would read this
-      // file as others, and those of the new file's group as its group.
-      mode = (mode & 0700) | (mode & (mode >> 3) & 07);
-    }
+    groupCarried =
+        st.st_gid == source->group || fchown(fd, static_cast<uid_t>(-1), source->group) == 0;
     if (!source->acl.empty() &&
         fsetxattr(fd, kAclName, source->acl.data(), source->acl.size(), 0) != 0) {
-      ownerOnly = true;
+      aclCarried = false;
     }
   }
   if (!source || source->acl.empty()) {
@@ -75,12 +83,11 @@ int GiveAccess(int fd, mode_t mode, const std::optional<FileAccess>& source) {
     // own; the new file keeps none. A failure leaves only the owner.
     if (fremovexattr(fd, kAclName) != 0 && errno != ENODATA && errno != EOPNOTSUPP &&
         errno != ENOTSUP) {
-      ownerOnly = true;
+      aclCarried = false;
     }
   }
-  if (ownerOnly) mode &= 0700;
   // After the ACL: the bits set its owner, mask and other entries.
-  if (fchmod(fd, mode) != 0) return errno;
+  if (fchmod(fd, BitsGiven(mode, source, groupCarried, aclCarried)) != 0) return errno;
   return 0;
 }
 

@@ -34,4 +34,10 @@ std::optional<FileAccess> AccessAt(const std::string& hostPath);
 // taken away. Returns 0, or the errno of the permission change that failed.
 int GiveAccess(int fd, mode_t mode, const std::optional<FileAccess>& source);
 
+// The permission bits `GiveAccess` leaves for `mode` and `source`, where the
+// source's group was carried or not and its ACL (or, with none, the removal
+// of the folder's) carried or not; to know a file it made by its bits.
+mode_t BitsGiven(mode_t mode, const std::optional<FileAccess>& source, bool groupCarried,
+                 bool aclCarried);
+
 }  // namespace vsx

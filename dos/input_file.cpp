@@ -24,8 +24,8 @@ constexpr std::size_t kInputBufferSize = 64 * 1024;
 // reading it could wait for ever or never end. The open itself does not
 // wait (a pipe without a writer would), and reads then may. `identity` is
 // the file's, which an open descriptor keeps for as long as it is open.
-int OpenForReading(const std::string& host, FileIdentity& identity) {
-  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+int OpenForReading(const std::string& host, FileIdentity& identity, int openFlags = 0) {
+  const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | openFlags);
   if (fd < 0) return -1;
   struct stat st;
   const bool known = fstat(fd, &st) == 0;
@@ -58,11 +58,17 @@ InputFile InputFile::Open(const ResolvedPath& path) {
   return InputFile(fd, path, identity);
 }
 
-std::optional<InputFile> InputFile::TryOpen(const ResolvedPath& path) {
-  if (!path.host) return std::nullopt;
+std::optional<InputFile> InputFile::TryOpen(const ResolvedPath& path, Links links, int* error) {
+  if (!path.host) {
+    if (error) *error = ENOENT;
+    return std::nullopt;
+  }
   FileIdentity identity;
-  const int fd = OpenForReading(*path.host, identity);
-  if (fd < 0) return std::nullopt;
+  const int fd = OpenForReading(*path.host, identity, links == Links::kRefuse ? O_NOFOLLOW : 0);
+  if (fd < 0) {
+    if (error) *error = errno;
+    return std::nullopt;
+  }
   return InputFile(fd, path, identity);
 }
 
@@ -127,6 +133,20 @@ FileAccess InputFile::Access() const {
   const std::optional<FileAccess> access = AccessOf(fd_.Get());
   if (!access) FailFileOperation(errno, name_, FileAction::kRead);
   return *access;
+}
+
+InputFile::Ownership InputFile::Owners() const {
+  struct stat st;
+  if (fstat(fd_.Get(), &st) != 0) FailFileOperation(errno, name_, FileAction::kRead);
+  return {st.st_uid, st.st_nlink};
+}
+
+void InputFile::SyncWithFolder() const {
+  if (fsync(fd_.Get()) != 0) FailFileOperation(errno, name_, FileAction::kWrite);
+  const std::string& host = HostPathOrFail(name_);
+  const FdGuard folder(open(SplitHost(host).first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder.IsOpen()) FailFileOperation(errno, name_, FileAction::kWrite);
+  SyncFolder(folder.Get(), name_);
 }
 
 void InputFile::Rewind() {

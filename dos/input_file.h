@@ -28,7 +28,11 @@ class InputFile {
   // (5). Opening never waits.
   static InputFile Open(const ResolvedPath& path);
   // Opens `path` for reading, or returns nothing; no run-time error.
-  static std::optional<InputFile> TryOpen(const ResolvedPath& path);
+  // `Links::kRefuse`: a symbolic link at `path` itself is not followed and
+  // opens nothing (ELOOP). `error`, given, gets the errno of a failure.
+  enum class Links { kFollow, kRefuse };
+  static std::optional<InputFile> TryOpen(const ResolvedPath& path, Links links = Links::kFollow,
+                                          int* error = nullptr);
 
   // The next byte, or -1 at the end of the file. Inline, as byte loops over
   // whole files call it once a byte.
@@ -41,6 +45,15 @@ class InputFile {
   // Who may read the file (file_access.h).
   FileAccess Access() const;
   FileIdentity Identity() const { return identity_; }
+  // Whose the file is and how many names it has, as the open file is now.
+  struct Ownership {
+    uid_t owner = 0;
+    nlink_t links = 0;
+  };
+  Ownership Owners() const;
+  // Syncs the file and then the folder of the name it was opened by, so
+  // that the file lasts under that name; a failure is a run-time error.
+  void SyncWithFolder() const;
   // Back to the first byte.
   void Rewind();
   // Tells the system that the bytes read since the last call will not be

@@ -77,12 +77,16 @@ void KeepUmask() {
   keptUmask = CurrentUmask();
 }
 
+mode_t NewFileBits(mode_t mode) {
+  return mode & ~CurrentUmask();
+}
+
 void UseUnnamedFiles(bool use) {
   unnamedFiles = use;
 }
 
 OutputFile OutputFile::Create(const ResolvedPath& path, mode_t mode) {
-  return CreateAt(path, HostPathOrFail(path), mode & ~CurrentUmask());
+  return CreateAt(path, HostPathOrFail(path), NewFileBits(mode));
 }
 
 OutputFile OutputFile::CreateReplacement(const ResolvedPath& path, mode_t newFileMode) {

@@ -158,4 +158,8 @@ void UseUnnamedFiles(bool use);
 // changes the mask.
 void KeepUmask();
 
+// The permission bits a new file asked for as `mode` starts with: `mode`
+// less the umask (before `NoWiderThan`).
+mode_t NewFileBits(mode_t mode);
+
 }  // namespace vsx

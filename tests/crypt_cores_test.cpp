@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "crypt/core/decrypt_core.h"
+#include "crypt/core/earlier_output.h"
 #include "crypt/core/encrypt_core.h"
 #include "crypt/format/encrypted_header.h"
 #include "dos/file_operations.h"
@@ -396,6 +397,131 @@ TEST_F(CryptCoresTest, TheEncryptedFileIsNoWiderThanItsSource) {
     ASSERT_EQ(unlink(Host("letter.txt").c_str()), 0);
   }
   umask(saved);
+}
+
+// What a rerun finds at its output's name, made from the output a run of
+// this user's left there, and what the rerun must make of it.
+struct AtTheName {
+  const char* what;
+  std::function<void(const std::string& output)> make;
+  EarlierOutput verdict;
+};
+
+// A run stopped between naming its output and its end is finished by the
+// same run again (decrypt: the .VSX erased; encrypt: told done), but only
+// where the file at the name could be that run's output; anything else is
+// refused and every file stays as it was: a rerun never erases a .VSX on
+// the strength of bytes that anyone who can read it could have placed.
+class RerunTest : public CryptCoresTest {
+ protected:
+  void ExpectRerunsFind(const std::vector<AtTheName>& cases) {
+    std::string plain(kBodyBlockSize + 1000, '\0');
+    for (std::size_t i = 0; i < plain.size(); ++i) plain[i] = static_cast<char>(i * 7 + i / 251);
+    for (const bool decrypt : {true, false}) {
+      for (const AtTheName& c : cases) {
+        SCOPED_TRACE(std::string(decrypt ? "decrypt, " : "encrypt, ") + c.what);
+        for (const auto& entry : std::filesystem::directory_iterator(workDir)) {
+          std::filesystem::remove(entry.path());
+        }
+        WriteFile(Host("letter.txt"), plain);
+        ASSERT_EQ(chmod(Host("letter.txt").c_str(), 0600), 0);
+        ASSERT_EQ(EncryptFile(Resolve("letter.txt"), own).result, EncryptResult::kDone);
+        if (decrypt) {
+          ASSERT_EQ(unlink(Host("letter.txt").c_str()), 0);
+          ASSERT_EQ(DecryptFile(Resolve("letter.VSX"), AfterDecryption::kKeepEncrypted).result,
+                    DecryptResult::kDone);
+        }
+        c.make(Host(decrypt ? "letter.txt" : "letter.VSX"));
+        const auto before = Snapshot();
+        bool done = false;
+        EarlierOutputFacts earlier;
+        if (decrypt) {
+          const DecryptOutcome outcome =
+              DecryptFile(Resolve("letter.VSX"), AfterDecryption::kEraseEncrypted,
+                          {.naming = WithoutAsking(false)});
+          done = outcome.result == DecryptResult::kDone && outcome.alreadyRestored;
+          EXPECT_EQ(outcome.result, done ? DecryptResult::kDone : DecryptResult::kNameInUse);
+          earlier = outcome.earlier;
+        } else {
+          const EncryptOutcome outcome =
+              EncryptFile(Resolve("letter.txt"), own, {.finishEarlierRun = true});
+          done = outcome.result == EncryptResult::kDone && outcome.alreadyEncrypted;
+          EXPECT_EQ(outcome.result, done ? EncryptResult::kDone : EncryptResult::kNameInUse);
+          earlier = outcome.earlier;
+        }
+        EXPECT_EQ(done, c.verdict == EarlierOutput::kOwn);
+        EXPECT_EQ(earlier.verdict, c.verdict);
+        if (done) {
+          EXPECT_TRUE(ReadFile(Host("letter.txt")) == plain);
+          EXPECT_EQ(Exists(Host("letter.VSX")), !decrypt);
+        } else {
+          EXPECT_TRUE(Snapshot() == before);
+        }
+      }
+    }
+  }
+};
+
+void MakeLink(const std::string& output, const std::string& target) {
+  const std::string folder = std::filesystem::path(output).parent_path().string();
+  ASSERT_EQ(rename(output.c_str(), (folder + "/" + target).c_str()), 0);
+  ASSERT_EQ(symlink(target.c_str(), output.c_str()), 0);
+}
+
+TEST_F(RerunTest, OnlyAFileTheUsersRunCouldHaveLeftIsTakenAsDone) {
+  ExpectRerunsFind({
+      {"the run's own output", [](const std::string&) {}, EarlierOutput::kOwn},
+      {"one byte changed",
+       [](const std::string& output) {
+         std::string bytes = ReadFile(output);
+         bytes.back() = static_cast<char>(bytes.back() ^ 1);
+         WriteFile(output, bytes);
+       },
+       EarlierOutput::kOther},
+      {"a symbolic link to a copy of it",
+       [](const std::string& output) { MakeLink(output, ".copy"); }, EarlierOutput::kLink},
+      // ln -s real.txt letter.txt, with no one else about.
+      {"a symbolic link to the file itself under another name",
+       [](const std::string& output) {
+         MakeLink(output, "real" + std::filesystem::path(output).extension().string());
+       },
+       EarlierOutput::kLink},
+      {"a second name for it (a hard link)",
+       [](const std::string& output) {
+         ASSERT_EQ(link(output.c_str(), (output + ".2").c_str()), 0);
+       },
+       EarlierOutput::kHardLinked},
+      {"it made readable by all",
+       [](const std::string& output) { ASSERT_EQ(chmod(output.c_str(), 0644), 0); },
+       EarlierOutput::kOtherMode},
+      {"it made writable by all",
+       [](const std::string& output) { ASSERT_EQ(chmod(output.c_str(), 0666), 0); },
+       EarlierOutput::kOtherMode},
+  });
+}
+
+// Another user, in a folder both may write, places the very bytes: a copy
+// of the plain text got from the .VSX, which anyone who reads it can
+// decrypt, or a .VSX made again from a source they could read.
+TEST_F(RerunTest, AnotherUsersCopyOfTheOutputIsNeverTakenAsDone) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can give a file to another user here";
+  const auto givenAway = [](mode_t mode) {
+    return [mode](const std::string& output) {
+      ASSERT_EQ(chown(output.c_str(), 65534, 65534), 0);
+      ASSERT_EQ(chmod(output.c_str(), mode), 0);
+    };
+  };
+  ExpectRerunsFind({
+      {"another user's at 0600", givenAway(0600), EarlierOutput::kOtherOwner},
+      {"another user's at 0644", givenAway(0644), EarlierOutput::kOtherOwner},
+      {"another user's at 0666", givenAway(0666), EarlierOutput::kOtherOwner},
+      {"a symbolic link of another user's to a copy",
+       [](const std::string& output) {
+         MakeLink(output, ".copy");
+         ASSERT_EQ(lchown(output.c_str(), 65534, 65534), 0);
+       },
+       EarlierOutput::kLink},
+  });
 }
 
 // A stored extension is part of a name: one that holds a control byte is no

@@ -499,23 +499,29 @@ TEST_F(DecryptCommandTest, ANameThatExistsLeadsBackToTheQuestion) {
 
 // A run stopped between naming the restored file and erasing the encrypted
 // one leaves both: the next run finds the name holding exactly the bytes it
-// would restore, asks nothing and finishes that run. A file there that
-// differs by a byte, or is one byte short, is asked about as before.
+// would restore, in a file as a decrypt leaves it, asks nothing and
+// finishes that run. A file there that differs by a byte, or is one byte
+// short, or the very bytes under bits no decrypt gives, is asked about as
+// before.
 TEST_F(DecryptCommandTest, ARestoredFileLeftByAStoppedRunIsTakenAsDone) {
   // Short enough that the monitor takes no key while it runs.
   const std::string body = SampleBody(40);
+  const mode_t restored = NewFileBits(0600);
   const struct {
     const char* what;
     std::string there;
+    mode_t mode;
     bool done;
   } cases[] = {
-      {"the very bytes", body, true},
-      {"one byte changed", body.substr(0, 39) + "!", false},
-      {"one byte short", body.substr(0, 39), false},
+      {"the very bytes", body, restored, true},
+      {"one byte changed", body.substr(0, 39) + "!", restored, false},
+      {"one byte short", body.substr(0, 39), restored, false},
+      {"the very bytes, readable by all", body, restored | 0044, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteFile(driveC + "/docs/letter.txt", c.there);
+    ASSERT_EQ(chmod((driveC + "/docs/letter.txt").c_str(), c.mode), 0);
     WriteFile(driveC + "/docs/letter.vsx", EncryptedBytes(kOwnKey, body, ".txt"));
     OpenWorking("c:\\docs\\letter.vsx");
     script.ClearRecords();

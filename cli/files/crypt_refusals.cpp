@@ -1,5 +1,7 @@
 #include "cli/files/crypt_refusals.h"
 
+#include <cstdio>
+
 #include "cli/output/exit_codes.h"
 #include "cli/output/output.h"
 #include "crypt/core/stream_core.h"
@@ -24,10 +26,42 @@ FileOutcome NameTooLong(const std::string& shown, const std::string& output) {
   return Refused(shown, kExitNameInUse, output + " is too long a name for its folder");
 }
 
+std::string Octal(mode_t bits) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(bits));
+  return text;
+}
+
+// "OUTPUT is already there" and, where it holds what this run would
+// write, why it is not taken as this user's earlier work (`done`:
+// "restored", "encrypted").
+std::string AlreadyThere(const std::string& output, const EarlierOutputFacts& earlier,
+                         const char* done) {
+  const std::string notDone = std::string(", so it is not taken as ") + done + " already";
+  const std::string same = ", holding what this run writes, but ";
+  switch (earlier.verdict) {
+    case EarlierOutput::kLink:
+      return output + " is already there as a symbolic link, which no run leaves" + notDone;
+    case EarlierOutput::kOtherOwner:
+      return output + " is already there" + same + "as another user's file (user " +
+             std::to_string(earlier.owner) + ")" + notDone;
+    case EarlierOutput::kHardLinked:
+      return output + " is already there" + same + "with " + std::to_string(earlier.links) +
+             " hard links, where a run leaves one" + notDone;
+    case EarlierOutput::kOtherMode:
+      return output + " is already there" + same + "with mode " + Octal(earlier.bits) +
+             ", where this run gives " + Octal(earlier.wanted) + notDone;
+    case EarlierOutput::kOwn:
+    case EarlierOutput::kOther:
+      break;
+  }
+  return output + " is already there";
+}
+
 }  // namespace
 
 FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
-                           const std::string& output) {
+                           const std::string& output, const EarlierOutputFacts& earlier) {
   switch (result) {
     case EncryptResult::kDone:
     case EncryptResult::kNoOpenFile:
@@ -45,7 +79,7 @@ FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
       return Refused(shown, kExitNotEncrypted,
                      "its extension holds a character that a .VSX header cannot carry");
     case EncryptResult::kNameInUse:
-      return Refused(shown, kExitNameInUse, output + " is already there");
+      return Refused(shown, kExitNameInUse, AlreadyThere(output, earlier, "encrypted"));
     case EncryptResult::kNameUnfit:
       return NameTooLong(shown, output);
   }
@@ -53,7 +87,8 @@ FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
 }
 
 FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
-                           const std::string& output, bool force, bool replaceable) {
+                           const std::string& output, bool force, bool replaceable,
+                           const EarlierOutputFacts& earlier) {
   switch (result) {
     case DecryptResult::kDone:
       break;
@@ -74,7 +109,7 @@ FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
       return Refused(shown, kExitNameInUse,
                      force || !replaceable
                          ? output + " is there and is not a file that may be replaced"
-                         : output + " is already there; --force replaces it");
+                         : AlreadyThere(output, earlier, "restored") + "; --force replaces it");
     case DecryptResult::kNameUnfit:
       return NameTooLong(shown, output);
   }

@@ -18,13 +18,16 @@ std::string OverLongHeaderText();
 FileOutcome Refused(const std::string& shown, int code, const std::string& why);
 
 // For a result other than kDone. `output` is the output's name as the
-// host spells it, for kNameInUse.
+// host spells it, for kNameInUse, and `earlier` why the file there is not
+// counted as encrypted already.
 FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
-                           const std::string& output);
+                           const std::string& output, const EarlierOutputFacts& earlier = {});
 // For a result other than kDone. For kNameInUse, --force is offered only
 // where it would replace what is there: not `force` already, and
-// `replaceable` (a file, not a folder or a pipe).
+// `replaceable` (a file, not a folder or a pipe); `earlier` says why the
+// file there is not counted as restored already.
 FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
-                           const std::string& output, bool force, bool replaceable = true);
+                           const std::string& output, bool force, bool replaceable = true,
+                           const EarlierOutputFacts& earlier = {});
 
 }  // namespace vsx

@@ -166,9 +166,15 @@ FileOutcome EncryptOne(const FileArgument& file, const EncryptRecipient& recipie
       EncryptFile(file.path, recipient,
                   {.progress = progress.hooks,
                    .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
-                   .sender = &sender});
+                   .sender = &sender,
+                   .finishEarlierRun = true});
   const std::string output = QuotedName(HostSpelling(outcome.names.encrypted.dos));
-  if (outcome.result != EncryptResult::kDone) return EncryptRefusal(shown, outcome.result, output);
+  if (outcome.result != EncryptResult::kDone) {
+    return EncryptRefusal(shown, outcome.result, output, outcome.earlier);
+  }
+  if (outcome.alreadyEncrypted) {
+    return {kExitOk, QuotedName(shown) + " -> " + output + " (encrypted already)", std::nullopt};
+  }
   FileOutcome done(kExitOk, QuotedName(shown) + " -> " + output, std::move(pending));
   done.ifTaken = [shown, output] {
     return Refused(shown, kExitNameInUse, output + " is already there");
@@ -197,7 +203,8 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
   if (outcome.result == DecryptResult::kDone) {
     return {kExitOk, QuotedName(shown) + " -> " + output, std::move(pending)};
   }
-  return DecryptRefusal(shown, outcome.result, output, force, FileExists(outcome.outputName));
+  return DecryptRefusal(shown, outcome.result, output, force, FileExists(outcome.outputName),
+                        outcome.earlier);
 }
 
 }  // namespace

@@ -124,31 +124,19 @@ OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
   return out;
 }
 
-bool HoldsDecryptedBody(const ResolvedPath& name, EncryptedSource& source) {
-  std::optional<InputFile> existing = InputFile::TryOpen(name);
-  const std::int64_t bodyLength = source.fileSize - source.bodyStart;
-  if (!existing || existing->Identity() == source.file.Identity() ||
-      existing->Length() != bodyLength) {
-    return false;
-  }
+EarlierOutputFound FindRestoredFile(const ResolvedPath& name, EncryptedSource& source) {
   RewindToBody(source);
   BodyTransform transform(source.header.recipientKey);
-  const std::size_t blockSize = PageBlock::SizeFor(bodyLength, kBodyBlockSize);
-  const PageBlock decoded(blockSize);
-  const PageBlock held(blockSize);
-  std::int64_t done = 0;
-  bool same = true;
-  while (same) {
-    const std::size_t count = source.file.Read(decoded);
-    if (count == 0) break;
-    transform.DecodeBlock(std::span<std::uint8_t>(decoded.data(), count));
-    same = done + static_cast<std::int64_t>(count) <= bodyLength &&
-           existing->Read(std::span<std::uint8_t>(held.data(), count)) == count &&
-           std::equal(decoded.data(), decoded.data() + count, held.data());
-    done += static_cast<std::int64_t>(count);
-  }
+  const RunOutputBytes decoded = [&source, &transform](std::span<std::uint8_t> block) {
+    const std::size_t count = source.file.Read(block);
+    transform.DecodeBlock(block.first(count));
+    return count;
+  };
+  EarlierOutputFound found =
+      FindEarlierOutput(name, source.fileSize - source.bodyStart, kDecryptedFileMode,
+                        source.file.Access(), decoded, source.file.Identity());
   RewindToBody(source);
-  return same && done == bodyLength;
+  return found;
 }
 
 bool MayReplace(const ResolvedPath& name, const EncryptedSource& source) {
@@ -226,25 +214,21 @@ SettledName SettleName(ResolvedPath name, const EncryptedSource& source,
   }
 }
 
-// The end of the run that restored `name` already: its file and name made
-// durable, then the encrypted file erased unless kept.
-void FinishRestoredEarlier(const EncryptedSource& source, const ResolvedPath& name,
-                           AfterDecryption after) {
-  SyncFileAndFolder(name);
+// Whether `name` is taken by the output of an earlier run (`facts` says
+// why not); that run is then finished: the file and its name made durable
+// (the stopped run may have been cut before its folder's sync), and only
+// then the encrypted file erased, unless kept.
+bool RestoredEarlier(EncryptedSource& source, const ResolvedPath& name, AfterDecryption after,
+                     EarlierOutputFacts& facts) {
+  if (CheckOutputName(name) != OutputName::kTaken) return false;
+  EarlierOutputFound found = FindRestoredFile(name, source);
+  facts = found.facts;
+  if (facts.verdict != EarlierOutput::kOwn) return false;
+  found.file->SyncWithFolder();
   if (after == AfterDecryption::kEraseEncrypted &&
       IdentityOf(source.name) == source.file.Identity()) {
     EraseFile(source.name);
   }
-}
-
-// Whether `name` is taken by the output of an earlier run; that run is
-// then finished.
-bool RestoredEarlier(EncryptedSource& source, const ResolvedPath& name, AfterDecryption after) {
-  if (CheckOutputName(name) != OutputName::kTaken || !MayReplace(name, source) ||
-      !HoldsDecryptedBody(name, source)) {
-    return false;
-  }
-  FinishRestoredEarlier(source, name, after);
   return true;
 }
 
@@ -265,23 +249,29 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
   if (!keysMatch) return {DecryptResult::kKeysMismatch, {}};
   if (!BodyBeginsAsHeaderSays(*source)) return {DecryptResult::kDamaged, {}};
   const ResolvedPath firstName = Resolve(DecryptedNameFor(*source));
-  const DecryptOutcome restoredEarlier{DecryptResult::kDone, firstName, true};
+  EarlierOutputFacts earlier;
+  const DecryptOutcome restoredEarlier{
+      DecryptResult::kDone, firstName, true, {.verdict = EarlierOutput::kOwn}};
   if (!hooks.naming.askName) {
     // Where no one is asked, before any decoding into a new file.
-    if (RestoredEarlier(*source, firstName, after)) return restoredEarlier;
+    if (RestoredEarlier(*source, firstName, after, earlier)) return restoredEarlier;
     const SettledName early = SettleName(firstName, *source, hooks.naming);
-    if (early.result != DecryptResult::kDone) return {early.result, early.choice.name};
+    if (early.result != DecryptResult::kDone) {
+      return {early.result, early.choice.name, false, earlier};
+    }
   }
   std::optional<OutputFile> output = DecryptBody(*source, firstName, hooks.progress, hooks.seen);
   if (hooks.bodyDecoded) hooks.bodyDecoded();
   // Where the user would be asked, in place of the question.
-  if (hooks.naming.askName && RestoredEarlier(*source, firstName, after)) {
+  if (hooks.naming.askName && RestoredEarlier(*source, firstName, after, earlier)) {
     output.reset();
     if (hooks.finished) hooks.finished(firstName.dos);
     return restoredEarlier;
   }
   const SettledName settled = SettleName(firstName, *source, hooks.naming);
-  if (settled.result != DecryptResult::kDone) return {settled.result, settled.choice.name};
+  if (settled.result != DecryptResult::kDone) {
+    return {settled.result, settled.choice.name, false, earlier};
+  }
   FinishDecryption(*source, output, settled.choice, after, hooks.commitLater);
   if (hooks.finished && !hooks.commitLater) hooks.finished(settled.choice.name.dos);
   return {DecryptResult::kDone, settled.choice.name};

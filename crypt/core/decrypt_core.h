@@ -27,6 +27,7 @@
 #include <string_view>
 
 #include "crypt/core/body_progress.h"
+#include "crypt/core/earlier_output.h"
 #include "crypt/format/encrypted_header.h"
 #include "dos/group_commit.h"
 #include "dos/input_file.h"
@@ -188,27 +189,33 @@ struct DecryptHooks {
 struct DecryptOutcome {
   DecryptResult result;
   ResolvedPath outputName;  // for kDone; for kNameInUse and kNameUnfit the name refused
-  // kDone by an earlier run: the output was there already, holding exactly
-  // the bytes the encrypted file restores (see `HoldsDecryptedBody`).
+  // kDone by an earlier run: the output was there already, a file that
+  // run could have left (see `FindRestoredFile`).
   bool alreadyRestored = false;
+  // What the file at the first name was found to be: kOwn for
+  // `alreadyRestored`; for kNameInUse there, why it is not counted as
+  // restored already.
+  EarlierOutputFacts earlier = {};
 };
 
-// Whether the file at `name` is a file that holds exactly the bytes the body
-// of `source` decodes to, as a run stopped between naming its output and
-// erasing the encrypted file leaves it. The body is read from its start,
-// wherever `source.file` stands, which is left at the first body byte.
-bool HoldsDecryptedBody(const ResolvedPath& name, EncryptedSource& source);
+// What the file at `name` is to a decrypt of `source` (earlier_output.h):
+// the output of an earlier run, stopped between naming its output and
+// erasing the encrypted file, only when it holds exactly the bytes the
+// body decodes to, is the user's own with one link and has the bits a
+// decrypt gives. The body is read from its start, wherever `source.file`
+// stands, which is left at the first body byte.
+EarlierOutputFound FindRestoredFile(const ResolvedPath& name, EncryptedSource& source);
 
 // All the steps for `encrypted` (nothing: no file is open). A body that
 // does not begin as the header says is refused (kDamaged) after the key
 // check and before anything is written. The output
 // takes the first name while it is free. A first name that holds the
-// restored bytes already (`HoldsDecryptedBody`) is the output of an
-// earlier run that was stopped before its end: it is synced with its
-// folder, the encrypted file is erased as that run would have erased it
-// (unless kept), and the outcome is kDone with `alreadyRestored`, with no
-// question asked. Otherwise `hooks.naming` settles it. Where no other name can be asked for, a
-// refusal is found before the body too, so that it costs no decoding.
+// output of an earlier run that was stopped before its end
+// (`FindRestoredFile`) is synced with its folder, and only then is the
+// encrypted file erased as that run would have erased it (unless kept);
+// the outcome is kDone with `alreadyRestored`, with no question asked. Otherwise `hooks.naming`
+// settles it. Where no other name can be asked for, a refusal is found before the body too, so that
+// it costs no decoding.
 DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDecryption after,
                            const DecryptHooks& hooks = {});
 

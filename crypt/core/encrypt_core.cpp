@@ -1,5 +1,6 @@
 #include "crypt/core/encrypt_core.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -92,18 +93,27 @@ void CheckSourceLength(const Encryption& run, std::int64_t length) {
 
 }  // namespace
 
-void WriteHeader(Encryption& run) {
-  EncryptedHeader& header = run.header;
+namespace {
+
+// The header's bytes, its leading bytes read from `source`, which is then
+// rewound.
+std::string HeaderBytes(InputFile& source, EncryptedHeader& header) {
   header.leadingCount = 0;
   while (header.leadingCount < kLeadingByteCount) {
-    const int b = run.source.ReadByte();
+    const int b = source.ReadByte();
     if (b < 0) break;
     header.leadingBytes[header.leadingCount++] = static_cast<std::uint8_t>(b);
   }
-  run.source.Rewind();
+  source.Rewind();
   std::string bytes;
   WriteEncryptedHeader(bytes, header);
-  run.out.Write(bytes);
+  return bytes;
+}
+
+}  // namespace
+
+void WriteHeader(Encryption& run) {
+  run.out.Write(HeaderBytes(run.source, run.header));
 }
 
 // Only a byte that is reported goes through on its own; all others go
@@ -157,6 +167,28 @@ void FinishEncryption(Encryption& run, const CommitLater& later) {
   later(std::move(entry));
 }
 
+EarlierOutputFound FindEncryptedFile(const EncryptNames& names, const EncryptRecipient& recipient,
+                                     const SenderData& sender) {
+  InputFile source = InputFile::Open(names.source);
+  EncryptedHeader header = HeaderFor(recipient, sender, names.parts.extension);
+  const std::string head = HeaderBytes(source, header);
+  const std::int64_t length = static_cast<std::int64_t>(head.size()) + source.Length();
+  std::size_t headDone = 0;
+  BodyTransform transform(header.recipientKey);
+  const RunOutputBytes encrypted = [&](std::span<std::uint8_t> block) {
+    const std::size_t fromHead = std::min(block.size(), head.size() - headDone);
+    std::copy_n(head.data() + headDone, fromHead, block.data());
+    headDone += fromHead;
+    const std::span<std::uint8_t> body = block.subspan(fromHead);
+    const std::size_t count = source.Read(body);
+    transform.EncodeBlock(body.first(count));
+    return fromHead + count;
+  };
+  const FileAccess access = source.Access();
+  return FindEarlierOutput(names.encrypted, length, access.bits, access, encrypted,
+                           source.Identity());
+}
+
 EncryptOutcome EncryptFile(const std::optional<ResolvedPath>& source,
                            const EncryptRecipient& recipient, const EncryptHooks& hooks) {
   if (const EncryptResult refusal =
@@ -172,7 +204,18 @@ EncryptOutcome EncryptFile(const std::optional<ResolvedPath>& source,
       hooks.sender ? *hooks.sender : read.emplace(ReadSenderData(Resolve(kPersonalDataPath)));
   if (hooks.senderRead) hooks.senderRead(sender);
   outcome.result = CheckEncryption(names, recipient, sender);
-  if (outcome.result != EncryptResult::kDone) return outcome;
+  if (outcome.result == EncryptResult::kNameInUse && hooks.finishEarlierRun &&
+      !names.found.empty()) {
+    EarlierOutputFound found = FindEncryptedFile(names, recipient, sender);
+    outcome.earlier = found.facts;
+    if (found.file) {
+      // The stopped run may have been cut before its folder's sync.
+      found.file->SyncWithFolder();
+      outcome.result = EncryptResult::kDone;
+      outcome.alreadyEncrypted = true;
+    }
+  }
+  if (outcome.result != EncryptResult::kDone || outcome.alreadyEncrypted) return outcome;
   std::optional<Encryption> run = OpenEncryption(names, recipient, sender);
   if (!run) {
     outcome.result = EncryptResult::kNameInUse;

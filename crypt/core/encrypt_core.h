@@ -22,6 +22,7 @@
 #include <string_view>
 
 #include "crypt/core/body_progress.h"
+#include "crypt/core/earlier_output.h"
 #include "crypt/format/encrypted_header.h"
 #include "dos/dos_path.h"
 #include "dos/group_commit.h"
@@ -136,6 +137,10 @@ struct EncryptHooks {
   // Given, the personal data file as read once for the many files of one
   // call, in place of reading it for this file.
   const SenderData* sender = nullptr;
+  // Whether an encrypted file already at the name that a run of this user's
+  // could have left (`FindEncryptedFile`) counts as done, so that a bulk
+  // run stopped by force is finished by running it again.
+  bool finishEarlierRun = false;
 };
 
 // What a run made: for kDone, `names.encrypted` holds the encrypted file;
@@ -144,7 +149,22 @@ struct EncryptHooks {
 struct EncryptOutcome {
   EncryptResult result;
   EncryptNames names;
+  // kDone by an earlier run (`EncryptHooks::finishEarlierRun`): the
+  // encrypted file was there already, now synced with its folder.
+  bool alreadyEncrypted = false;
+  // For kNameInUse found before the run: why the file there is not
+  // counted as encrypted already.
+  EarlierOutputFacts earlier = {};
 };
+
+// What the file at `names.encrypted` is to an encryption of the source
+// (earlier_output.h): the output of an earlier run only when it holds
+// exactly what this run would write (the format has no random part: the
+// same source, sender and recipient give the same bytes), is the user's
+// own with one link and has the bits an encryption of the source gives.
+// The source is opened as `OpenEncryption` opens it.
+EarlierOutputFound FindEncryptedFile(const EncryptNames& names, const EncryptRecipient& recipient,
+                                     const SenderData& sender);
 
 // All the steps for `source` (nothing: no file is open). A missing personal data file is a
 // run-time error (2) before any check but the name's.

@@ -88,7 +88,7 @@ odd names: a blank, a line break, a leading dash, a folder's file|sp ace.txt\0ne
 an empty name is refused as an empty argument is, the others done|a.txt\0\0b.txt\0|encrypt -r Me|2
 a missing file and a folder fail, the others done, in order|nothere\0a.txt\0sub\0b.txt\0|encrypt -r Me|2
 two files that make one .VSX: the first makes it, the second is refused|a.txt\0a.bin\0|encrypt -r Me|13
-one name twice|b.txt\0b.txt\0|encrypt -r Me|13
+one name twice: the second finds it encrypted already|b.txt\0b.txt\0|encrypt -r Me|0
 a .VSX is not encrypted again, the others are|x.VSX\0a.txt\0|encrypt -r Me|11
 decrypt two files, erasing them|x.VSX\0y.VSX\0|decrypt|0
 decrypt --keep|x.VSX\0y.VSX|decrypt --keep|0

@@ -36,6 +36,16 @@ encrypt_many() {
 rel_derive_changed many-enc many encrypt_many
 
 rel_derive_changed imp std rel_add_import
+# A decrypt stopped after naming letter.txt, before erasing letter.VSX; an
+# encrypt stopped after naming letter.VSX, before its end.
+keep_restored() {
+  (cd "$1/work" && "$TOOL" --drive "$1/c" --cli decrypt --keep letter.VSX >/dev/null)
+}
+rel_derive_changed restored enc keep_restored
+keep_encrypted() {
+  (cd "$1/work" && "$TOOL" --drive "$1/c" --cli encrypt --to Alice letter.txt >/dev/null)
+}
+rel_derive_changed sealed std keep_encrypted
 # A file of 4 MiB or more syncs itself and its folder, apart from the group's
 # sync of the file system, on every road: here one of 5 MiB beside a small
 # one.
@@ -83,6 +93,13 @@ cut_everywhere std encrypt "${ENCRYPT[@]}"
 cut_everywhere std encrypt-cli "${ENCRYPT[@]}"
 cut_everywhere enc decrypt "${DECRYPT[@]}"
 cut_everywhere enc decrypt-cli "${DECRYPT[@]}"
+# The same command again finishes that run: the output's name, which the
+# stopped run may not have synced, is made durable before the .VSX goes
+# and before an encrypt says it is done.
+cut_everywhere restored decrypt-cli --unsynced work/letter.txt \
+  --either work/letter.VSX:work/letter.txt --changes work/letter.VSX
+cut_everywhere sealed encrypt-cli --unsynced work/letter.VSX \
+  --either work/letter.txt:work/letter.VSX --changes work/letter.VSX
 cut_everywhere std add "${BOOK[@]}"
 cut_everywhere nobook add "${BOOK[@]}"
 cut_everywhere std add-cli "${BOOK[@]}"

@@ -17,7 +17,11 @@ are too many). Each state's files are then held against the rules:
   --together A,B,...   all as before, or all as after;
 
 with --after-start, as they are once the program has started on the state,
-as it starts after a power cut.
+as it starts after a power cut. --unsynced PATH is a file of the start
+world that a run stopped by force named just before it was stopped (the run
+the command finishes): its data was synced before it was named, as every
+output's is, but its name counts as a change made before the first call,
+durable only from the next sync of its folder.
 
 The replay's end must be the world the run really left, so that the model
 is known to follow the calls; each --changes path must differ between
@@ -579,6 +583,7 @@ def main():
     parser.add_argument("--changes", action="append", default=[])
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--after-start", help="the start to run on each state, {} its folder")
+    parser.add_argument("--unsynced", action="append", default=[])
     opts = parser.parse_args()
     if opts.traced:
         print(TRACED)
@@ -586,6 +591,11 @@ def main():
 
     world = World(opts.start, opts.world)
     world.cwd = os.path.realpath(opts.cwd)
+    for rel in opts.unsynced:
+        folder, leaf = world.place(rel)
+        ino = folder.base.pop(leaf)
+        del folder.now[leaf]
+        world.name_op(folder, "link", leaf, ino)
     points = [0]
     try:
         with open(opts.trace, encoding="latin-1") as log:

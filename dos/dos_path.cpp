@@ -86,6 +86,11 @@ bool IsFolder(const ResolvedPath& path) {
   return path.host && stat(path.host->c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool NameLeadsSomewhere(const ResolvedPath& path) {
+  struct stat st;
+  return path.host && stat(path.host->c_str(), &st) == 0;
+}
+
 bool NameTaken(const ResolvedPath& path) {
   struct stat st;
   return path.host && lstat(path.host->c_str(), &st) == 0;

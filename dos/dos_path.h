@@ -42,6 +42,10 @@ bool FileExists(const ResolvedPath& path);
 // True for a folder at that path, or a link to one.
 bool IsFolder(const ResolvedPath& path);
 
+// True when the name leads to anything, links followed: a file, a folder,
+// a pipe, a device. False for a missing name and a link that leads nowhere.
+bool NameLeadsSomewhere(const ResolvedPath& path);
+
 // True when anything at all has that name: a file, a folder, or a link,
 // even one that leads nowhere. A new file must not be given such a name.
 bool NameTaken(const ResolvedPath& path);

@@ -1,5 +1,7 @@
 #include "keys/address_book_commands.h"
 
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -68,10 +70,40 @@ bool ReadField(int row, std::string& typed, std::string_view name,
 
 }  // namespace
 
+namespace {
+
+// The box for an add that wrote nothing or did not read back, or nothing
+// for a record that is in the book now.
+std::optional<std::span<const std::string_view>> RefusalBoxFor(AddOutcome outcome) {
+  switch (outcome) {
+    case AddOutcome::kBookFull:
+      return kBookFullBox;
+    case AddOutcome::kUnfinishedBook:
+      return kUnfinishedBookBox;
+    case AddOutcome::kNotReadBack:
+      return kNotReadBackBox;
+    case AddOutcome::kAdded:
+    case AddOutcome::kAlreadyThere:
+    case AddOutcome::kBadName:  // refused as typed
+    case AddOutcome::kBadKey:
+    case AddOutcome::kNameHasOtherKey:  // not refused here
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 void AddRecordCommand() {
-  // A full book takes no record: nothing is asked.
-  if (CountAddressRecords() >= kBookRecordLimit) {
-    ShowRefusal(kBookFullBox);
+  // A book that takes no record (a full one, or one that ends inside a
+  // record) is refused before anything is asked.
+  const AddressBookSurvey survey = SurveyAddressBook();
+  const std::optional<std::span<const std::string_view>> before =
+      survey.records >= kBookRecordLimit ? RefusalBoxFor(AddOutcome::kBookFull)
+      : survey.unfinishedLine != 0       ? RefusalBoxFor(AddOutcome::kUnfinishedBook)
+                                         : std::nullopt;
+  if (before) {
+    ShowRefusal(*before);
     DrawMainScreen();
     return;
   }
@@ -88,8 +120,9 @@ void AddRecordCommand() {
   }
   // The same name may stand in several records here: the picker shows
   // each, and the user chooses.
-  if (AddAddressRecord(name, key, SameName::kAdd).outcome == AddOutcome::kBookFull) {
-    ShowRefusal(kBookFullBox);
+  // Another program may have changed the book since it was looked at.
+  if (const auto box = RefusalBoxFor(AddAddressRecord(name, key, SameName::kAdd).outcome)) {
+    ShowRefusal(*box);
     DrawMainScreen();
     return;
   }

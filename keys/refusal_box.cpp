@@ -37,6 +37,18 @@ constexpr auto kGone1 = "║  That record is gone: another   ║"_cp;
 constexpr auto kGone2 = "║  program changed the book. No   ║"_cp;
 constexpr auto kGone3 = "║  record was deleted.            ║"_cp;
 
+// Add a record: the book's readers stop inside a record, so one added
+// after it would not read back; or it did not read back once written.
+constexpr auto kUnfinished1 = "║ The address book ends inside a  ║"_cp;
+constexpr auto kUnfinished2 = "║ record. Mend it first: vsx128   ║"_cp;
+constexpr auto kUnfinished3 = "║ book check names the line.      ║"_cp;
+constexpr auto kNotReadBack1 = "║ Written, but the address book   ║"_cp;
+constexpr auto kNotReadBack2 = "║ does not read back with it:     ║"_cp;
+constexpr auto kNotReadBack3 = "║ see vsx128 book check.          ║"_cp;
+
+static_assert(kUnfinished1.size() == kTop.size() && kUnfinished2.size() == kTop.size() &&
+              kUnfinished3.size() == kTop.size() && kNotReadBack1.size() == kTop.size() &&
+              kNotReadBack2.size() == kTop.size() && kNotReadBack3.size() == kTop.size());
 static_assert(kGone1.size() == kTop.size() && kGone2.size() == kTop.size() &&
               kGone3.size() == kTop.size());
 static_assert(kTop.size() == kRule.size() && kTop.size() == kBottom.size() &&
@@ -49,6 +61,10 @@ static_assert(kTop.size() == kRule.size() && kTop.size() == kBottom.size() &&
 const std::string_view kBadUserNameBox[7] = {kTop, kName1, kName2, kName3, kRule, kRetry, kBottom};
 const std::string_view kBadPublicKeyBox[7] = {kTop, kKey1, kKey2, kKey3, kRule, kRetry, kBottom};
 const std::string_view kBookFullBox[7] = {kTop, kFull1, kFull2, kFull3, kRule, kAnyKey, kBottom};
+const std::string_view kUnfinishedBookBox[7] = {kTop,  kUnfinished1, kUnfinished2, kUnfinished3,
+                                                kRule, kAnyKey,      kBottom};
+const std::string_view kNotReadBackBox[7] = {kTop,  kNotReadBack1, kNotReadBack2, kNotReadBack3,
+                                             kRule, kAnyKey,       kBottom};
 const std::string_view kRecordGoneBox[7] = {kTop, kGone1, kGone2, kGone3, kRule, kAnyKey, kBottom};
 
 int ShowRefusal(std::span<const std::string_view> lines) {

@@ -12,6 +12,10 @@ extern const std::string_view kBadUserNameBox[7];
 extern const std::string_view kBadPublicKeyBox[7];
 // Nothing to retry: the command ends after it.
 extern const std::string_view kBookFullBox[7];
+// Add a record: the book ends inside a record, so a record added would
+// not read back; or one added did not read back once written.
+extern const std::string_view kUnfinishedBookBox[7];
+extern const std::string_view kNotReadBackBox[7];
 // Delete a record: the record listed was taken out or changed by another
 // program meanwhile, so nothing was deleted.
 extern const std::string_view kRecordGoneBox[7];

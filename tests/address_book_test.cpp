@@ -7,14 +7,18 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
 #include "keys/address_book_commands.h"
 #include "keys/data/add_record.h"
 #include "keys/data/address_book_file.h"
+#include "keys/data/book_check.h"
+#include "keys/record_picker.h"
 #include "tests/support/program_test.h"
 #include "tests/support/screen_cells.h"
 
@@ -247,20 +251,36 @@ TEST_F(AddressBookTest, DeleteKeepsTheBooksModeAndALinkedBookStaysOneBook) {
   EXPECT_EQ(Listing(elsewhere), std::vector<std::string>{"book.dat"});
 }
 
-// A pipe (or any other non-file) as the book is never opened to wait on:
-// it lists as no book, Delete finds nothing, Add is refused.
-TEST_F(AddressBookTest, APipeAsTheBookNeverWaits) {
-  ASSERT_EQ(mkfifo(BookPath().c_str(), 0600), 0);
-  LoadAddressBook(listed);
-  EXPECT_EQ(listed.recordCount, 0);
+// A pipe or a folder at the book's name is no book, and never an empty
+// one: every reader and writer of the book, the menus' picker and Add a
+// record included, is run-time error 5 for it, a pipe is never opened to
+// wait on, and the name stays as it was.
+TEST_F(AddressBookTest, APipeOrAFolderAsTheBookIsRunTimeErrorFive) {
   AddressBookSlots seen;
   ParseAddressBookBytes(Bytes(Book(1)), seen);
-  EXPECT_EQ(DeleteAddressRecord(seen, 1), DeleteResult::kNoSuchRecord);
-  EXPECT_EQ(Run([] { AppendAddressRecord("Eve", "1"); }), std::optional<int>(5));
-  struct stat st {};
-  ASSERT_EQ(lstat(BookPath().c_str(), &st), 0);
-  EXPECT_TRUE(S_ISFIFO(st.st_mode));
-  EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
+  const std::string key(64, '1');
+  const std::vector<std::pair<const char*, std::function<void()>>> uses = {
+      {"load", [this] { LoadAddressBook(listed); }},
+      {"check", [] { FindAddressBookDamage(); }},
+      {"count", [] { CountAddressRecords(); }},
+      {"delete", [&seen] { DeleteAddressRecord(seen, 1); }},
+      {"add", [&key] { AddAddressRecord("Eve", key); }},
+      {"append", [] { AppendAddressRecord("Eve", "1"); }},
+      {"picker", [] { RecordPicker("t", "p", {}); }},
+      {"Add a record", [] { AddRecordCommand(); }},
+  };
+  for (const bool pipe : {true, false}) {
+    ASSERT_EQ(pipe ? mkfifo(BookPath().c_str(), 0600) : mkdir(BookPath().c_str(), 0700), 0);
+    for (const auto& [what, use] : uses) {
+      SCOPED_TRACE(std::string(pipe ? "pipe, " : "folder, ") + what);
+      EXPECT_EQ(Run(use), std::optional<int>(5));
+      struct stat st {};
+      ASSERT_EQ(lstat(BookPath().c_str(), &st), 0);
+      EXPECT_EQ(pipe ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true);
+      EXPECT_EQ(Folder(), std::vector<std::string>{"records.dat"});
+    }
+    ASSERT_EQ(pipe ? unlink(BookPath().c_str()) : rmdir(BookPath().c_str()), 0);
+  }
 }
 
 TEST_F(AddressBookTest, AddARecordScreen) {
@@ -345,35 +365,47 @@ TEST_F(AddressBookTest, AddARecordAppendsWhatWasTypedAndSaysSo) {
 TEST_F(AddressBookTest, AddARecordRefusesInRedBoxesOfItsOwn) {
   struct Case {
     std::vector<std::string> lines;  // typed; the box is closed by Esc
-    bool full;
+    std::string book;                // as it is before; empty: none
     std::vector<const char*> box;
   };
   const Case cases[] = {
       {{""},
-       false,
+       "",
        {"╔════ ERROR ══════════════════════╗", "║      Error in user name!        ║",
         "║   Must be 1 to 20 characters,   ║", "║   not all blanks, no ¢ sign!    ║",
         "╟─────────────────────────────────╢", "║ ESC = CANCEL  ANY KEY = RETYPE  ║",
         "╚═════════════════════════════════╝"}},
       {{"Ada", "0101"},
-       false,
+       "",
        {"╔════ ERROR ══════════════════════╗", "║ Error in associate's public key!║",
         "║   Must only contain 1s and 0s   ║", "║   and must be 64 digits long!   ║",
         "╟─────────────────────────────────╢", "║ ESC = CANCEL  ANY KEY = RETYPE  ║",
         "╚═════════════════════════════════╝"}},
       {{},
-       true,
+       Book(200),
        {"╔════ ERROR ══════════════════════╗", "║   The address book is full!     ║",
         "║  200 records are the most it    ║", "║  holds: delete a record first.  ║",
+        "╟─────────────────────────────────╢", "║          PRESS ANY KEY          ║",
+        "╚═════════════════════════════════╝"}},
+      // A record added would be read as the key of the record the book
+      // ends inside: nothing is asked, nothing written.
+      {{},
+       Book(1) + "\r\n",
+       {"╔════ ERROR ══════════════════════╗", "║ The address book ends inside a  ║",
+        "║ record. Mend it first: vsx128   ║", "║ book check names the line.      ║",
         "╟─────────────────────────────────╢", "║          PRESS ANY KEY          ║",
         "╚═════════════════════════════════╝"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.box[1]);
-    if (c.full) WriteBook(Book(200));
+    if (!c.book.empty()) WriteBook(c.book);
     for (const std::string& line : c.lines) script.PushLine(line);
     script.PushKey(kKeyEsc);
     EXPECT_EQ(Run(AddRecordCommand), std::nullopt);
+    if (!c.book.empty()) {
+      EXPECT_EQ(BookBytes(), c.book);
+      EXPECT_FALSE(script.FrameShowed("Add a record"));
+    }
     const Screen* shown = FrameWith(c.box[2]);
     ASSERT_NE(shown, nullptr);
     for (int row = 10; row <= 16; ++row) {

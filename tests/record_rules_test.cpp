@@ -207,6 +207,75 @@ TEST_F(AddRecordTest, SeveralRecordsGoInAllOrNone) {
   EXPECT_EQ(add({{"Bo", kKeyA}}, SameName::kAdd).records.back().outcome, AddOutcome::kAdded);
 }
 
+// A record added where the book's readers stop inside a record would be
+// read as the key of that record, shifted by a line: such a book takes no
+// record, from one add or an import, and stays byte for byte. A last line
+// that only lacks its line end gets one, and the record after it reads
+// back as its own.
+TEST_F(AddRecordTest, ABookThatEndsInsideARecordTakesNoRecord) {
+  const std::string rec = "Ann\r\n" + kKeyB + "\r\n";
+  struct Case {
+    const char* intent;
+    std::string book;
+    std::size_t unfinishedLine;  // 0: the add goes in
+  };
+  const Case cases[] = {
+      {"a trailing empty line, as an editor leaves it", "Bob\n" + kKeyB + "\n\n", 3},
+      {"a name with no key line", rec + "Bo\r\n", 3},
+      {"trailing garbage without a line end", rec + "#~", 3},
+      {"a line past any reader's, records after it", rec + std::string(2000, 'x') + "\r\n" + rec,
+       3},
+      {"a key line past any reader's", "Bo\r\n" + std::string(2000, '1') + "\r\n", 2},
+      {"a last line with no line end", rec + "Bo\r\n" + kKeyB, 0},
+      {"an empty book", "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    WriteBook(c.book);
+    EXPECT_EQ(SurveyAddressBook().unfinishedLine, c.unfinishedLine);
+    const AddRecordsResult both =
+        AddAddressRecords(std::vector<RecordToAdd>{{"Cy", kKeyA}, {"Di", kKeyA}});
+    const AddRecordResult one = AddAddressRecord("Cy", kKeyA);
+    if (c.unfinishedLine != 0) {
+      ASSERT_TRUE(both.refused);
+      EXPECT_EQ(*both.refused, 0u);
+      for (const AddRecordResult& r : {both.records[0], both.records[1], one}) {
+        EXPECT_EQ(r.outcome, AddOutcome::kUnfinishedBook);
+        EXPECT_EQ(r.unfinishedLine, c.unfinishedLine);
+      }
+      EXPECT_EQ(BookBytes(), c.book);
+      continue;
+    }
+    EXPECT_FALSE(both.refused);
+    EXPECT_EQ(one.outcome, AddOutcome::kAlreadyThere);
+    AddressBookSlots listed;
+    LoadAddressBook(listed);
+    ASSERT_GE(listed.recordCount, 2);
+    EXPECT_EQ(SlotName(listed, listed.recordCount - 1), "Cy");
+    EXPECT_EQ(SlotKey(listed, listed.recordCount), kKeyA);
+    EXPECT_EQ(BookBytes().substr(0, c.book.size()), c.book);
+  }
+}
+
+// An import names every record to mend at once: each is checked, and one
+// refused is not there for those after it. Nothing is written.
+TEST_F(AddRecordTest, EveryRecordOfAnImportIsChecked) {
+  ASSERT_EQ(AddAddressRecord("Ann", kKeyA).outcome, AddOutcome::kAdded);
+  const std::string one = BookBytes();
+  const AddRecordsResult result = AddAddressRecords(std::vector<RecordToAdd>{
+      {"Cy", "0101"}, {"Cy", kKeyB}, {"Ann", kKeyB}, {"B\ro", kKeyA}, {"Cy", kKeyA}});
+  ASSERT_TRUE(result.refused);
+  EXPECT_EQ(*result.refused, 0u);
+  std::vector<AddOutcome> outcomes;
+  for (const AddRecordResult& r : result.records) outcomes.push_back(r.outcome);
+  EXPECT_EQ(outcomes, (std::vector<AddOutcome>{AddOutcome::kBadKey, AddOutcome::kAdded,
+                                               AddOutcome::kNameHasOtherKey, AddOutcome::kBadName,
+                                               AddOutcome::kNameHasOtherKey}));
+  EXPECT_EQ(result.records[2].sameName, std::vector<int>{1});
+  EXPECT_EQ(result.records[4].sameName, std::vector<int>{2});
+  EXPECT_EQ(BookBytes(), one);
+}
+
 // The import that would pass the 200th record adds none, even those that
 // would fit.
 TEST_F(AddRecordTest, AnImportPastTheLastSlotAddsNone) {
@@ -253,6 +322,12 @@ TEST(BookDamageTest, NamesEachLineThatNoDoorWrites) {
        std::string(40, 'n') + "\x01\r\n" + key + "\n",
        {{BookDamageKind::kBadName, 1, 1}}},
       {"more than 200 records", full, {{BookDamageKind::kPastLastSlot, 401, 201}}},
+      {"a name line past any reader's, where reading stops",
+       rec + std::string(kBookLineLimit + 1, 'n') + "\r\n" + rec,
+       {{BookDamageKind::kLineTooLong, 3, 2}}},
+      {"a key line past any reader's",
+       rec + "Bo\r\n" + std::string(2000, '1') + "\r\n" + rec,
+       {{BookDamageKind::kLineTooLong, 4, 2}}},
   };
   for (const DamageCase& c : cases) {
     SCOPED_TRACE(c.intent);
@@ -273,7 +348,8 @@ TEST(BookDamageTest, NamesEachLineThatNoDoorWrites) {
             "line 1 (record 1): the user name holds character code 1 (a control character) at "
             "position 41, and no user name may hold one");
   EXPECT_EQ(BookDamageText(found[1]),
-            "line 1 (record 1): the book ends after this user name, with no key line");
+            "line 1 (record 1): the book ends after this user name, with no key line, so a "
+            "record added after it would not read back");
   EXPECT_EQ(BookDamageText(found[2]), "line 1 (record 1): the book's last line has no line end");
 }
 

@@ -63,6 +63,7 @@ constexpr std::string_view kUsageEnd =
     "  16   the user name is in the book with another key (book add, book import)\n"
     "  17   the address book or the key pair could not be locked\n"
     "  18   the address book holds damaged lines (book, book check, book export),\n"
+    "       or ends inside a record, so that none can be added (book add, import),\n"
     "       or your user name breaks the rules (key)\n"
     "  19   standard output or standard error could not be written\n"
     "  20   a .VSX damaged or changed (decrypt); nothing written, the .VSX kept\n"

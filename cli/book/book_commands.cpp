@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/args/texts.h"
+#include "cli/book/add_words.h"
 #include "cli/book/book_lookup.h"
 #include "cli/book/book_text.h"
 #include "cli/book/record_input.h"
@@ -94,6 +95,20 @@ std::optional<GivenRecord> ReadGivenRecord(const Invocation& invocation, std::st
   }
   if (!read) {
     PrintMessage("", std::string(command) + " -: standard input holds no user name");
+    return std::nullopt;
+  }
+  // Input given and not used would be lost without a word: a second
+  // record piped in is refused, not dropped. A terminal is not read to its
+  // end: its user sees what was typed, and would have to end it.
+  const bool fromInput = invocation.recordFromInput || invocation.keyFromInput;
+  if (fromInput && isatty(STDIN_FILENO) != 1 && (!OnlyBlanksLeft(input) || cut)) {
+    PrintMessage(kStandardInputName,
+                 (cut ? "goes on past " + std::to_string(kRecordInputLimit) + " bytes, more"
+                      : std::string("holds more")) +
+                     " than the one record that " + std::string(command) +
+                     (invocation.recordFromInput ? " -" : " NAME -") +
+                     " takes; nothing was changed. Records for the address book go in with: "
+                     "vsx128 book import -");
     return std::nullopt;
   }
   std::string why;
@@ -218,32 +233,15 @@ int CheckBook() {
 int AddToBook(const Invocation& invocation) {
   const std::optional<GivenRecord> given = ReadGivenRecord(invocation, "book add");
   if (!given) return kExitBadCommandLine;
-  const std::string& givenName = given->givenName;
   const AddRecordResult result = AddAddressRecord(
       given->name, given->key, invocation.sameName ? SameName::kAdd : SameName::kRefuse);
-  switch (result.outcome) {
-    case AddOutcome::kAdded:
-      PrintResult("added " + QuotedName(givenName));
-      return kExitOk;
-    case AddOutcome::kAlreadyThere:
-      PrintResult("already in the book: " + QuotedName(givenName));
-      return kExitOk;
-    case AddOutcome::kBadName:  // checked above
-    case AddOutcome::kBadKey:
-      break;
-    case AddOutcome::kBookFull:
-      PrintMessage(givenName, "the address book holds " + std::to_string(kBookRecordLimit) +
-                                  " records, the most it can hold; delete one first");
-      return kExitBookFull;
-    case AddOutcome::kNameHasOtherKey:
-      PrintMessage(givenName, "this user name is in the book with another key, " +
-                                  InSlots(result.sameName) +
-                                  "; --same-name adds another record of it");
-      return kExitNameInBook;
+  const AddWords words = WordsForAdd(result, given->givenName, AddSource::kOneRecord);
+  if (words.code == kExitOk) {
+    PrintResult(words.text);
+  } else {
+    PrintMessage(given->givenName, words.text);
   }
-  PrintMessage(givenName, result.keyRefusal ? Cp437ToUtf8(KeyRefusalText(*result.keyRefusal))
-                                            : Cp437ToUtf8(NameRefusalText(*result.nameRefusal)));
-  return kExitBadCommandLine;
+  return words.code;
 }
 
 int DeleteFromBook(const Invocation& invocation) {

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "cli/book/add_words.h"
 #include "cli/book/book_commands.h"
 #include "cli/book/book_lookup.h"
 #include "cli/book/book_text.h"
@@ -122,54 +124,51 @@ int ImportBook(const Invocation& invocation) {
     PrintMessage(source, why + "; nothing was imported");
     return kExitBadCommandLine;
   }
+  // Every record is checked and each refusal named, so that one run shows
+  // all there is to mend in the text; then nothing is written.
+  std::vector<std::optional<AddWords>> refusals(parsed->size());
   std::vector<RecordToAdd> records;
-  for (const TextRecord& record : *parsed) {
-    std::optional<std::string> name = UserNameFromText(record.name, why);
+  std::vector<std::size_t> lineOf;  // the parsed record of each of `records`
+  for (std::size_t i = 0; i < parsed->size(); ++i) {
+    std::optional<std::string> name = UserNameFromText((*parsed)[i].name, why);
     if (!name) {
-      PrintMessage(source, Shown(record) + ": " + why + "; nothing was imported");
-      return kExitBadCommandLine;
+      refusals[i] = AddWords{kExitBadCommandLine, why};
+      continue;
     }
-    records.push_back({std::move(*name), record.key});
+    records.push_back({std::move(*name), (*parsed)[i].key});
+    lineOf.push_back(i);
   }
   const AddRecordsResult result =
       AddAddressRecords(records, invocation.sameName ? SameName::kAdd : SameName::kRefuse);
-  if (result.refused) {
-    const TextRecord& record = (*parsed)[*result.refused];
-    // The refused record's own result: the records after it were checked
-    // too, before the book was.
-    const AddRecordResult& refusal = result.records[*result.refused];
-    std::string reason;
-    int code = kExitBadCommandLine;
-    switch (refusal.outcome) {
-      case AddOutcome::kAdded:
-      case AddOutcome::kAlreadyThere:
-        break;
-      case AddOutcome::kBadName:
-        reason = Cp437ToUtf8(NameRefusalText(*refusal.nameRefusal));
-        break;
-      case AddOutcome::kBadKey:
-        reason = Cp437ToUtf8(KeyRefusalText(*refusal.keyRefusal));
-        break;
-      case AddOutcome::kBookFull:
-        reason = "the address book would hold more than " + std::to_string(kBookRecordLimit) +
-                 " records, the most it can hold";
-        code = kExitBookFull;
-        break;
-      case AddOutcome::kNameHasOtherKey:
-        reason = "this user name is in the book, or earlier in the import, with another key, " +
-                 InSlots(refusal.sameName) + "; --same-name adds it as another record";
-        code = kExitNameInBook;
-        break;
+  std::vector<AddOutcome> outcomes(parsed->size(), AddOutcome::kBadName);
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    const std::size_t i = lineOf[r];
+    outcomes[i] = result.records[r].outcome;
+    const AddWords words = WordsForAdd(result.records[r], (*parsed)[i].name, AddSource::kImport);
+    if (words.code != kExitOk) refusals[i] = words;
+  }
+  int code = kExitOk;
+  bool bookTold = false;
+  for (std::size_t i = 0; i < parsed->size(); ++i) {
+    if (!refusals[i]) continue;
+    if (code == kExitOk) code = refusals[i]->code;
+    // What is wrong with the book is told once, not for each record.
+    const bool ofTheBook =
+        outcomes[i] == AddOutcome::kUnfinishedBook || outcomes[i] == AddOutcome::kNotReadBack;
+    if (ofTheBook && std::exchange(bookTold, true)) continue;
+    PrintMessage(source,
+                 (ofTheBook ? std::string() : Shown((*parsed)[i]) + ": ") + refusals[i]->text);
+  }
+  if (code != kExitOk) {
+    if (!std::count(outcomes.begin(), outcomes.end(), AddOutcome::kNotReadBack)) {
+      PrintMessage(source, "nothing was imported");
     }
-    PrintMessage(source, Shown(record) + ": " + reason + "; nothing was imported");
     return code;
   }
   int added = 0;
-  for (std::size_t i = 0; i < parsed->size(); ++i) {
-    const bool isNew = result.records[i].outcome == AddOutcome::kAdded;
-    added += isNew ? 1 : 0;
-    PrintResult((isNew ? "added " : "skipped, already in the book: ") +
-                QuotedName((*parsed)[i].name));
+  for (std::size_t r = 0; r < records.size(); ++r) {
+    added += result.records[r].outcome == AddOutcome::kAdded ? 1 : 0;
+    PrintResult(WordsForAdd(result.records[r], (*parsed)[lineOf[r]].name, AddSource::kImport).text);
   }
   PrintResult("imported: " + std::to_string(added) + " added, " +
               std::to_string(static_cast<int>(parsed->size()) - added) + " skipped");

@@ -74,4 +74,11 @@ bool ReadRecordLines(const NextInputByte& next, std::string& name, std::string& 
   return true;
 }
 
+bool OnlyBlanksLeft(const NextInputByte& next) {
+  for (int c = next(); c >= 0; c = next()) {
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  }
+  return true;
+}
+
 }  // namespace vsx

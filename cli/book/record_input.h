@@ -46,4 +46,8 @@ void ReadKeyLines(const NextInputByte& next, std::string& key);
 // key after it; false where the input holds no line at all.
 bool ReadRecordLines(const NextInputByte& next, std::string& name, std::string& key);
 
+// Whether what `next` gives before its end is blank: blanks, tabs and line
+// breaks only, as an editor or a shell leaves after the last line.
+bool OnlyBlanksLeft(const NextInputByte& next);
+
 }  // namespace vsx

@@ -1,7 +1,8 @@
 #include "keys/data/add_record.h"
 
-#include <array>
+#include <algorithm>
 #include <string>
+#include <utility>
 
 #include "dos/dos_path.h"
 #include "dos/drive_lock.h"
@@ -17,21 +18,38 @@ struct SurveyedRecord {
   std::string key;  // its first 64 key characters, as the loader lists them
 };
 
+struct SurveyedBook {
+  std::vector<SurveyedRecord> records;
+  std::size_t unfinishedLine = 0;  // see AddressBookSurvey
+};
+
 // The records of the book at `path` as the loader lists them, past the
-// 200th too.
-std::vector<SurveyedRecord> SurveyBook(const ResolvedPath& path) {
-  std::vector<SurveyedRecord> listed;
-  if (!FileExists(path)) return listed;
-  InputFile book = InputFile::Open(path);
-  const auto next = [&book] { return book.ReadByte(); };
+// 200th too, and where its readers stop inside a record.
+SurveyedBook SurveyBook(const ResolvedPath& path) {
+  SurveyedBook book;
+  std::optional<InputFile> file = OpenAddressBook(path);
+  if (!file) return book;
+  const auto next = [&file] { return file->ReadByte(); };
   LineSource source(next, LineSource<decltype(next)>::kNoLimit, kBookLineLimit);
-  std::string listedName;
-  std::array<char, kKeyCells> listedKey;
+  std::size_t line = 0;
   while (!source.AtEnd()) {
-    ReadListedRecord(source, listedName, listedKey);
-    listed.push_back({listedName, std::string(listedKey.data(), listedKey.size())});
+    SurveyedRecord record;
+    record.name = source.ReadLine(kSlotNameLength);
+    ++line;
+    if (source.StoppedAtLongLine() || source.AtEnd()) {
+      book.unfinishedLine = line;
+      return book;
+    }
+    record.key = source.ReadLine(kKeyCells);
+    record.key.resize(kKeyCells, ' ');
+    ++line;
+    book.records.push_back(std::move(record));
+    if (source.StoppedAtLongLine()) {
+      book.unfinishedLine = line;
+      return book;
+    }
   }
-  return listed;
+  return book;
 }
 
 // The checks that need no book, for one record.
@@ -56,28 +74,60 @@ bool Refused(AddOutcome outcome) {
 }  // namespace
 
 int CountAddressRecords() {
-  return static_cast<int>(SurveyBook(Resolve(kAddressBookPath)).size());
+  return SurveyAddressBook().records;
 }
+
+AddressBookSurvey SurveyAddressBook() {
+  const SurveyedBook book = SurveyBook(Resolve(kAddressBookPath));
+  // A book that ends after a name line counts that record, as the loader
+  // lists it.
+  const std::size_t unfinishedRecord =
+      book.unfinishedLine > 0 && book.unfinishedLine % 2 == 1 ? 1 : 0;
+  return {static_cast<int>(book.records.size() + unfinishedRecord), book.unfinishedLine};
+}
+
+namespace {
+
+// Whether the book at `path` ends on the records `added`, as the loader
+// lists them, and on a whole record.
+bool ReadsBackWith(const ResolvedPath& path, std::span<const SurveyedRecord> added) {
+  const SurveyedBook book = SurveyBook(path);
+  if (book.unfinishedLine != 0 || book.records.size() < added.size()) return false;
+  const auto tail = book.records.end() - static_cast<std::ptrdiff_t>(added.size());
+  return std::equal(added.begin(), added.end(), tail, [](const auto& given, const auto& listed) {
+    return given.name == listed.name && given.key == listed.key;
+  });
+}
+
+}  // namespace
 
 AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records, SameName sameName) {
   AddRecordsResult result;
   std::vector<std::string> digits(records.size());
+  bool anyChecked = false;
   for (std::size_t i = 0; i < records.size(); ++i) {
     result.records.push_back(CheckRecord(records[i], digits[i]));
     if (Refused(result.records.back().outcome)) {
-      result.refused = i;
-      return result;
+      if (!result.refused) result.refused = i;
+    } else {
+      anyChecked = true;
     }
   }
+  if (!anyChecked) return result;
   // The book as it will be, each record added in turn: a later record is
   // held to the earlier ones as to those already in the book, which is the
   // very file the records are then added to.
   const ResolvedPath path = Resolve(kAddressBookPath);
   const DriveLock lock(path);
-  std::vector<SurveyedRecord> book = SurveyBook(path);
-  std::string added;
+  SurveyedBook surveyed = SurveyBook(path);
+  std::vector<SurveyedRecord>& book = surveyed.records;
+  // A name line with no key line is a record to the loader, and to the
+  // count of the most records.
+  const std::size_t unlisted = surveyed.unfinishedLine % 2 == 1 ? 1 : 0;
+  std::vector<SurveyedRecord> added;
   for (std::size_t i = 0; i < records.size(); ++i) {
     AddRecordResult& outcome = result.records[i];
+    if (Refused(outcome.outcome)) continue;
     bool sameKeyToo = false;
     for (std::size_t slot = 0; slot < book.size(); ++slot) {
       if (book[slot].name != records[i].name) continue;
@@ -86,20 +136,30 @@ AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records, SameNam
     }
     if (sameKeyToo) {
       outcome.outcome = AddOutcome::kAlreadyThere;
-    } else if (book.size() >= static_cast<std::size_t>(kBookRecordLimit)) {
+    } else if (book.size() + unlisted >= static_cast<std::size_t>(kBookRecordLimit)) {
       outcome.outcome = AddOutcome::kBookFull;
     } else if (!outcome.sameName.empty() && sameName == SameName::kRefuse) {
       outcome.outcome = AddOutcome::kNameHasOtherKey;
+    } else if (surveyed.unfinishedLine != 0) {
+      outcome.outcome = AddOutcome::kUnfinishedBook;
+      outcome.unfinishedLine = surveyed.unfinishedLine;
     } else {
       book.push_back({records[i].name, digits[i]});
-      added += records[i].name + "\r\n" + digits[i] + "\r\n";
+      added.push_back(book.back());
     }
-    if (Refused(outcome.outcome)) {
-      result.refused = i;
-      return result;
+    if (Refused(outcome.outcome) && !result.refused) result.refused = i;
+  }
+  if (result.refused || added.empty()) return result;
+  std::string lines;
+  for (const SurveyedRecord& record : added) lines += record.name + "\r\n" + record.key + "\r\n";
+  RewriteAppending(path, lines, "\r\n");
+  if (!ReadsBackWith(path, added)) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (result.records[i].outcome != AddOutcome::kAdded) continue;
+      result.records[i].outcome = AddOutcome::kNotReadBack;
+      if (!result.refused) result.refused = i;
     }
   }
-  if (!added.empty()) RewriteAppending(path, added, "\r\n");
   return result;
 }
 

@@ -36,14 +36,18 @@ void ParseAddressBookBytes(std::span<const std::uint8_t> bytes, AddressBookSlots
   ParseAddressBook(BytesReader{bytes}, slots);
 }
 
+std::optional<InputFile> OpenAddressBook(const ResolvedPath& book) {
+  if (!NameLeadsSomewhere(book)) return std::nullopt;
+  return InputFile::Open(book);
+}
+
 void LoadAddressBook(AddressBookSlots& slots) {
-  const ResolvedPath book = Resolve(kAddressBookPath);
-  if (!FileExists(book)) {
+  std::optional<InputFile> file = OpenAddressBook(Resolve(kAddressBookPath));
+  if (!file) {
     ClearSlots(slots);
     return;
   }
-  InputFile file = InputFile::Open(book);
-  ParseAddressBook([&file] { return file.ReadByte(); }, slots);
+  ParseAddressBook([&file] { return file->ReadByte(); }, slots);
 }
 
 void AppendAddressRecord(std::string_view name, std::string_view key) {
@@ -61,12 +65,13 @@ DeleteResult DeleteAddressRecord(const AddressBookSlots& seen, int slot) {
   if (!record) return DeleteResult::kNoSuchRecord;
   // A missing book has nothing to take out, and no lock is needed to say so.
   const ResolvedPath path = Resolve(kAddressBookPath);
-  if (!FileExists(path)) return DeleteResult::kNoSuchRecord;
+  if (!NameLeadsSomewhere(path)) return DeleteResult::kNoSuchRecord;
   const DriveLock lock(path);
   // The book is rewritten where a link at its name leads, and is found
   // once: the file read is the file replaced.
   const ResolvedPath where = FollowLinks(path);
-  if (!FileExists(where)) return DeleteResult::kNoSuchRecord;
+  if (!NameLeadsSomewhere(where)) return DeleteResult::kNoSuchRecord;
+  // A folder or a pipe at the book's name is refused here, before it is read.
   CheckReplaceable(where);
   InputFile book = InputFile::Open(where);
   const auto next = [&book] { return book.ReadByte(); };

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "dos/input_file.h"
+#include "dos/resolved_path.h"
 #include "keys/bits/key_bits.h"
 #include "keys/data/book_slots.h"
 #include "keys/data/text_lines.h"
@@ -111,6 +113,13 @@ bool CopyBookWithout(NextByte next, int number, Write&& write) {
   flush();
   return matched;
 }
+
+// The book at `book` open for reading, or nothing where no book is there
+// yet (nothing has the name, or a link that leads nowhere does). A name
+// held by something other than a file (a folder, a pipe, a device) is
+// run-time error 5, and a pipe is never waited on: such a book is never
+// taken for an empty one.
+std::optional<InputFile> OpenAddressBook(const ResolvedPath& book);
 
 // Loads the book into `slots`. A book that does not exist yet is an empty
 // book.

@@ -7,10 +7,9 @@
 namespace vsx {
 
 std::vector<BookDamage> FindAddressBookDamage() {
-  const ResolvedPath path = Resolve(kAddressBookPath);
-  if (!FileExists(path)) return {};
-  InputFile book = InputFile::Open(path);
-  return FindBookDamage([&book] { return book.ReadByte(); });
+  std::optional<InputFile> book = OpenAddressBook(Resolve(kAddressBookPath));
+  if (!book) return {};
+  return FindBookDamage([&book] { return book->ReadByte(); });
 }
 
 std::string BookDamageText(const BookDamage& damage) {
@@ -23,10 +22,16 @@ std::string BookDamageText(const BookDamage& damage) {
       return text + "the key line is not 64 digits 0 and 1 (it has " +
              std::to_string(damage.keyLength) + " characters)";
     case BookDamageKind::kMissingKey:
-      return text + "the book ends after this user name, with no key line";
+      return text +
+             "the book ends after this user name, with no key line, so a record added after it "
+             "would not read back";
     case BookDamageKind::kPastLastSlot:
       return text + "the book holds more than " + std::to_string(kBookSlots) +
              " records; this one and those after it are not listed";
+    case BookDamageKind::kLineTooLong:
+      return text + "the line runs past " + std::to_string(kBookLineLimit) +
+             " characters; no reader reads the book past it, so a record added after it "
+             "would not read back";
     case BookDamageKind::kNoFinalLineEnd:
       return text + "the book's last line has no line end";
   }

@@ -22,6 +22,7 @@ enum class BookDamageKind {
   kMissingKey,      // the book ends after a name line (an odd number of lines)
   kPastLastSlot,    // records beyond the 200th, which no list shows
   kNoFinalLineEnd,  // the last line ends without a line end (a hand edit, a cut)
+  kLineTooLong,     // a line past kBookLineLimit, where every reader stops
 };
 
 struct BookDamage {
@@ -81,6 +82,10 @@ std::vector<BookDamage> FindBookDamage(NextByte next) {
     LineSurvey name;
     source.ReadLineBytes([&](std::uint8_t b) { name.Take(b); });
     ++line;
+    if (source.StoppedAtLongLine()) {
+      damage.push_back({BookDamageKind::kLineTooLong, line, record, std::nullopt});
+      break;
+    }
     std::optional<NameRefusal> refusal;
     if (name.refused) {
       refusal = NameRefusal{NameFault::kRefusedByte, name.length, *name.refused, name.refusedAt};
@@ -97,6 +102,10 @@ std::vector<BookDamage> FindBookDamage(NextByte next) {
     LineSurvey key;
     source.ReadLineBytes([&](std::uint8_t b) { key.Take(b); });
     ++line;
+    if (source.StoppedAtLongLine()) {
+      damage.push_back({BookDamageKind::kLineTooLong, line, record, std::nullopt});
+      break;
+    }
     if (!key.allDigits || key.length != kKeyCells) {
       damage.push_back({BookDamageKind::kBadKey, line, record, std::nullopt, key.length});
     }

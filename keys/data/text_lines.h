@@ -30,6 +30,10 @@ class LineSource {
 
   bool AtEnd() { return Peek() < 0; }
 
+  // Whether the line limit ended the stream: the input goes on past a line
+  // that no reader takes whole.
+  bool StoppedAtLongLine() const { return stoppedAtLongLine_; }
+
   int Take() {
     const int b = Peek();
     pending_ = kNone;
@@ -50,6 +54,7 @@ class LineSource {
       }
       if (length == lineLimit_) {
         left_ = 0;
+        stoppedAtLongLine_ = true;
         return true;
       }
       take(static_cast<std::uint8_t>(b));
@@ -80,6 +85,7 @@ class LineSource {
   std::size_t left_;
   std::size_t lineLimit_;
   int pending_ = kNone;
+  bool stoppedAtLongLine_ = false;
 };
 
 // A `next()` over bytes in memory, for tests and fuzz targets.

@@ -266,6 +266,13 @@ vsx "$alice" key >"$T/alice-key-lines"
 printf 'A\nB' >"$T/lf-name"
 printf '\033[2J' >"$T/esc-name"
 printf 'Da\rve\n%s\n' "$bob_key" >"$T/cr-record"
+# A record and then more: a second record, a stray line, blank lines as an
+# editor leaves them, and blank lines that never end (cut short).
+printf 'Dave\n%s\nCid\n%s\n' "$bob_key" "$bob_key" >"$T/record-then-more"
+printf '%s\nx\n' "$bob_key" >"$T/key-then-more"
+printf 'Bob\n%s\ngarbage\n' "$bob_key" >"$T/restore-then-more"
+printf 'Dave\n%s\n\n \n\t\r\n' "$bob_key" >"$T/record-then-blanks"
+{ printf 'Dave\n%s\n' "$bob_key"; head -c 200000 /dev/zero | tr '\0' '\n'; } >"$T/record-then-endless"
 # Host names that CP437 cannot spell: letters it lacks, a byte that is no
 # UTF-8, a '\' and a leading "c:" that belong to the name.
 printf 'odd\377' >"$T/odd-base"
@@ -300,6 +307,7 @@ printf 'Carol\n%s\nDave\n0101\n' "$carol_key" >"$T/import-bad-key"
 printf 'Carol\n%s\nDave\n' "$carol_key" >"$T/import-no-key-line"
 printf '[{"name": "Carol", "key": "%s"},]\n' "$carol_key" >"$T/import-bad-json"
 printf 'Carol\n%s\nDave\n%s\n' "$carol_key" "$twin2" >"$T/import-two-new"
+printf 'Carol\n0101\nBob\n%s\n' "$twin1" >"$T/import-two-refusals"
 # A refusal that is not the last record's; a member given twice; a key
 # split over two lines, as book add - takes it.
 printf 'Bob\n%s\nCarol\n%s\n' "$twin1" "$carol_key" >"$T/import-other-key-first"
@@ -608,6 +616,41 @@ while IFS='|' read -r world args checks; do
     printf '19\t%s > %s\n' "$args" "$sink" >>"$T/wanted"
   done
 done <<<"$OUTPUT_CASES"
+
+# A folder or a pipe at the book's name is no book, and never an empty one:
+# every command that reads or writes the book gives run-time error 5 for it
+# at once (a pipe is never waited on), prints nothing else and changes
+# nothing.
+BOOK_COMMANDS=("book" "book check" "book export" "book --json" "book --names"
+  "book add Dave $bob_key" "book delete Bob" "book import $T/import-two-new"
+  "encrypt -r Bob letter.txt")
+for shape in pipe folder; do
+  for args in "${BOOK_COMMANDS[@]}"; do
+    n=$((n + 1))
+    C=$T/not-a-book$n
+    mkdir -p "$C"
+    cp -a "$T/start-alice" "$C/w"
+    records=$C/w/data/vsx128/c/vsx10/records.dat
+    rm "$records"
+    if [ $shape = pipe ]; then mkfifo "$records"; else mkdir "$records"; fi
+    before=$(state "$C/w")
+    read -r -a argv <<<"$args"
+    UNDER=(timeout 10)
+    vsx "$C/w" "${argv[@]}" >"$C/out" 2>"$C/err"
+    rc=$?
+    UNDER=()
+    if [ "$rc" = 5 ] && [ ! -s "$C/out" ] && [ "$(state "$C/w")" = "$before" ] &&
+      [ "$(cat "$C/err")" = 'vsx128: Runtime error 5: access denied: c:\vsx10\records.dat' ]; then
+      PASSED=$((PASSED + 1))
+      witness 5 "an address book that is a folder or a pipe" "$args, the book a $shape"
+    else
+      echo "FAIL $args, the book a $shape: exit code $rc, wanted 5 and nothing else"
+      sed 's/^/    err: /' "$C/err" | head -n 5
+      FAILED=$((FAILED + 1))
+    fi
+    printf '5\t%s, the book a %s\n' "$args" "$shape" >>"$T/wanted"
+  done
+done
 
 # --- the exit codes --------------------------------------------------------
 # The README's table and the manual page's EXIT STATUS, as read by

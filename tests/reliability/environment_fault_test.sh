@@ -194,7 +194,7 @@ subcommand decrypt, output name taken|plain_taken|decrypt-cli|plain||before|13|
 subcommand decrypt --force, output name a folder|plain_folder|decrypt-force-cli|plain||before|13|
 subcommand encrypt, temp and NAME.TMP taken, as a file and as links|old_work_names|encrypt-cli|plain||golden|0|
 add, the book a pipe|pipe_book|add|timed|20|before|5|
-delete, the book a pipe: an empty list|pipe_book|delete|timed|20|before|0 90|
+delete, the book a pipe: run-time error 5, as for a book that cannot be read|pipe_book|delete|timed|20|before|5|
 new key, personal data file a folder: the old private key stays|pdata_folder|newkey|timed|20|before|5|
 new key, personal data file a pipe|pdata_pipe|newkey|timed|20|before|5|
 new key, personal data file without write permission, as its owner|ro_pdata_root|newkey|plain||before|5|

@@ -1,5 +1,7 @@
 #include "app/main_screen.h"
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -85,6 +87,10 @@ void DrawMenuBar() {
   EndLine();
 }
 
+// The lines of the personal data file as last read, nothing where there
+// was none: a repaint draws them without opening the file.
+std::optional<std::array<std::string, 3>> personalInformation;
+
 void DrawPersonalInformation() {
   static constexpr auto kTop = "╔════ VSX : Personal Information ════════════════════════════╗"_cp;
   static constexpr auto kName = "║ User Name  :                                               ║"_cp;
@@ -98,14 +104,12 @@ void DrawPersonalInformation() {
 
   SetTextColour(kYellow);
   SetBackground(kBlue);
-  const ResolvedPath personalData = Resolve(kPersonalDataPath);
-  if (!FileExists(personalData)) {
+  if (!personalInformation) {
     WriteAt(20, 7, "None");
     WriteAt(20, 8, "None");
     return;
   }
-  const std::array<std::string, 3> lines = ReadPersonalDataLines(personalData);
-  for (int i = 0; i < 3; ++i) WriteAt(20, 7 + i, lines[i]);
+  for (int i = 0; i < 3; ++i) WriteAt(20, 7 + i, (*personalInformation)[i]);
 }
 
 void DrawStatistics() {
@@ -154,6 +158,15 @@ void DrawFrame() {
 }
 
 }  // namespace
+
+void ReadPersonalInformation() {
+  const ResolvedPath personalData = Resolve(kPersonalDataPath);
+  if (FileExists(personalData)) {
+    personalInformation = ReadPersonalDataLines(personalData);
+  } else {
+    personalInformation.reset();
+  }
+}
 
 void PaintMainScreen() {
   SetBackground(kBlack);

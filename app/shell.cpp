@@ -45,7 +45,8 @@ void WriteStatusRow(std::string_view text, int colour, int background) {
 }  // namespace
 
 void InstallShell() {
-  InstallMainScreen(PaintMainScreen, PaintMenuArea);
+  InstallMainScreen(PaintMainScreen, PaintMenuArea, ReadPersonalInformation);
+  ReadPersonalInformation();
   // A wait for another program's lock is told on the status row, in the
   // colours of the Decrypt File screen's status line, until the lock is
   // had.

@@ -4,7 +4,8 @@
 
 namespace vsx {
 
-// Makes the shell's main screen the one every command returns to.
+// Makes the shell's main screen the one every command returns to, with the
+// personal data it shows read.
 void InstallShell();
 
 // Start-up: the working file at its start, the main screen, the About box,

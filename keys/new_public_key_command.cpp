@@ -70,6 +70,7 @@ void NewPublicKeyCommand() {
 
   // The pause before each digit is kept for its look.
   MakeNewKeyPair(userName, [](int digitNumber) { Delay(RandomBelow(41 + 3 * digitNumber)); });
+  PersonalDataChanged();
 
   DrawMainScreen();
 }

@@ -5,12 +5,14 @@ namespace {
 
 ScreenPainter drawMainScreen = nullptr;
 ScreenPainter restoreMenuArea = nullptr;
+void (*rereadPersonalData)() = nullptr;
 
 }  // namespace
 
-void InstallMainScreen(ScreenPainter draw, ScreenPainter restore) {
+void InstallMainScreen(ScreenPainter draw, ScreenPainter restore, void (*personalDataChanged)()) {
   drawMainScreen = draw;
   restoreMenuArea = restore;
+  rereadPersonalData = personalDataChanged;
 }
 
 void DrawMainScreen() {
@@ -19,6 +21,10 @@ void DrawMainScreen() {
 
 void RestoreMenuArea() {
   if (restoreMenuArea != nullptr) restoreMenuArea();
+}
+
+void PersonalDataChanged() {
+  if (rereadPersonalData != nullptr) rereadPersonalData();
 }
 
 }  // namespace vsx

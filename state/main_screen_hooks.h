@@ -1,5 +1,5 @@
 // The main screen belongs to the shell, but every command returns to it.
-// Commands reach it through these two procedures, which the shell fills at
+// Commands reach it through these procedures, which the shell fills at
 // start-up, so that no command library links the shell.
 #pragma once
 
@@ -11,7 +11,12 @@ void DrawMainScreen();
 // leaves the rest of the screen and the cursor as they are.
 void RestoreMenuArea();
 
+// The personal data file was written: the main screen reads it again,
+// and paints what it read from then on.
+void PersonalDataChanged();
+
 using ScreenPainter = void (*)();
-void InstallMainScreen(ScreenPainter draw, ScreenPainter restore);
+void InstallMainScreen(ScreenPainter draw, ScreenPainter restore,
+                       void (*personalDataChanged)() = nullptr);
 
 }  // namespace vsx

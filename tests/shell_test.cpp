@@ -80,11 +80,49 @@ TEST_F(ShellTest, MainScreenWithoutPersonalDataOrOpenFile) {
 TEST_F(ShellTest, MainScreenShowsThePersonalDataLinesAsTheyStand) {
   const std::string key = std::string(31, '0') + "1" + std::string(32, '1');
   WritePersonalData("Ada", key);
+  PersonalDataChanged();
   PaintMainScreen();
   EXPECT_EQ(TextAt(20, 7, 4), "Ada ");
   EXPECT_EQ(TextAt(20, 8, 32), key.substr(0, 32));
   EXPECT_EQ(TextAt(20, 9, 32), key.substr(32));
   EXPECT_EQ(AttrAt(20, 8), 0x1E);
+}
+
+// The key pair found at start-up is the one the main screen shows.
+TEST_F(ShellTest, StartUpShowsThePersonalDataFound) {
+  WritePersonalData("Ada", std::string(64, '1'));
+  script.PushKeys({kKeyEsc, kKeyEsc});
+  const std::optional<int> code = Run(RunProgram);
+  ASSERT_TRUE(code.has_value());
+  EXPECT_EQ(*code, 1);
+  EXPECT_TRUE(script.FrameShowed("User Name  :  Ada", 7));
+  EXPECT_TRUE(script.FrameShowed("Public Key :  " + std::string(32, '1'), 8));
+}
+
+// A repaint draws the personal data as last read and opens no file: the
+// file is read again only once a change is told.
+TEST_F(ShellTest, MainScreenRepaintsThePersonalDataItReadUntilToldOfAChange) {
+  const std::string adaKey = std::string(64, '0');
+  const std::string bobKey = std::string(64, '1');
+  const std::string pdata = driveC + "/vsx10/pdata.dat";
+  WritePersonalData("Ada", adaKey);
+  PersonalDataChanged();
+  WritePersonalData("Bob", bobKey);
+  PaintMainScreen();
+  PaintMenuArea();
+  EXPECT_EQ(TextAt(20, 7, 4), "Ada ");
+  EXPECT_EQ(TextAt(20, 8, 32), adaKey.substr(0, 32));
+
+  PersonalDataChanged();
+  PaintMenuArea();
+  EXPECT_EQ(TextAt(20, 7, 4), "Bob ");
+  EXPECT_EQ(TextAt(20, 8, 32), bobKey.substr(0, 32));
+
+  ASSERT_EQ(unlink(pdata.c_str()), 0);
+  PersonalDataChanged();
+  PaintMainScreen();
+  EXPECT_EQ(TextAt(20, 7, 4), "None");
+  EXPECT_EQ(TextAt(20, 8, 4), "None");
 }
 
 TEST_F(ShellTest, StatisticsBoxForPlainEncryptedAndBrokenFiles) {

@@ -36,8 +36,8 @@ void WriteStatusRow(std::string_view text, int colour, int background) {
   std::string line(text.substr(0, 79));
   line.resize(79, ' ');
   WriteAt(1, kLockStatusRow, line);
-  SetTextColour((attr & 0x0F) | (attr & 0x80));
-  SetBackground((attr >> 4) & 0x07);
+  SetTextColour(Foreground(attr) + (Blinking(attr) ? kBlink : 0));
+  SetBackground(Background(attr));
   PlaceCursor(column, row);
   Present();
 }

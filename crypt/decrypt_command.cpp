@@ -169,7 +169,7 @@ bool AskToOverwrite(const std::string& name) {
   return IsYes(TakeKey());
 }
 
-void ShowCompleted(const std::string&) {
+void ShowCompleted() {
   SetTextColour(kWhite);
   SetBackground(kRed);
   WriteRows(20, 10,
@@ -194,8 +194,8 @@ void RunDecrypt() {
   // taken one is asked about first, and replaced only after a Y, never the
   // encrypted file itself.
   hooks.naming = {AskToOverwrite, [&encryptedDirectory] { return AskForName(encryptedDirectory); }};
-  // The box is shown before the erased file is closed.
-  hooks.finished = ShowCompleted;
+  // The box is shown before the erased file is closed; it names no file.
+  hooks.finished = [](const std::string&) { ShowCompleted(); };
   const DecryptOutcome outcome =
       DecryptFile(WorkingFilePath(), AfterDecryption::kEraseEncrypted, hooks);
   switch (outcome.result) {

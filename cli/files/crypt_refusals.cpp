@@ -22,7 +22,7 @@ namespace {
 
 // Encrypt's name, or a stored extension for decrypt, makes a name that the
 // folder cannot hold.
-FileOutcome NameTooLong(const std::string& shown, const std::string& output) {
+FileOutcome OverlongNameRefusal(const std::string& shown, const std::string& output) {
   return Refused(shown, kExitNameInUse, output + " is too long a name for its folder");
 }
 
@@ -81,7 +81,7 @@ FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
     case EncryptResult::kNameInUse:
       return Refused(shown, kExitNameInUse, AlreadyThere(output, earlier, "encrypted"));
     case EncryptResult::kNameUnfit:
-      return NameTooLong(shown, output);
+      return OverlongNameRefusal(shown, output);
   }
   return Refused(shown, kExitBadCommandLine, "no file given");
 }
@@ -111,7 +111,7 @@ FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
                          ? output + " is there and is not a file that may be replaced"
                          : AlreadyThere(output, earlier, "restored") + "; --force replaces it");
     case DecryptResult::kNameUnfit:
-      return NameTooLong(shown, output);
+      return OverlongNameRefusal(shown, output);
   }
   return {kExitOk, {}};
 }

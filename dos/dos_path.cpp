@@ -9,6 +9,7 @@
 #include "cp437/cp437.h"
 #include "dos/drive_names.h"
 #include "dos/host_names.h"
+#include "dos/new_name.h"
 
 namespace vsx {
 
@@ -93,7 +94,7 @@ bool NameLeadsSomewhere(const ResolvedPath& path) {
 
 bool NameTaken(const ResolvedPath& path) {
   struct stat st;
-  return path.host && lstat(path.host->c_str(), &st) == 0;
+  return path.host && lstat(path.host->c_str(), &st) == 0 && !IsLeftClaim(st);
 }
 
 bool NameTooLong(const ResolvedPath& path) {

@@ -48,6 +48,7 @@ bool NameLeadsSomewhere(const ResolvedPath& path);
 
 // True when anything at all has that name: a file, a folder, or a link,
 // even one that leads nowhere. A new file must not be given such a name.
+// A claim that a stopped run left under it (new_name.h) does not count.
 bool NameTaken(const ResolvedPath& path);
 
 // True when no file could be given that name, however the folder's content

@@ -20,6 +20,7 @@
 #include "dos/file_guards.h"
 #include "dos/host_file.h"
 #include "dos/input_file.h"
+#include "dos/new_name.h"
 #include "dos/output_file.h"
 #include "dos/run_time_error.h"
 
@@ -37,8 +38,9 @@ void RewriteAppending(const ResolvedPath& path, std::string_view bytes, std::str
   // Only a file is read and replaced: opening anything else (a pipe waits
   // for a reader, a device may act on being opened) is not even tried.
   struct stat st;
-  if (stat(host.c_str(), &st) != 0) {
-    if (errno != ENOENT) FailFileOperation(errno, where, FileAction::kWrite);
+  // A claim a stopped run left (new_name.h) holds nothing: the file is new.
+  if (stat(host.c_str(), &st) != 0 || IsLeftClaim(st)) {
+    if (errno != ENOENT && !IsLeftClaim(st)) FailFileOperation(errno, where, FileAction::kWrite);
     OutputFile whole = OutputFile::Create(where, 0600);
     whole.Write(bytes);
     whole.Commit(NameRule::kNew);

@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -157,9 +155,15 @@ void NameOutputs(std::span<CommitEntry> entries, const std::vector<FileIdentity>
   }
   SyncFolders(folders, whole);
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (entries[i].failure || entries[i].taken) continue;
+    CommitEntry& entry = entries[i];
+    if (entry.failure || entry.taken) continue;
     const int error = folders[folderOf[i]].error;
-    if (error != 0) Fail(entries[i], error, entries[i].output.Name());
+    if (error != 0) Fail(entry, error, entry.output.Name());
+    // Before any source goes: where the folder's sync may have reached
+    // nothing, the file's own makes its name durable.
+    if (!whole.Covers(outputFolders[i].device)) {
+      ForEntry(entry, [&] { entry.output.SyncFileOnceNamed(); });
+    }
   }
 }
 
@@ -201,23 +205,8 @@ void EraseSources(std::span<CommitEntry> entries, const WholeSyncs& whole) {
 
 }  // namespace
 
-bool FileSystemSyncIsDurable(int fd) {
-  // The types as statfs reports them (linux/magic.h).
-  constexpr unsigned long kDurable[] = {
-      0xEF53,      // ext2, ext3, ext4
-      0x58465342,  // xfs
-      0x9123683E,  // btrfs
-      0xF2F52010,  // f2fs
-  };
-  struct statfs fs;
-  if (fstatfs(fd, &fs) != 0) return false;
-  const auto type = static_cast<unsigned long>(fs.f_type);
-  return std::find(std::begin(kDurable), std::end(kDurable), type) != std::end(kDurable);
-}
-
 CommitEntry CompleteForGroup(OutputFile output, NameRule rule) {
-  const bool ownSync =
-      output.Size() >= kOwnSyncBytes || !FileSystemSyncIsDurable(output.FolderFd());
+  const bool ownSync = output.Size() >= kOwnSyncBytes || !output.OnTrustedFileSystem();
   output.Complete(ownSync ? OutputFile::Durability::kOwnSync : OutputFile::Durability::kWithOthers);
   return CommitEntry(std::move(output), rule);
 }

@@ -32,6 +32,7 @@
 
 #include "dos/file_guards.h"
 #include "dos/file_identity.h"
+#include "dos/host_file.h"
 #include "dos/input_file.h"
 #include "dos/output_file.h"
 #include "dos/resolved_path.h"
@@ -72,15 +73,6 @@ struct CommitEntry {
 // sync of their own bytes is most of the cost, and a file system sync
 // would also write whatever else is waiting on that disk.
 inline constexpr std::int64_t kOwnSyncBytes = 4 << 20;
-
-// Whether one `syncfs` of the file system that holds the open file or
-// folder `fd` makes every file and name on it durable, by the file
-// system's type: true for the local journalling and copy-on-write file
-// systems (ext2/3/4, xfs, btrfs, f2fs), whose sync writes every dirty
-// inode and folder of the device. Elsewhere (FUSE, which passes a
-// `syncfs` on to no daemon; NFS, CIFS, 9p, overlay, tmpfs, ...) it may
-// mean nothing, and each file and folder is synced by itself.
-bool FileSystemSyncIsDurable(int fd);
 
 // Completes `output` (step 1) for a group: synced now when it is large or
 // its file system's sync cannot be trusted, else left to the group's sync.

@@ -1,11 +1,14 @@
 #include "dos/host_file.h"
 
 #include <sys/random.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <iterator>
 #include <optional>
 
 #include "dos/dos_path.h"
@@ -55,6 +58,20 @@ std::string NewWorkName() {
   std::string name = kWorkNamePrefix;
   for (const unsigned char b : bytes) name.push_back(kAlphabet[b % (sizeof kAlphabet - 1)]);
   return name;
+}
+
+bool FileSystemSyncIsDurable(int fd) {
+  // The types as statfs reports them (linux/magic.h).
+  constexpr unsigned long kDurable[] = {
+      0xEF53,      // ext2, ext3, ext4
+      0x58465342,  // xfs
+      0x9123683E,  // btrfs
+      0xF2F52010,  // f2fs
+  };
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  return std::find(std::begin(kDurable), std::end(kDurable), type) != std::end(kDurable);
 }
 
 bool IsWorkName(std::string_view name) {

@@ -31,6 +31,16 @@ inline off_t CachedRunStart(off_t offset) {
   return offset - offset % kLargestCachedRun;
 }
 
+// Whether one `syncfs` of the file system that holds the open file or
+// folder `fd` makes every file and name on it durable, by the file
+// system's type: true for the local journalling and copy-on-write file
+// systems (ext2/3/4, xfs, btrfs, f2fs), whose sync writes every dirty
+// inode and folder of the device. Elsewhere (FUSE, which passes a
+// `syncfs` on to no daemon; NFS, CIFS, 9p, overlay, tmpfs, ...) it may
+// mean nothing, and each file and folder is synced by itself, and each
+// file once more after it takes its name (`OutputFile::SyncTargetFolder`).
+bool FileSystemSyncIsDurable(int fd);
+
 // A fresh hidden name for a work file, and the test for one. A new name
 // that is taken gets another try, up to `kWorkNameTries` in all.
 std::string NewWorkName();

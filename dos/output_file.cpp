@@ -13,6 +13,7 @@
 #include "dos/dos_path.h"
 #include "dos/file_operations.h"
 #include "dos/host_file.h"
+#include "dos/new_name.h"
 #include "dos/run_time_error.h"
 
 namespace vsx {
@@ -303,33 +304,60 @@ bool OutputFile::Commit(NameRule rule, FolderSync sync, WhenTaken whenTaken) {
     if (errno == EEXIST && whenTaken == WhenTaken::kRefuse) return false;
     FailFileOperation(errno, name_, FileAction::kWrite);
   };
-  if (rule == NameRule::kNew && state_ == State::kUnnamed) {
-    if (LinkUnnamed(fd_.Get(), dirFd, hostName_) != 0) return failedOrTaken();
+  // A claim that a stopped run left under the name takes a work name first,
+  // to be renamed over it.
+  if (rule == NameRule::kNew && state_ == State::kUnnamed &&
+      LinkUnnamed(fd_.Get(), dirFd, hostName_) == 0) {
+    state_ = State::kPublished;
   } else {
-    if (state_ == State::kUnnamed) LinkToWorkName();
+    if (state_ == State::kUnnamed && (rule == NameRule::kReplace || errno == EEXIST)) {
+      LinkToWorkName();
+    } else if (state_ == State::kUnnamed) {
+      return failedOrTaken();
+    }
     const char* from = folder_.WorkName().c_str();
     const char* to = hostName_.c_str();
     if (rule == NameRule::kReplace) {
       if (renameat(dirFd, from, dirFd, to) != 0) {
         FailFileOperation(errno, name_, FileAction::kWrite);
       }
-    } else if (renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) != 0) {
-      if (errno != EINVAL && errno != ENOSYS) return failedOrTaken();
-      // A file system without the no-replace rename: a second link never
-      // replaces a name either; the work name is then removed here, or with
-      // the folder if that fails.
-      if (linkat(dirFd, from, dirFd, to, 0) != 0) return failedOrTaken();
-      if (unlinkat(dirFd, from, 0) != 0) FailFileOperation(errno, name_, FileAction::kWrite);
+    } else {
+      switch (NameNewFile(dirFd, from, to)) {
+        case NewNameResult::kNamed:
+          break;
+        case NewNameResult::kTaken:
+        case NewNameResult::kFailed:
+          return failedOrTaken();
+        case NewNameResult::kNoWay:
+          FailWithText(kDosAccessDenied, NoWayToNameText(errno), name_.dos);
+      }
     }
     folder_.LetGoWorkName();
   }
   state_ = State::kPublished;
-  if (sync == FolderSync::kNow) SyncFolder(dirFd, name_);
+  if (sync == FolderSync::kNow) SyncTargetFolder();
   return true;
 }
 
 void OutputFile::SyncTargetFolder() {
   SyncFolder(folder_.Fd(), name_);
+  SyncFileOnceNamed();
+}
+
+void OutputFile::SyncFileOnceNamed() {
+  // Where a folder's sync may reach nothing (a FUSE daemon without one
+  // answers "not implemented", after which the kernel sends none and calls
+  // each a success), the file's own sync, which every daemon passes on,
+  // makes its new name durable in the file system below: the name changed
+  // the file's inode.
+  if (!OnTrustedFileSystem() && fsync(fd_.Get()) != 0) {
+    FailFileOperation(errno, name_, FileAction::kWrite);
+  }
+}
+
+bool OutputFile::OnTrustedFileSystem() {
+  if (!trustedFileSystem_) trustedFileSystem_ = FileSystemSyncIsDurable(folder_.Fd());
+  return *trustedFileSystem_;
 }
 
 bool OutputFile::Retarget(const ResolvedPath& path) {

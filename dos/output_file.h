@@ -79,11 +79,21 @@ class OutputFile {
   // folder is synced. A name that another program took since it was
   // checked fails (`WhenTaken::kFail`: "access denied"), or is refused:
   // false, with nothing named, and the file goes with its `OutputFile`.
+  // A new name never replaces a file, on any file system (new_name.h);
+  // where the file system allows no safe way, the run-time error says so.
   enum class FolderSync { kNow, kLater };
   enum class WhenTaken { kFail, kRefuse };
   bool Commit(NameRule rule, FolderSync sync = FolderSync::kNow,
               WhenTaken whenTaken = WhenTaken::kFail);
+  // Syncs the folder, so that the name lasts; on a file system whose
+  // folder syncs cannot be trusted to reach the disk, the file too, again.
   void SyncTargetFolder();
+  // That second sync of the file alone, where folder syncs cannot be
+  // trusted: for a file named with others, whose folder was synced for all.
+  void SyncFileOnceNamed();
+  // Whether its file system's `syncfs` is trusted (FileSystemSyncIsDurable
+  // in host_file.h), asked once.
+  bool OnTrustedFileSystem();
 
   const std::string& Path() const { return name_.dos; }
   // The name the file is to take, as it was found when the file was made
@@ -140,6 +150,7 @@ class OutputFile {
   std::size_t used_ = 0;
   bool finished_ = false;
   bool synced_ = false;
+  std::optional<bool> trustedFileSystem_;
   // Bytes handed to the file so far, where the disk was last asked to start
   // writing, and up to where the written pages were let go.
   off_t written_ = 0;
@@ -151,6 +162,11 @@ class OutputFile {
 // (the default). Off, it always starts under a fresh hidden name, as on file
 // systems without unnamed files; tests use this to cover that road.
 void UseUnnamedFiles(bool use);
+
+// Whether a new name is always given by claiming it (new_name.h), where the
+// file system would allow a rename that never replaces or a link: tests use
+// this to cover that road on any file system.
+void UseClaimsOnly(bool only);
 
 // New files take the umask as it is now from here on, rather than reading
 // it again for each file (from /proc, which formats the whole status of

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -98,9 +99,20 @@ void FailWithCode(int dosCode, std::string_view dosPath) {
   throw RunTimeErrorFor(dosCode, dosPath);
 }
 
-RunTimeError RunTimeErrorFor(int dosCode, std::string_view dosPath) {
+void FailWithText(int dosCode, std::string_view text, std::string_view dosPath) {
+  throw RunTimeErrorFor(dosCode, dosPath, text);
+}
+
+std::string NoWayToNameText(int hostErrno) {
+  return std::string(
+             "the file system offers no safe way to name a new file (no rename that "
+             "never replaces, no links, and claiming the name failed: ") +
+         std::strerror(hostErrno) + ")";
+}
+
+RunTimeError RunTimeErrorFor(int dosCode, std::string_view dosPath, std::string_view text) {
   std::string line = "Runtime error " + std::to_string(dosCode) + ": ";
-  line += ErrorText(dosCode);
+  line += text.empty() ? ErrorText(dosCode) : text;
   line += ": ";
   const std::size_t pathAt = line.size();
   // The line goes to a terminal: control bytes show as their glyphs rather

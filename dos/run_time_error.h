@@ -45,7 +45,13 @@ int DosErrorNumber(int hostErrno, FileAction action);
 // folder that `path` found, the one the failed operation looked in.
 [[noreturn]] void FailFileOperation(int hostErrno, const ResolvedPath& path, FileAction action);
 [[noreturn]] void FailWithCode(int dosCode, std::string_view dosPath);
+// The same with `text` in place of the error number's own words, where
+// those would name the wrong cause.
+[[noreturn]] void FailWithText(int dosCode, std::string_view text, std::string_view dosPath);
+// The text for a file system that allows no safe way to give a new file
+// its name (new_name.h); `hostErrno` is the last way's refusal.
+std::string NoWayToNameText(int hostErrno);
 // The error that `FailWithCode` throws.
-RunTimeError RunTimeErrorFor(int dosCode, std::string_view dosPath);
+RunTimeError RunTimeErrorFor(int dosCode, std::string_view dosPath, std::string_view text = {});
 
 }  // namespace vsx

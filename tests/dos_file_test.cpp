@@ -325,11 +325,21 @@ TEST_F(DosFileTest, ForgetReadBytesLetsReadPagesGo) {
 
 // --- OutputFile, with and without unnamed files ---------------------------
 
-class OutputFileTest : public DosFileTest, public ::testing::WithParamInterface<bool> {
+// How a new file is made and named: unnamed, under a work name, or under a
+// work name and named by a claim, as where the file system has neither a
+// rename that never replaces nor links.
+enum class Road { kUnnamed, kWorkName, kClaim };
+
+class OutputFileTest : public DosFileTest, public ::testing::WithParamInterface<Road> {
  protected:
   void SetUp() override {
     DosFileTest::SetUp();
-    UseUnnamedFiles(GetParam());
+    UseUnnamedFiles(GetParam() == Road::kUnnamed);
+    UseClaimsOnly(GetParam() == Road::kClaim);
+  }
+  void TearDown() override {
+    UseClaimsOnly(false);
+    DosFileTest::TearDown();
   }
   // Only work names, which the program never shows, may be in the folder.
   void ExpectOnlyWorkNames(const std::string& folder) const {
@@ -337,8 +347,57 @@ class OutputFileTest : public DosFileTest, public ::testing::WithParamInterface<
   }
 };
 
-INSTANTIATE_TEST_SUITE_P(Naming, OutputFileTest, ::testing::Values(true, false),
-                         [](const auto& param) { return param.param ? "Unnamed" : "WorkName"; });
+INSTANTIATE_TEST_SUITE_P(Naming, OutputFileTest,
+                         ::testing::Values(Road::kUnnamed, Road::kWorkName, Road::kClaim),
+                         [](const auto& param) {
+                           return param.param == Road::kUnnamed    ? "Unnamed"
+                                  : param.param == Road::kWorkName ? "WorkName"
+                                                                   : "Claim";
+                         });
+
+// A claim that a stopped run left under a name (empty, no permission bits,
+// the user's own, one name, as old as a work file that is swept) counts as
+// free: it is named over, by every road. Anything else there is a file of
+// the user's, kept, and the new name refused.
+TEST_P(OutputFileTest, NamesOverOnlyAClaimAStoppedRunLeft) {
+  struct Case {
+    const char* what;
+    mode_t mode;
+    const char* bytes;
+    int ageSeconds;
+    bool secondLink;
+    bool free;
+  };
+  const Case cases[] = {
+      {"a claim left", 0, "", 3600, false, true},
+      {"a claim of a run that may go on", 0, "", 60, false, false},
+      {"an empty file of the user's", 0600, "", 3600, false, false},
+      {"a file with no bits that holds bytes", 0, "x", 3600, false, false},
+      {"a claim with a second name", 0, "", 3600, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string host = Host("vsx10/out.dat");
+    Write(host, c.bytes);
+    ASSERT_EQ(chmod(host.c_str(), c.mode), 0);
+    const timespec aged[2] = {{time(nullptr) - c.ageSeconds, 0}, {time(nullptr) - c.ageSeconds, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), aged, 0), 0);
+    if (c.secondLink) {
+      ASSERT_EQ(link(host.c_str(), Host("other.dat").c_str()), 0);
+    }
+    EXPECT_EQ(NameTaken(Resolve("c:\\vsx10\\out.dat")), !c.free);
+    const std::optional<RunTimeError> error = ErrorOf([] {
+      OutputFile out = OutputFile::Create(Resolve("c:\\vsx10\\out.dat"));
+      out.Write("new");
+      out.Commit(NameRule::kNew);
+    });
+    EXPECT_EQ(error.has_value(), !c.free);
+    EXPECT_EQ(Read(host), c.free ? "new" : c.bytes);
+    EXPECT_EQ(Names(root + "/vsx10"), std::vector<std::string>{"out.dat"});
+    std::filesystem::remove(host);
+    std::filesystem::remove(Host("other.dat"));
+  }
+}
 
 TEST_P(OutputFileTest, NothingVisibleBeforeCommit) {
   std::string content;
@@ -573,6 +632,20 @@ TEST_F(DosFileTest, AppendCreatesThenAppends) {
   RewriteAppending(Resolve("c:\\vsx10\\records.dat"), "bob\r\n", "\r\n");
   RewriteAppending(Resolve("c:\\vsx10\\records.dat"), "", "\r\n");
   EXPECT_EQ(Read(Host("vsx10/records.dat")), "alice\r\nbob\r\n");
+  EXPECT_EQ(Names(Host("vsx10")), std::vector<std::string>{"records.dat"});
+}
+
+// A claim a stopped run left where the first book was being made holds
+// nothing: the book is made new over it, with a new file's mode.
+TEST_F(DosFileTest, AppendMakesANewFileOverALeftClaim) {
+  const std::string host = Host("vsx10/records.dat");
+  Write(host, "");
+  ASSERT_EQ(chmod(host.c_str(), 0), 0);
+  const timespec aged[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, host.c_str(), aged, 0), 0);
+  RewriteAppending(Resolve("c:\\vsx10\\records.dat"), "alice\r\n", "\r\n");
+  EXPECT_EQ(Read(host), "alice\r\n");
+  EXPECT_EQ(ModeOf(host), 0600);
   EXPECT_EQ(Names(Host("vsx10")), std::vector<std::string>{"records.dat"});
 }
 

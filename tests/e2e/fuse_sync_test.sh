@@ -2,14 +2,16 @@
 # On a FUSE file system (sshfs, rclone, ntfs-3g, bindfs) a sync of the
 # whole file system reaches no daemon, so many files in one call are made
 # durable one by one there: each output gets its own fsync before it takes
-# its name, and its folder one before any source goes. The syncs are
-# counted where they land, in the daemon's own log (`bindfs -d`), and the
-# program's calls are traced beside it.
+# its name, and once named, before any source goes, a sync that makes the
+# name durable. The syncs are counted where they land, in the daemon's own
+# log (`bindfs -d`), and the program's calls are traced beside it.
 #
-# The daemon answers the first folder sync with "not implemented", after
-# which the kernel sends it none on that mount; so each row mounts anew,
-# and the first folder sync is the one the daemon must see before any
-# source goes. The later folder syncs are seen in the program's trace.
+# A folder's sync may reach nothing there: the daemon answers the first
+# one with "not implemented", after which the kernel sends it none on that
+# mount and calls each a success. A refused folder sync makes no name
+# durable, so it does not count; what counts is the file's own fsync after
+# its name, which the daemon passes on to the file below, where the new
+# name changed the file's inode (or a folder sync the daemon took).
 #
 # Usage: fuse_sync_test.sh PATH_TO_VSX128
 set -u
@@ -37,24 +39,23 @@ fail() {
 mount_fresh() {
   unmount
   bindfs -d "$T/src" "$T/mnt" >"$T/daemon" 2>&1 &
-  local i
-  for ((i = 0; i < 50; i++)); do
-    mountpoint -q "$T/mnt" && return 0
-    sleep 0.1
-  done
-  return 1
+  e2e_mounted "$T/mnt"
 }
 if ! mount_fresh; then
   cannot_run fuse_sync_test "bindfs cannot mount here ($(head -c 200 "$T/daemon"))"
   exit $?
 fi
 
-# The daemon's operations in order, one a line: "fsync", "fsyncdir",
-# "name NAME" (a link or rename to NAME), "erase NAME" (a source unlinked,
-# or hidden by a rename while still open).
+# The daemon's operations in order, one a line: "fsync", "fsyncdir" (one
+# it carried out) or "fsyncdir refused", "name NAME" (a link or rename to
+# NAME), "erase NAME" (a source unlinked, or hidden by a rename while still
+# open).
 daemon_steps() {
   tr -c '[:print:]\n' '\n' <"$T/daemon" | awk '
-    /opcode: FSYNCDIR/ { print "fsyncdir"; next }
+    /opcode: FSYNCDIR/ { dir[$2] = 1; next }
+    /^ *unique: / && ($2 in dir) {
+      print ($3 == "success," ? "fsyncdir" : "fsyncdir refused"); delete dir[$2]; next
+    }
     /opcode: FSYNC / { print "fsync"; next }
     /^(link|rename) / {
       from = $2; to = $3; sub(/^\//, "", from); sub(/^\//, "", to)
@@ -68,7 +69,8 @@ daemon_steps() {
 # row NAME OUTPUTS SOURCES_GO COMMAND...: COMMAND in the mount must make
 # OUTPUTS files; before the first source goes (or, when SOURCES_GO is 0,
 # by the end) the daemon got one fsync for each output, each output was
-# named after all of them, and a folder sync came after the last name.
+# named after all of them, and after the last name either a folder sync
+# that the daemon carried out or one more fsync for each output.
 row() {
   local name=$1 outputs=$2 sources_go=$3
   shift 3
@@ -81,21 +83,22 @@ row() {
   [ $code -eq 0 ] || { fail "$name: exit $code: $(head -2 "$T/err")"; return; }
   local verdict
   verdict=$(daemon_steps | awk -v outputs="$outputs" -v go="$sources_go" '
-    $1 == "fsync" && !erased { synced++ }
+    function durable() { return dirsync || resynced >= outputs }
+    $1 == "fsync" && !erased { if (named) resynced++; else synced++ }
     $1 == "name" && !erased {
       if (synced < outputs) { print "an output was named after " synced + 0 " of " outputs " fsyncs"; bad = 1; exit }
-      named++; dirsync = 0
+      named++; dirsync = 0; resynced = 0
     }
-    $1 == "fsyncdir" && !erased { dirsync = 1 }
+    $0 == "fsyncdir" && !erased { dirsync = 1 }
     $1 == "erase" && !erased {
       erased = 1
-      if (!dirsync) { print "a source went before its folder was synced"; bad = 1; exit }
+      if (!durable()) { print "a source went before the names were durable (" resynced + 0 " fsyncs after the last name, and no folder sync the daemon carried out)"; bad = 1; exit }
     }
     END {
       if (bad) exit
       if (synced < outputs) print "the daemon got " synced " fsyncs for " outputs " outputs"
       else if (named < outputs) print named " names for " outputs " outputs"
-      else if (!dirsync && !erased) print "no folder sync after the names"
+      else if (!durable()) print "the names were not made durable after the last one"
       else if (go && !erased) print "no source went"
       else print "ok"
     }')
@@ -107,7 +110,7 @@ row() {
       END { exit !(u && d > u) }' "$T/trace"; then
     fail "$name: no folder sync after the sources went"
   else
-    echo "PASS $name: $(daemon_steps | grep -c '^fsync$') fsyncs for $outputs outputs before any source went, then the folder's"
+    echo "PASS $name: $(daemon_steps | grep -c '^fsync$') fsyncs for $outputs outputs, $(daemon_steps | grep -c '^fsyncdir refused$') folder syncs refused"
   fi
 }
 

@@ -45,6 +45,8 @@
 #                                XDG_DATA_HOME are exported there
 #   e2e_own_record NAME          in work/: a key pair for NAME and its own
 #                                record in the book
+#   e2e_mounted DIR              waits up to 5 s for a FUSE daemon started in
+#                                the background to mount DIR; false if not
 
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/cannot_run.sh"
@@ -349,6 +351,15 @@ e2e_folder() {
   E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/vsx-e2e.XXXXXX")
   mkdir -p "$E2E_DIR/home" "$E2E_DIR/data" "$E2E_DIR/work"
   export HOME=$E2E_DIR/home XDG_DATA_HOME=$E2E_DIR/data
+}
+
+e2e_mounted() {
+  local i
+  for ((i = 0; i < 50; i++)); do
+    mountpoint -q "$1" && return 0
+    sleep 0.1
+  done
+  return 1
 }
 
 e2e_own_record() {

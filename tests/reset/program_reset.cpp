@@ -9,6 +9,7 @@ void ResetProgramState() {
   CommandWord.clear();
   ResetWorkingFile();
   UseUnnamedFiles(true);
+  UseClaimsOnly(false);
   UseRandomSource({});
 }
 

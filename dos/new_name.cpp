@@ -1,0 +1,112 @@
+#include "dos/new_name.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "dos/file_guards.h"
+#include "dos/file_operations.h"
+#include "dos/output_file.h"
+
+namespace vsx {
+namespace {
+
+bool claimsOnly = false;
+
+// A file system without the no-replace rename answers so.
+bool NoReplaceUnknown(int error) {
+  return error == EINVAL || error == ENOSYS;
+}
+
+// A file system that has no links: each says so its own way (EPERM is the
+// documented one; FUSE daemons give ENOSYS, EOPNOTSUPP, EROFS or EXDEV).
+bool LinksRefused(int error) {
+  return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EROFS ||
+         error == EXDEV;
+}
+
+// Failures of the disk itself, which no other way would avoid.
+bool DiskFailure(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EIO;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name is taken; a claim a stopped run left there is named over.
+NewNameResult TakenOrLeftClaim(int dirFd, const char* from, const char* to) {
+  if (!IsLeftClaim(dirFd, to)) {
+    errno = EEXIST;
+    return NewNameResult::kTaken;
+  }
+  return renameat(dirFd, from, dirFd, to) == 0 ? NewNameResult::kNamed : NewNameResult::kFailed;
+}
+
+// Way 3: the name claimed, then the work file renamed over the claim if it
+// is still the claim.
+NewNameResult ClaimAndRename(int dirFd, const char* from, const char* to) {
+  // No permission bits: no program of the user's can open the claim to
+  // write into it meanwhile, and a stop leaves it recognisable.
+  FdGuard claim(openat(dirFd, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0));
+  if (!claim.IsOpen()) {
+    if (errno == EEXIST) return TakenOrLeftClaim(dirFd, from, to);
+    return DiskFailure(errno) ? NewNameResult::kFailed : NewNameResult::kNoWay;
+  }
+  struct stat mine;
+  if (fstat(claim.Get(), &mine) != 0) return NewNameResult::kFailed;
+  // Closed before the rename: a FUSE daemon may move a file that is still
+  // open aside to a hidden name of its own before renaming over it.
+  if (claim.Close() != 0) return NewNameResult::kFailed;
+  const auto stillClaimed = [&] {
+    struct stat there;
+    return fstatat(dirFd, to, &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(mine, there) &&
+           there.st_size == 0;
+  };
+  // Another program renamed a file of its own over the claim, or wrote
+  // into it: the name is its now.
+  if (!stillClaimed()) {
+    errno = EEXIST;
+    return NewNameResult::kTaken;
+  }
+  if (renameat(dirFd, from, dirFd, to) == 0) return NewNameResult::kNamed;
+  const int error = errno;
+  if (stillClaimed()) unlinkat(dirFd, to, 0);
+  errno = error;
+  return DiskFailure(error) ? NewNameResult::kFailed : NewNameResult::kNoWay;
+}
+
+}  // namespace
+
+void UseClaimsOnly(bool only) {
+  claimsOnly = only;
+}
+
+bool IsLeftClaim(const struct stat& st) {
+  return S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0 && st.st_size == 0 && st.st_nlink == 1 &&
+         st.st_uid == geteuid() && time(nullptr) - st.st_mtime >= kLeftoverAgeSeconds;
+}
+
+bool IsLeftClaim(int dirFd, const char* name) {
+  struct stat st;
+  return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && IsLeftClaim(st);
+}
+
+NewNameResult NameNewFile(int dirFd, const char* from, const char* to) {
+  if (!claimsOnly) {
+    if (renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0) return NewNameResult::kNamed;
+    if (errno == EEXIST) return TakenOrLeftClaim(dirFd, from, to);
+    if (!NoReplaceUnknown(errno)) return NewNameResult::kFailed;
+    if (linkat(dirFd, from, dirFd, to, 0) == 0) {
+      return unlinkat(dirFd, from, 0) == 0 ? NewNameResult::kNamed : NewNameResult::kFailed;
+    }
+    if (errno == EEXIST) return TakenOrLeftClaim(dirFd, from, to);
+    if (!LinksRefused(errno)) return NewNameResult::kFailed;
+  }
+  return ClaimAndRename(dirFd, from, to);
+}
+
+}  // namespace vsx

@@ -132,7 +132,17 @@ int RunStreamWork(const Invocation& invocation, const FileWork& work) {
     }
     StartProgress(total, !invocation.quiet);
   }
-  const int code = RunForEachFile({input}, 1, work, PrintResult);
+  // A body cut short by its standard output is the output's failure (19),
+  // told once by `FinishOutput`; a file read is left as it is.
+  const FileWork toOutput = [&work](const FileArgument& file) -> FileOutcome {
+    try {
+      return work(file);
+    } catch (const StandardOutputFailed& failed) {
+      NoteOutputFailed(failed.error);
+      return {kExitOutputFailed, {}};
+    }
+  };
+  const int code = RunForEachFile({input}, 1, toOutput, PrintResult);
   if (showProgress) EndProgress();
   return code;
 }

@@ -195,6 +195,11 @@ void PrintHeldMessages(std::string_view lines) {
   }
 }
 
+void NoteOutputFailed(int error) {
+  const std::lock_guard lock(outputLock);
+  if (resultsError == 0) resultsError = error;
+}
+
 int FinishOutput(int code) {
   int error = 0;
   bool messages = false;

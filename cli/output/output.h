@@ -46,6 +46,9 @@ void PrintHeldMessages(std::string_view lines);
 // `kExitOutputFailed`; any other code stays, the first failure of the
 // work. Nothing may be printed afterwards.
 int FinishOutput(int code);
+// Standard output failed to take bytes written to it directly (a stream's
+// body): `FinishOutput` reports it as it reports a result line that failed.
+void NoteOutputFailed(int error);
 
 // The progress of one call's work over `totalBytes` (-1: not known). Nothing shows during
 // the first second, nor at all when standard error is not a terminal; the

@@ -23,7 +23,7 @@ void WriteStandardOutput(std::span<const std::uint8_t> bytes) {
     const ssize_t wrote = write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (wrote < 0) {
       if (errno == EINTR) continue;
-      FailWithCode(DosErrorNumber(errno, FileAction::kWrite), kStandardOutputName);
+      throw StandardOutputFailed{errno};
     }
     bytes = bytes.subspan(static_cast<std::size_t>(wrote));
   }

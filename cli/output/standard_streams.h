@@ -15,7 +15,12 @@ inline constexpr const char* kStandardOutputName = "standard output";
 
 // Up to `out.size()` bytes of standard input; 0 only at its end.
 std::size_t ReadStandardInput(std::span<std::uint8_t> out);
-// All of `bytes` to standard output.
+// All of `bytes` to standard output; where it cannot take them (a pipe
+// whose reader has gone, a full disk), `StandardOutputFailed`: a failure of
+// the output, not of a file the work reads or makes.
+struct StandardOutputFailed {
+  int error;  // errno
+};
 void WriteStandardOutput(std::span<const std::uint8_t> bytes);
 
 // Asks for a larger buffer when descriptor `fd` (standard input or output)

@@ -555,7 +555,8 @@ fi
 # Output that cannot be written: standard output on a full disk
 # (/dev/full) or a pipe whose reader is gone while SIGPIPE is ignored, for
 # every command that prints. The work is done all the same (a file made is
-# whole), but the exit code is 19, with one line saying why.
+# whole), but the exit code is 19, with one line saying why; where the work
+# is to write standard output (-o -), it stops there, and what it read stays.
 closed_pipe() {
   python3 -c 'import os, signal, subprocess, sys
 r, w = os.pipe()
@@ -576,6 +577,8 @@ alice|info from-bob.VSX|true
 alice|info --json from-bob.VSX|true
 alice|encrypt --to Bob letter.txt|has letter.VSX
 alice|decrypt --keep from-bob.VSX|same from-bob.txt "$MEMO"
+alice|encrypt --to Bob -o - letter.txt|same letter.txt "$LETTER" && [ ! -e letter.VSX ]
+alice|decrypt -o - from-bob.VSX|[ -s from-bob.VSX ] && [ ! -e from-bob.txt ]
 alice|key new Zoe --yes|[ "\$(vsx "\$W/.." key | head -n1)" = Zoe ]
 alice|--help|true
 alice|--version|true

@@ -174,5 +174,42 @@ TEST(StreamCoreTest, HeaderFieldsOfAStreamHaveALimit) {
   EXPECT_EQ(header->sourceExtension, ".txt");
 }
 
+// The longest header a stream is read for is 8,967 bytes: the marker, two
+// names of 255 bytes, two key blocks of 4,096 cells, the three leading
+// bytes and an extension of 255, each field closed by its separator. One of
+// exactly that length reads, and the stream is then at the body's first
+// byte; one byte more (a 4,097th cell) is too long, however it goes on.
+TEST(StreamCoreTest, AHeaderOfTheLongestLengthReadsAndOneByteMoreDoesNot) {
+  const auto header = [](std::size_t recipientCells) {
+    Bytes bytes = {27};
+    bytes.insert(bytes.end(), 255, 'A');
+    bytes.push_back(27);
+    bytes.insert(bytes.end(), 255, 'B');
+    bytes.push_back(27);
+    bytes.insert(bytes.end(), 4096, 1);
+    bytes.push_back(27);
+    bytes.insert(bytes.end(), recipientCells, 0);
+    bytes.insert(bytes.end(), {27, 'x', 'y', 'z', 27, '.'});
+    bytes.insert(bytes.end(), 254, 't');
+    bytes.insert(bytes.end(), {27, 'x', 'y', 'z', '!'});  // the body
+    return bytes;
+  };
+  const Bytes longest = header(4096);
+  ASSERT_EQ(longest.size() - 4, 8967u);
+  StreamReader in(Trickle(longest, 4096));
+  bool overLong = true;
+  const std::optional<EncryptedHeader> read = ReadStreamHeader(in, &overLong);
+  ASSERT_TRUE(read);
+  EXPECT_FALSE(overLong);
+  EXPECT_EQ(read->recipientName, std::string(255, static_cast<char>(ShiftByte('A'))));
+  EXPECT_EQ(read->sourceExtension.size(), 255u);
+  EXPECT_EQ(in.ReadByte(), 'x');
+
+  const Bytes oneMore = header(4097);
+  StreamReader past(Trickle(oneMore, 4096));
+  EXPECT_FALSE(ReadStreamHeader(past, &overLong));
+  EXPECT_TRUE(overLong);
+}
+
 }  // namespace
 }  // namespace vsx

@@ -83,6 +83,11 @@ void EraseFile(const ResolvedPath& path) {
   if (folder.IsOpen()) SyncFolder(folder.Get(), path);
 }
 
+void EraseFile(const ResolvedPath& path, const InputFile& erased) {
+  EraseFile(path);
+  erased.SyncErasedName();
+}
+
 ResolvedPath FollowLinks(const ResolvedPath& path) {
   struct stat st;
   if (!path.host || lstat(path.host->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;

@@ -12,6 +12,8 @@
 
 namespace vsx {
 
+class InputFile;
+
 // The identity of the file at `path` (links followed), if there is one.
 std::optional<FileIdentity> IdentityOf(const ResolvedPath& path);
 
@@ -34,7 +36,9 @@ void RewriteAppending(const ResolvedPath& path, std::string_view bytes, std::str
 void SyncFileAndFolder(const ResolvedPath& path);
 
 // Removes `path` and syncs its folder; a failure is a run-time error.
+// Given the file at `path`, still open, also `erased.SyncErasedName()`.
 void EraseFile(const ResolvedPath& path);
+void EraseFile(const ResolvedPath& path, const InputFile& erased);
 // The same without the folder's sync, for erasures synced together.
 void RemoveFileName(const ResolvedPath& path);
 

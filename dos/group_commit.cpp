@@ -42,6 +42,13 @@ struct SharedFolder {
   int fd = -1;
   FdGuard owned;  // when the folder was opened for this
   int error = 0;  // of its sync
+  std::optional<bool> trusted;
+
+  // Whether its file system's syncs are trusted, asked once.
+  bool Trusted() {
+    if (!trusted) trusted = FileSystemSyncIsDurable(fd);
+    return *trusted;
+  }
 };
 
 // The file systems synced whole in step 2; their names are synced the
@@ -86,7 +93,7 @@ std::size_t FolderIndex(std::vector<SharedFolder>& folders, const FileIdentity& 
   const auto found = std::find_if(folders.begin(), folders.end(),
                                   [&](const SharedFolder& f) { return f.identity == identity; });
   if (found != folders.end()) return static_cast<std::size_t>(found - folders.begin());
-  folders.push_back({identity, -1, {}, 0});
+  folders.push_back({identity, -1, {}, 0, {}});
   return folders.size() - 1;
 }
 
@@ -196,10 +203,18 @@ void EraseSources(std::span<CommitEntry> entries, const WholeSyncs& whole) {
   SyncFolders(folders, whole);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     CommitEntry& entry = entries[i];
+    if (folderOf[i]) {
+      SharedFolder& folder = folders[*folderOf[i]];
+      if (folder.error != 0) Fail(entry, folder.error, *entry.eraseName);
+      // Where the folder's sync may have reached nothing, the erased
+      // file's own sync, which its lost name changed, makes the erasure
+      // durable in the file system below.
+      if (!whole.Covers(folder.identity.device) && !folder.Trusted() &&
+          fsync(entry.readPin.Get()) != 0) {
+        Fail(entry, errno, *entry.eraseName);
+      }
+    }
     entry.readPin = FdGuard();
-    if (!folderOf[i]) continue;
-    const int error = folders[*folderOf[i]].error;
-    if (error != 0) Fail(entry, error, *entry.eraseName);
   }
 }
 

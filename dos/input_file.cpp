@@ -149,6 +149,12 @@ void InputFile::SyncWithFolder() const {
   SyncFolder(folder.Get(), name_);
 }
 
+void InputFile::SyncErasedName() const {
+  if (!FileSystemSyncIsDurable(fd_.Get()) && fsync(fd_.Get()) != 0) {
+    FailFileOperation(errno, name_, FileAction::kWrite);
+  }
+}
+
 void InputFile::Rewind() {
   if (lseek(fd_.Get(), 0, SEEK_SET) < 0) FailFileOperation(errno, name_, FileAction::kRead);
   begin_ = 0;

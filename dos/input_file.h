@@ -54,6 +54,10 @@ class InputFile {
   // Syncs the file and then the folder of the name it was opened by, so
   // that the file lasts under that name; a failure is a run-time error.
   void SyncWithFolder() const;
+  // Once its name is erased, where its file system's syncs cannot be
+  // trusted: syncs the file, whose inode the erasure changed, since a
+  // folder's sync may reach nothing there (FUSE) while a file's does.
+  void SyncErasedName() const;
   // Back to the first byte.
   void Rewind();
   // Tells the system that the bytes read since the last call will not be

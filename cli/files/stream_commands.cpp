@@ -265,7 +265,7 @@ int DecryptThroughStream(const Invocation& invocation) {
     // may be lost yet, so the .VSX stays.
     if (source && !plan.toStandardOutput && !invocation.keep &&
         IdentityOf(source->name) == source->file.Identity()) {
-      EraseFile(source->name);
+      EraseFile(source->name, source->file);
     }
     return {kExitOk, ResultLine(shown, plan)};
   };

@@ -177,7 +177,7 @@ void FinishDecryption(EncryptedSource& source, std::optional<OutputFile>& output
   output.reset();
   if (after == AfterDecryption::kEraseEncrypted &&
       IdentityOf(source.name) == source.file.Identity()) {
-    EraseFile(source.name);
+    EraseFile(source.name, source.file);
   }
 }
 
@@ -227,7 +227,7 @@ bool RestoredEarlier(EncryptedSource& source, const ResolvedPath& name, AfterDec
   found.file->SyncWithFolder();
   if (after == AfterDecryption::kEraseEncrypted &&
       IdentityOf(source.name) == source.file.Identity()) {
-    EraseFile(source.name);
+    EraseFile(source.name, source.file);
   }
   return true;
 }

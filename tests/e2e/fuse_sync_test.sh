@@ -70,7 +70,8 @@ daemon_steps() {
 # OUTPUTS files; before the first source goes (or, when SOURCES_GO is 0,
 # by the end) the daemon got one fsync for each output, each output was
 # named after all of them, and after the last name either a folder sync
-# that the daemon carried out or one more fsync for each output.
+# that the daemon carried out or one more fsync for each output; and once
+# the sources went, an fsync of each, whose inode its erasure changed.
 row() {
   local name=$1 outputs=$2 sources_go=$3
   shift 3
@@ -84,6 +85,7 @@ row() {
   local verdict
   verdict=$(daemon_steps | awk -v outputs="$outputs" -v go="$sources_go" '
     function durable() { return dirsync || resynced >= outputs }
+    $1 == "fsync" && erased { erasures++ }
     $1 == "fsync" && !erased { if (named) resynced++; else synced++ }
     $1 == "name" && !erased {
       if (synced < outputs) { print "an output was named after " synced + 0 " of " outputs " fsyncs"; bad = 1; exit }
@@ -100,6 +102,7 @@ row() {
       else if (named < outputs) print named " names for " outputs " outputs"
       else if (!durable()) print "the names were not made durable after the last one"
       else if (go && !erased) print "no source went"
+      else if (go && erasures < outputs) print "the erasures were not made durable (" erasures + 0 " fsyncs after them)"
       else print "ok"
     }')
   if [ "$verdict" != ok ]; then

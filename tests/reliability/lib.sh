@@ -101,6 +101,10 @@ rel_command_args() {
     # A large file and a small one, from the worlds with b.txt.
     encrypt-two-cli) echo '--cli|encrypt|--to|Alice|letter.txt|b.txt' ;;
     decrypt-two-cli) echo '--cli|decrypt|letter.VSX|b.VSX' ;;
+    # One file on each of three file systems: work/, a tmpfs at work/t and
+    # a FUSE mount at work/f.
+    encrypt-three-fs-cli) echo '--cli|encrypt|--to|Alice|letter.txt|t/b.txt|f/c.txt' ;;
+    decrypt-three-fs-cli) echo '--cli|decrypt|letter.VSX|t/b.VSX|f/c.VSX' ;;
     # Three files in one call, which the command line names together.
     encrypt-three-cli) echo '--cli|encrypt|--to|Alice|a.txt|b.txt|c.txt' ;;
     decrypt-three-cli) echo '--cli|decrypt|a.VSX|b.VSX|c.VSX' ;;

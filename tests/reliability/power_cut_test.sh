@@ -8,7 +8,8 @@
 # every state: the source or a complete .VSX or both, the .VSX or the
 # complete decrypted file or both, the book as before or after and never
 # torn, the key pair old or new and never split, and no other file but as
-# before or as after.
+# before or as after. A world may span file systems (a tmpfs and a FUSE
+# mount inside it), each of which the model syncs as its kind does.
 #
 # Usage: power_cut_test.sh PATH_TO_VSX_SCRIPTED
 TOOL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -64,14 +65,31 @@ BOOK=(--changes c/vsx10/records.dat)
 ENCRYPT=(--either work/letter.txt:work/letter.VSX --changes work/letter.VSX)
 DECRYPT=(--either work/letter.VSX:work/letter.txt --changes work/letter.VSX --changes work/letter.txt)
 
+# Functions that mount file systems into a case's world (its path the
+# argument) before the traced run, and take them away after; none unless
+# set.
+WORLD_MOUNT=
+WORLD_UNMOUNT=
+
 # cut_everywhere START COMMAND RULE...: traces COMMAND from START and checks
 # every cut of it against the rules.
 cut_everywhere() {
   local start=$1 command=$2
   shift 2
-  local w log
+  local w
   w=$(rel_new_world "$start")
-  log=${w%/*}/trace
+  if [ -n "$WORLD_MOUNT" ] && ! "$WORLD_MOUNT" "$w"; then
+    rel_fail "$command from $start" "the world's file systems could not be mounted"
+  else
+    cut_traced "$w" "$start" "$command" "$@"
+  fi
+  [ -z "$WORLD_UNMOUNT" ] || "$WORLD_UNMOUNT" "$w"
+  rm -rf "${w%/*}"
+}
+cut_traced() {
+  local w=$1 start=$2 command=$3
+  shift 3
+  local log=${w%/*}/trace
   rel_run "$w" "$command" strace -f -qq -y -xx -s 67108864 -o "$log" \
     -e trace="$(python3 "$REPLAY" --traced)" -e signal=none
   if [ "$REL_RC" -ne 0 ]; then
@@ -86,7 +104,6 @@ cut_everywhere() {
   else
     rel_fail "$command from $start" "$(head -n1 <<<"$verdict")" <(tail -n +2 <<<"$verdict")
   fi
-  rm -rf "${w%/*}"
 }
 
 cut_everywhere std encrypt "${ENCRYPT[@]}"
@@ -147,5 +164,57 @@ if [ -d /dev/shm ] && [ "$(stat -f -c %T /dev/shm)" = tmpfs ]; then
   rm -rf "$REL_TMP"
   REL_TMP=$disk_tmp
 fi
+
+# One call over three file systems at once: work/ on the disk, work/t a
+# tmpfs and work/f a FUSE mount (bindfs) whose folder syncs reach nothing.
+# Each file system's sync covers only its own files, and each is trusted
+# only as far as the model trusts its kind; and a book that is a link into
+# the FUSE mount is rewritten where it lies.
+mount_three() {
+  local w=$1
+  mv "$w/work/t" "$w/work/t.files" && mkdir "$w/work/t" &&
+    mount -t tmpfs -o mode=755 tmpfs "$w/work/t" 2>/dev/null &&
+    cp -a "$w/work/t.files/." "$w/work/t/" && rm -rf "$w/work/t.files" &&
+    mv "$w/work/f" "${w%/*}/below" && mkdir "$w/work/f" &&
+    bindfs "${w%/*}/below" "$w/work/f" 2>/dev/null && mountpoint -q "$w/work/f"
+}
+unmount_three() {
+  local m
+  for m in "$1/work/f" "$1/work/t"; do
+    mountpoint -q "$m" && { fusermount -u "$m" 2>/dev/null || umount "$m"; }
+  done
+}
+add_mount_folders() {
+  mkdir -p "$1/work/t" "$1/work/f"
+  head -c 3000 /dev/urandom >"$1/work/t/b.txt"
+  head -c 3000 /dev/urandom >"$1/work/f/c.txt"
+}
+encrypt_three() {
+  (cd "$1/work" && "$TOOL" --drive "$1/c" --cli encrypt --to Alice letter.txt t/b.txt f/c.txt \
+    >/dev/null && rm letter.txt t/b.txt f/c.txt)
+}
+link_book() {
+  mv "$1/c/vsx10/records.dat" "$1/work/f/records.dat"
+  ln -s ../../work/f/records.dat "$1/c/vsx10/records.dat"
+}
+probe=$(mktemp -d "$REL_TMP/probe.XXXXXX")
+mkdir -p "$probe/work/t" "$probe/work/f"
+if ! rel_have bindfs; then
+  rel_skip "power cuts over three file systems" "bindfs is not installed"
+elif ! mount_three "$probe"; then
+  rel_skip_sandbox "power cuts over three file systems" "tmpfs and FUSE cannot be mounted here"
+else
+  unmount_three "$probe"
+  rel_derive_changed fs3 std add_mount_folders
+  rel_derive_changed fs3-enc fs3 encrypt_three
+  rel_derive_changed linked fs3 link_book
+  WORLD_MOUNT=mount_three
+  WORLD_UNMOUNT=unmount_three
+  cut_in_one_call fs3 fs3-enc three-fs letter t/b f/c
+  cut_everywhere linked add-cli "${BOOK[@]}" --changes work/f/records.dat
+  WORLD_MOUNT=
+  WORLD_UNMOUNT=
+fi
+unmount_three "$probe"
 
 rel_summary

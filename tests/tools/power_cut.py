@@ -8,7 +8,22 @@ written only as far as its last fsync made it durable, a folder's names only
 as far as the last fsync of that folder; each file's later writes are all
 kept or all lost, and each later change of a name in a folder is kept or
 lost on its own, in every combination (a seeded sample of them where they
-are too many). Each state's files are then held against the rules:
+are too many).
+
+The world may span file systems: each folder's is the one the world folder
+holds it on (mount points inside it), and each syncs as its kind does:
+
+  disk  (ext2/3/4, xfs, btrfs, f2fs) a syncfs makes every file and name on
+        that one device durable;
+  fuse  a syncfs and a folder's fsync reach nothing (a daemon may answer
+        neither); a file's fsync makes its data durable, and with it each
+        name given to that file or taken from it before, which changed its
+        inode in the file system below;
+  other (tmpfs, ...) a syncfs makes nothing durable; fsyncs count as on a
+        disk.
+
+Symbolic links in the start world stay as they are, and each shows the file
+it leads to. Each state's files are then held against the rules:
 
   a cut after the command's last call leaves the world as after it;
   every file outside the program's work names is as before or as after the
@@ -44,11 +59,18 @@ TRACED = ("openat,open,creat,write,pwrite64,writev,pwritev,pwritev2,ftruncate,tr
           "unlinkat,unlink,mkdir,mkdirat,rmdir,close,dup,dup2,dup3,fcntl,lseek,chdir,fchdir,"
           "copy_file_range,sendfile,splice,statfs,fstatfs")
 
-# The file system types (as strace names statfs's f_type) whose syncfs the
-# program trusts to make every file and name durable; elsewhere (FUSE, NFS,
-# tmpfs, ...) a syncfs is modelled as making nothing durable.
-DURABLE_SYNCFS = {"EXT2_SUPER_MAGIC", "EXT3_SUPER_MAGIC", "EXT4_SUPER_MAGIC", "XFS_SUPER_MAGIC",
-                  "BTRFS_SUPER_MAGIC", "F2FS_SUPER_MAGIC"}
+# The file system types (as `stat -f` names them) whose syncfs makes every
+# file and name of the device durable.
+DISK_TYPES = {"ext2/ext3", "xfs", "btrfs", "f2fs"}
+
+
+def file_system(path):
+    """(kind, device) of the file system that holds `path`: "disk", "fuse"
+    or "other", as the module's notes describe them."""
+    kind = subprocess.run(["stat", "-f", "-c", "%T", path], capture_output=True, text=True,
+                          check=True).stdout.strip()
+    kind = "disk" if kind in DISK_TYPES else "fuse" if kind.startswith("fuse") else "other"
+    return kind, os.stat(path).st_dev
 
 # Hidden names that the program gives files before their own name.
 WORK_NAME = re.compile(r"^\.vsx-[a-z0-9]+$")
@@ -151,7 +173,8 @@ def calls(log):
 
 
 class Inode:
-    def __init__(self, data=b""):
+    def __init__(self, device, data=b""):
+        self.device = device
         self.base = bytes(data)
         self.now = bytearray(data)
         self.ops = []  # (step, offset, bytes) writes; (step, length, None) truncations
@@ -159,11 +182,20 @@ class Inode:
 
 
 class Folder:
-    def __init__(self, entries):
-        self.base = dict(entries)
+    def __init__(self, entries, fs):
+        self.base = dict(entries)  # name -> inode number, "dir" or ("link", world path or None)
         self.now = dict(entries)
-        self.ops = []  # (step, kind, name, other)
+        self.ops = []  # (step, kind, name, other, inode the change names)
         self.syncs = [0]
+        self.kind, self.device = fs
+
+    def durable(self, op, step, inodes):
+        """Whether a change of this folder's names is durable at `step`: a
+        sync of the folder since, or on FUSE a sync of the file it named."""
+        if op[0] <= synced_at(self.syncs, step):
+            return True
+        return (self.kind == "fuse" and isinstance(op[4], int)
+                and synced_at(inodes[op[4]].syncs, step) > op[0])
 
 
 def synced_at(syncs, step):
@@ -178,24 +210,29 @@ class World:
         for here, dirs, files in os.walk(start):
             rel = os.path.relpath(here, start)
             rel = "" if rel == "." else rel
+            fs = file_system(os.path.join(self.root, rel))
             entries = {}
-            for f in files:
+            for f in files + [d for d in dirs if os.path.islink(os.path.join(here, d))]:
                 full = os.path.join(here, f)
-                if os.path.islink(full) or not os.path.isfile(full):
-                    raise Unsupported("only plain files in the start world: " + full)
+                if os.path.islink(full):
+                    target = os.path.normpath(os.path.join(here, os.readlink(full)))
+                    inside = os.path.relpath(target, start)
+                    entries[f] = ("link", None if inside.startswith("..") else inside)
+                    continue
+                if not os.path.isfile(full):
+                    raise Unsupported("only files, folders and links in the start world: " + full)
                 with open(full, "rb") as fh:
-                    entries[f] = self.new_inode(fh.read())
+                    entries[f] = self.new_inode(fs[1], fh.read())
             for d in dirs:
-                entries[d] = "dir"
-            self.folders[rel] = Folder(entries)
+                if not os.path.islink(os.path.join(here, d)):
+                    entries[d] = "dir"
+            self.folders[rel] = Folder(entries, fs)
         self.fds = {}  # fd -> [kind, what, offset, append]
         self.step = 0
         self.cwd = None
-        # As the program's last statfs of the world found it.
-        self.syncfs_durable = False
 
-    def new_inode(self, data=b""):
-        self.inodes.append(Inode(data))
+    def new_inode(self, device, data=b""):
+        self.inodes.append(Inode(device, data))
         return len(self.inodes) - 1
 
     def rel(self, path):
@@ -245,7 +282,8 @@ class World:
 
     def name_op(self, folder, kind, name, other):
         self.step += 1
-        folder.ops.append((self.step, kind, name, other))
+        named = other if kind == "link" else folder.now.get(name)
+        folder.ops.append((self.step, kind, name, other, named))
         apply_name_op(folder.now, kind, name, other)
 
     def sync(self, things):
@@ -292,22 +330,20 @@ class World:
             entry = self.fds.get(fd)
             if entry and entry[0] == "file":
                 self.sync([self.inodes[entry[1]]])
-            elif entry and entry[0] == "dir":
+            elif entry and entry[0] == "dir" and self.folders[entry[1]].kind != "fuse":
                 self.sync([self.folders[entry[1]]])
+            elif entry:
+                self.step += 1  # a folder's sync that reaches no disk
         elif name in ("statfs", "fstatfs"):
-            m = re.search(r"f_type=([A-Z0-9_x]+)", ",".join(args))
-            if m:
-                self.syncfs_durable = m.group(1) in DURABLE_SYNCFS
-        elif name == "sync" or (name == "syncfs" and self.syncfs_durable):
-            self.sync(list(self.inodes) + list(self.folders.values()))
-        elif name == "syncfs":
-            self.step += 1  # a sync that reaches no disk: nothing more is durable
+            pass  # the program's view of the file system; the model has its own
+        elif name in ("sync", "syncfs"):
+            self.sync_devices(name, args)
         elif name in ("mkdir", "mkdirat"):
             target = self.resolve(*(args[:2] if name == "mkdirat" else (None, args[0])))
             rel = self.rel(target)
             if rel is not None:
                 folder, leaf = self.place(rel)
-                self.folders[rel] = Folder({})
+                self.folders[rel] = Folder({}, (folder.kind, folder.device))
                 self.name_op(folder, "link", leaf, "dir")
         elif name in ("linkat", "link"):
             self.link(name, args)
@@ -324,6 +360,21 @@ class World:
         else:
             self.unmodelled(name, args)
 
+    def sync_devices(self, name, args):
+        """sync: every disk; syncfs: the one file system of its descriptor,
+        and only if it is a disk."""
+        devices = {f.device for f in self.folders.values() if f.kind == "disk"}
+        if name == "syncfs":
+            entry = self.fds.get(annotation(args[0])[0])
+            folder = None
+            if entry and entry[0] == "dir":
+                folder = self.folders[entry[1]]
+            device = (folder.device if folder else
+                      self.inodes[entry[1]].device if entry else None)
+            devices &= {device}
+        self.sync([thing for thing in list(self.inodes) + list(self.folders.values())
+                   if thing.device in devices])
+
     def unmodelled(self, name, args):
         for arg in args:
             _, path = annotation(arg)
@@ -336,9 +387,11 @@ class World:
         flags = args[2] if name == "openat" else args[1] if name == "open" else "O_CREAT"
         rel = self.rel(result_path) if result_path else None
         if "O_TMPFILE" in flags:
-            if self.rel(self.resolve(*(args[:2] if name == "openat" else (None, args[0])))) is None:
+            where = self.rel(self.resolve(*(args[:2] if name == "openat" else (None, args[0]))))
+            if where is None:
                 return
-            self.fds[str(result)] = ["file", self.new_inode(), 0, False]
+            device = self.folders[where].device
+            self.fds[str(result)] = ["file", self.new_inode(device), 0, False]
             return
         if rel is None:
             return
@@ -350,8 +403,10 @@ class World:
         if ino is None:
             if "O_CREAT" not in flags:
                 raise Unsupported("opened a file the model does not have: " + rel)
-            ino = self.new_inode()
+            ino = self.new_inode(folder.device)
             self.name_op(folder, "link", leaf, ino)
+        elif not isinstance(ino, int):
+            raise Unsupported("opened what is no file: " + rel)
         elif "O_TRUNC" in flags and ("O_WRONLY" in flags or "O_RDWR" in flags):
             self.data_op(ino, 0, None)
         self.fds[str(result)] = ["file", ino, 0, "O_APPEND" in flags]
@@ -461,21 +516,25 @@ class Checker:
         each file's last sync made it, or all of it for files in
         `kept_data`, or its later length with its later bytes lost for
         files in `sized_data`. A folder whose own name was lost takes its
-        files with it."""
+        files with it; a link shows the file it leads to, if that is there."""
         files = {}
+        links = {}
         present = {""}
+        inodes = self.world.inodes
         for rel in sorted(self.world.folders, key=lambda r: r.count("/") if r else -1):
             folder = self.world.folders[rel]
             if rel not in present:
                 continue
-            durable = synced_at(folder.syncs, step)
             entries = dict(folder.base)
             for op in folder.ops:
-                if op[0] <= durable or (op[0] <= step and op[0] in kept_names):
-                    apply_name_op(entries, *op[1:])
+                if op[0] <= step and (op[0] in kept_names or folder.durable(op, step, inodes)):
+                    apply_name_op(entries, *op[1:4])
             for leaf, ino in entries.items():
                 if ino == "dir":
                     present.add(os.path.join(rel, leaf))
+                    continue
+                if isinstance(ino, tuple):
+                    links[os.path.join(rel, leaf)] = ino[1]
                     continue
                 synced = synced_at(self.world.inodes[ino].syncs, step)
                 if ino in kept_data:
@@ -484,6 +543,9 @@ class Checker:
                     files[os.path.join(rel, leaf)] = (ino, synced, step)
                 else:
                     files[os.path.join(rel, leaf)] = (ino, synced)
+        for path, target in links.items():
+            if target in files:
+                files[path] = files[target]
         return files
 
     def grew(self, ino, step):
@@ -492,13 +554,14 @@ class Checker:
         return len(self.content(ino, step)) > len(self.content(ino, synced))
 
     def pending(self, step):
+        inodes = self.world.inodes
         names = [op[0] for folder in self.world.folders.values() for op in folder.ops
-                 if synced_at(folder.syncs, step) < op[0] <= step]
+                 if op[0] <= step and not folder.durable(op, step, inodes)]
         # Only files that have a name by then can show.
         named = {ino for folder in self.world.folders.values() for ino in folder.base.values()}
         named |= {op[3] for folder in self.world.folders.values() for op in folder.ops
                   if op[1] == "link" and op[0] <= step}
-        data = [ino for ino in named if ino != "dir" and any(
+        data = [ino for ino in named if isinstance(ino, int) and any(
             synced_at(self.world.inodes[ino].syncs, step) < op[0] <= step
             for op in self.world.inodes[ino].ops)]
         return names, data

@@ -103,8 +103,11 @@ int RunInvocation(const std::optional<Invocation>& invocation, const std::string
   // A wait of more than a moment for another program's lock is told, so
   // that a command that seems to hang says why.
   SetLockWaitNotice({[](const std::string& dosPath) {
-                       PrintMessage(ShownDrivePath(Cp437ToUtf8(dosPath)),
-                                    "another program holds its lock; still waiting for it");
+                       // The drive's path among the words, as every message
+                       // about the book shows it.
+                       PrintMessage("", ShownDrivePath(Cp437ToUtf8(dosPath)) +
+                                            ": another program holds its lock; still waiting "
+                                            "for it");
                      },
                      {}});
   if (!invocation) {

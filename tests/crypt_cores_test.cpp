@@ -192,10 +192,10 @@ TEST_F(CryptCoresTest, DecryptRefusalsLeaveEveryFileAsItWas) {
   auto before = Snapshot();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.value_or("no file"));
-    EXPECT_EQ(DecryptFile(Named(c.name), AfterDecryption::kEraseEncrypted,
-                          {.naming = WithoutAsking(true)})
-                  .result,
-              c.result);
+    const DecryptOutcome outcome = DecryptFile(Named(c.name), AfterDecryption::kEraseEncrypted,
+                                               {.naming = WithoutAsking(true)});
+    EXPECT_EQ(outcome.result, c.result);
+    EXPECT_EQ(outcome.notEncrypted.fault, HeaderFault::kNotEncrypted);
     EXPECT_EQ(Snapshot(), before);
   }
   EraseFile(Resolve(kPrivateKeyPath));
@@ -555,6 +555,11 @@ TEST_F(CryptCoresTest, StoredExtensionsThatMakeNoFileName) {
         DecryptFile(Resolve(c.encryptedName), AfterDecryption::kEraseEncrypted,
                     {.naming = WithoutAsking(true)});
     EXPECT_EQ(outcome.result, c.result);
+    // The refusal says which extension, not that the file is no .VSX.
+    if (c.result == DecryptResult::kNoEncryptedFile) {
+      EXPECT_EQ(outcome.notEncrypted.fault, HeaderFault::kUnplainExtension);
+      EXPECT_EQ(outcome.notEncrypted.extension, c.extension);
+    }
     EXPECT_EQ(Snapshot(), before);
     ASSERT_EQ(unlink(Host(c.encryptedName).c_str()), 0);
   }

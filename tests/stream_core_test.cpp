@@ -127,18 +127,43 @@ TEST(StreamCoreTest, BodyIsHeldToTheLeadingBytesItHolds) {
   }
 }
 
-TEST(StreamCoreTest, StreamThatIsNoEncryptedFileIsRefused) {
-  Bytes forged;
-  EncryptedHeader header = SomeHeader();
-  header.sourceExtension = "/../x";  // names another folder
-  StreamReader empty(Trickle(forged, 1));
-  EncryptStream(empty, header, Into(forged));
-  const Bytes plain = {'h', 'e', 'l', 'l', 'o'};
-  const Bytes cut(forged.begin(), forged.begin() + 20);
-  const Bytes* const cases[] = {&plain, &cut, &forged};
-  for (const Bytes* bytes : cases) {
-    StreamReader in(Trickle(*bytes, 3));
-    EXPECT_FALSE(ReadStreamHeader(in));
+// Each stream that is no .VSX to restore is refused for its own reason.
+TEST(StreamCoreTest, StreamThatIsNoEncryptedFileIsRefusedForItsReason) {
+  const auto encrypted = [](const std::string& extension) {
+    Bytes bytes;
+    EncryptedHeader header = SomeHeader();
+    header.sourceExtension = extension;
+    StreamReader empty(Trickle(bytes, 1));
+    EncryptStream(empty, header, Into(bytes));
+    return bytes;
+  };
+  const Bytes forged = encrypted("/../x");  // names another folder
+  Bytes longName = {27};
+  longName.insert(longName.end(), 256, 'a');
+  struct Case {
+    const char* intent;
+    Bytes bytes;
+    HeaderFault fault;
+    std::string extension;
+  };
+  const Case cases[] = {
+      {"plain text", {'h', 'e', 'l', 'l', 'o'}, HeaderFault::kNotEncrypted, ""},
+      {"cut inside its header", Bytes(forged.begin(), forged.begin() + 20), HeaderFault::kTruncated,
+       ""},
+      {"a user name of 256 bytes", longName, HeaderFault::kNameTooLong, ""},
+      {"a separator in the extension", forged, HeaderFault::kUnplainExtension, "/../x"},
+      {"a NUL in the extension", encrypted(std::string(".a\0b", 4)), HeaderFault::kUnplainExtension,
+       std::string(".a\0b", 4)},
+      {"a control byte in the extension", encrypted(".b\a"), HeaderFault::kUnplainExtension,
+       ".b\a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    StreamReader in(Trickle(c.bytes, 3));
+    HeaderRefusal why{HeaderFault::kOverLong, "unset"};
+    EXPECT_FALSE(ReadStreamHeader(in, &why));
+    EXPECT_EQ(why.fault, c.fault);
+    EXPECT_EQ(why.extension, c.extension);
   }
 }
 
@@ -156,9 +181,9 @@ TEST(StreamCoreTest, HeaderFieldsOfAStreamHaveALimit) {
     return out.size();
   };
   StreamReader in(endless);
-  bool overLong = false;
-  EXPECT_FALSE(ReadStreamHeader(in, &overLong));
-  EXPECT_TRUE(overLong);
+  HeaderRefusal why;
+  EXPECT_FALSE(ReadStreamHeader(in, &why));
+  EXPECT_EQ(why.fault, HeaderFault::kOverLong);
   EXPECT_LT(asked, kLongestStreamHeader + 1024 * 1024);  // a buffer or so past it, not for ever
 
   Bytes longest = {27, 'A', 27, 'B', 27};
@@ -168,9 +193,7 @@ TEST(StreamCoreTest, HeaderFieldsOfAStreamHaveALimit) {
   const Bytes rest = {27, 'x', 'y', 'z', 27, '.', 't', 'x', 't', 27};  // leading bytes, extension
   longest.insert(longest.end(), rest.begin(), rest.end());
   StreamReader whole(Trickle(longest, 7));
-  const std::optional<EncryptedHeader> header = ReadStreamHeader(whole, &overLong);
-  ASSERT_TRUE(header);
-  EXPECT_FALSE(overLong);
+  const std::optional<EncryptedHeader> header = ReadStreamHeader(whole);
   EXPECT_EQ(header->sourceExtension, ".txt");
 }
 
@@ -197,18 +220,17 @@ TEST(StreamCoreTest, AHeaderOfTheLongestLengthReadsAndOneByteMoreDoesNot) {
   const Bytes longest = header(4096);
   ASSERT_EQ(longest.size() - 4, 8967u);
   StreamReader in(Trickle(longest, 4096));
-  bool overLong = true;
-  const std::optional<EncryptedHeader> read = ReadStreamHeader(in, &overLong);
+  const std::optional<EncryptedHeader> read = ReadStreamHeader(in);
   ASSERT_TRUE(read);
-  EXPECT_FALSE(overLong);
   EXPECT_EQ(read->recipientName, std::string(255, static_cast<char>(ShiftByte('A'))));
   EXPECT_EQ(read->sourceExtension.size(), 255u);
   EXPECT_EQ(in.ReadByte(), 'x');
 
   const Bytes oneMore = header(4097);
   StreamReader past(Trickle(oneMore, 4096));
-  EXPECT_FALSE(ReadStreamHeader(past, &overLong));
-  EXPECT_TRUE(overLong);
+  HeaderRefusal why;
+  EXPECT_FALSE(ReadStreamHeader(past, &why));
+  EXPECT_EQ(why.fault, HeaderFault::kOverLong);
 }
 
 }  // namespace

@@ -4,13 +4,60 @@
 
 #include "cli/output/exit_codes.h"
 #include "cli/output/output.h"
+#include "cli/output/quoting.h"
+#include "cp437/cp437.h"
 #include "crypt/core/stream_core.h"
 
 namespace vsx {
 
-std::string OverLongHeaderText() {
-  return "not a .VSX file: its header runs past " + std::to_string(kLongestStreamHeader) +
-         " bytes, more than any .VSX header holds";
+namespace {
+
+// What in a stored extension makes it no file name's extension.
+std::string UnplainExtensionText(const std::string& extension) {
+  std::string what = "does not begin with a dot";
+  for (const char c : extension) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\') {
+      what = "holds a folder separator, which would name another folder";
+      break;
+    }
+    if (b < 32 || b == 127) {
+      what = "holds a control character, which no file name's extension may hold";
+      break;
+    }
+  }
+  return "not a .VSX file to restore: its stored extension " + QuotedName(Cp437ToUtf8(extension)) +
+         " " + what;
+}
+
+}  // namespace
+
+std::string NotEncryptedText(const HeaderRefusal& refusal) {
+  switch (refusal.fault) {
+    case HeaderFault::kNotEncrypted:
+      break;
+    case HeaderFault::kTruncated:
+      return "not a .VSX file: it ends inside its header";
+    case HeaderFault::kNameTooLong:
+      return "not a .VSX file: a user name in its header runs past " +
+             std::to_string(kMaxNameField) + " bytes, more than any .VSX header holds";
+    case HeaderFault::kExtensionTooLong:
+      return "not a .VSX file: the extension in its header runs past " +
+             std::to_string(kMaxNameField) + " bytes, more than any .VSX header holds";
+    case HeaderFault::kUnplainExtension:
+      return UnplainExtensionText(refusal.extension);
+    case HeaderFault::kOverLong:
+      return "not a .VSX file: its header runs past " + std::to_string(kLongestStreamHeader) +
+             " bytes, more than any .VSX header holds";
+  }
+  return "not a .VSX file: it does not begin like one";
+}
+
+std::string DamagedText(bool fileKept) {
+  return std::string(
+             "damaged or changed: its body does not begin with the bytes its header "
+             "holds; nothing was written") +
+         (fileKept ? " and the .VSX is kept" : "");
 }
 
 FileOutcome Refused(const std::string& shown, int code, const std::string& why) {
@@ -97,14 +144,12 @@ FileOutcome DecryptRefusal(const std::string& shown, DecryptResult result,
                      "you have no key pair; a file sent to you opens only with the pair it was "
                      "sent to: put yours back with: vsx128 key restore -");
     case DecryptResult::kNoEncryptedFile:
-      return Refused(shown, kExitNotEncrypted, "not a .VSX file: it does not begin like one");
+      return Refused(shown, kExitNotEncrypted, NotEncryptedText({}));
     case DecryptResult::kKeysMismatch:
       return Refused(shown, kExitKeyMismatch,
                      "the keys are a mismatch: this file was encrypted to someone else's key");
     case DecryptResult::kDamaged:
-      return Refused(shown, kExitDamagedFile,
-                     "damaged or changed: its body does not begin with the bytes its header "
-                     "holds; nothing was written and the .VSX is kept");
+      return Refused(shown, kExitDamagedFile, DamagedText(true));
     case DecryptResult::kNameInUse:
       return Refused(shown, kExitNameInUse,
                      force || !replaceable

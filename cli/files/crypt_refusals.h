@@ -11,8 +11,12 @@
 
 namespace vsx {
 
-// Why a stream is no .VSX when its header ran past the longest one.
-std::string OverLongHeaderText();
+// Why a file or a stream is not taken for a .VSX to restore.
+std::string NotEncryptedText(const HeaderRefusal& refusal);
+
+// Why a .VSX whose body disagrees with its header is refused; `fileKept`
+// where it was a file, which stays as it is.
+std::string DamagedText(bool fileKept);
 
 // Prints "vsx128: SHOWN: WHY" and gives `code` with no result line.
 FileOutcome Refused(const std::string& shown, int code, const std::string& why);
@@ -22,7 +26,9 @@ FileOutcome Refused(const std::string& shown, int code, const std::string& why);
 // counted as encrypted already.
 FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
                            const std::string& output, const EarlierOutputFacts& earlier = {});
-// For a result other than kDone. For kNameInUse, --force is offered only
+// For a result other than kDone; kNoEncryptedFile is told as a file that
+// does not begin like one (NotEncryptedText tells the other reasons). For
+// kNameInUse, --force is offered only
 // where it would replace what is there: not `force` already, and
 // `replaceable` (a file, not a folder or a pipe); `earlier` says why the
 // file there is not counted as restored already.

@@ -27,6 +27,7 @@
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/encrypt_core.h"
 #include "dos/dos_path.h"
+#include "dos/file_operations.h"
 #include "dos/host_names.h"
 #include "dos/output_file.h"
 #include "dos/run_time_error.h"
@@ -202,6 +203,19 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
   }
   if (outcome.result == DecryptResult::kDone) {
     return {kExitOk, QuotedName(shown) + " -> " + output, std::move(pending)};
+  }
+  if (outcome.result == DecryptResult::kNoEncryptedFile) {
+    return Refused(shown, kExitNotEncrypted, NotEncryptedText(outcome.notEncrypted));
+  }
+  // A stored extension of .VSX names the .VSX itself, which no --force
+  // replaces: only another name restores it.
+  if (const std::optional<FileIdentity> at = IdentityOf(outcome.outputName);
+      outcome.result == DecryptResult::kNameInUse && at && at == IdentityOf(file.path)) {
+    return Refused(shown, kExitNameInUse,
+                   "it would restore to " + output +
+                       ", the .VSX itself (its stored extension gives that name); restore it "
+                       "under another name with: vsx128 decrypt -o FILE " +
+                       QuotedName(shown));
   }
   return DecryptRefusal(shown, outcome.result, output, force, FileExists(outcome.outputName),
                         outcome.earlier);

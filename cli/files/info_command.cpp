@@ -38,22 +38,21 @@ struct Info {
 // its message.
 std::optional<Info> ReadInfo(const FileArgument& file, bool fromInput, int& code) {
   std::optional<Info> info;
-  bool overLong = false;
+  HeaderRefusal notEncrypted;
   if (fromInput) {
     StreamReader reader(ReadStandardInput);
-    if (std::optional<EncryptedHeader> header = ReadStreamHeader(reader, &overLong)) {
+    if (std::optional<EncryptedHeader> header = ReadStreamHeader(reader, &notEncrypted)) {
       info = Info{std::move(*header), 0};
       const PageBlock block(kBodyBlockSize);
       for (std::size_t got = reader.Read(block); got > 0; got = reader.Read(block)) {
         info->bodyBytes += static_cast<std::int64_t>(got);
       }
     }
-  } else if (std::optional<EncryptedSource> source = OpenEncryptedFile(file.path)) {
+  } else if (std::optional<EncryptedSource> source = OpenEncryptedFile(file.path, &notEncrypted)) {
     info = Info{std::move(source->header), source->file.Length() - source->bodyStart};
   }
   if (!info) {
-    PrintFileMessage(file.shown, overLong ? OverLongHeaderText()
-                                          : "not a .VSX file: it does not begin like one");
+    PrintFileMessage(file.shown, NotEncryptedText(notEncrypted));
     code = kExitNotEncrypted;
   }
   return info;
@@ -87,9 +86,14 @@ int ShowInfo(const Invocation& invocation) {
     const std::optional<Info> info = ReadInfo(file, invocation.fromInput, code);
     if (!info) return {code, {}};
     const EncryptedHeader& h = info->header;
-    const std::string to = JsonString(Cp437ToUtf8(h.recipientName));
-    const std::string from = JsonString(Cp437ToUtf8(h.senderName));
-    const std::string extension = JsonString(Cp437ToUtf8(h.sourceExtension));
+    // The names as scripts read them in JSON, and as people read them
+    // elsewhere.
+    const auto shownAs = [json](const std::string& cp437) {
+      return json ? JsonString(Cp437ToUtf8(cp437)) : QuotedName(Cp437ToUtf8(cp437));
+    };
+    const std::string to = shownAs(h.recipientName);
+    const std::string from = shownAs(h.senderName);
+    const std::string extension = shownAs(h.sourceExtension);
     const std::string length = std::to_string(info->bodyBytes);
     if (!json) {
       return {kExitOk, ShownFile(shown) + ": to " + to + ", from " + from + ", extension " +

@@ -231,12 +231,12 @@ int DecryptThroughStream(const Invocation& invocation) {
     std::optional<InputFile> standardInput;  // stays empty: the reader reads standard input
     std::optional<StreamReader> reader;
     std::optional<EncryptedHeader> header;
-    bool overLong = false;
+    HeaderRefusal notEncrypted;
     std::int64_t bodyLength = -1;
     if (invocation.fromInput) {
       reader.emplace(ReaderOf(standardInput));
-      header = ReadStreamHeader(*reader, &overLong);
-    } else if ((source = OpenEncryptedFile(path))) {
+      header = ReadStreamHeader(*reader, &notEncrypted);
+    } else if ((source = OpenEncryptedFile(path, &notEncrypted))) {
       header = source->header;
       bodyLength = source->fileSize - source->bodyStart;
       if (!plan.toStandardOutput && IdentityOf(plan.path) == source->file.Identity()) {
@@ -244,8 +244,7 @@ int DecryptThroughStream(const Invocation& invocation) {
       }
       reader.emplace([&source](std::span<std::uint8_t> out) { return source->file.Read(out); });
     }
-    if (!header && overLong) return Refused(shown, kExitNotEncrypted, OverLongHeaderText());
-    if (!header) return DecryptRefusal(shown, DecryptResult::kNoEncryptedFile, {}, force);
+    if (!header) return Refused(shown, kExitNotEncrypted, NotEncryptedText(notEncrypted));
     if (header->recipientKey != *own) {
       return DecryptRefusal(shown, DecryptResult::kKeysMismatch, {}, force);
     }
@@ -254,8 +253,8 @@ int DecryptThroughStream(const Invocation& invocation) {
     FileProgress progress;
     const std::optional<std::int64_t> done =
         DecryptStream(*reader, *header, out.Writer(), bodyLength, progress.hooks);
-    // Nothing was written, and the .VSX stays as it is.
-    if (!done) return DecryptRefusal(shown, DecryptResult::kDamaged, {}, force);
+    // Nothing was written, and a .VSX file stays as it is.
+    if (!done) return Refused(shown, kExitDamagedFile, DamagedText(source.has_value()));
     if (source && (*done != bodyLength || source->file.Length() != source->fileSize)) {
       FailWithCode(kDosReadFault, source->name.dos);
     }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <utility>
 
 #include "crypt/format/body_transform.h"
 #include "dos/dos_path.h"
@@ -62,7 +63,25 @@ std::optional<KeyBits> OwnPublicKey() {
   return UndoKeyDerivation(ReadPrivateKeyFile(file));
 }
 
-std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted) {
+std::optional<HeaderRefusal> RefusalOfHeader(HeaderResult result, const EncryptedHeader& header) {
+  switch (result) {
+    case HeaderResult::kOk:
+      if (IsPlainExtension(header.sourceExtension)) return std::nullopt;
+      return HeaderRefusal{HeaderFault::kUnplainExtension, header.sourceExtension};
+    case HeaderResult::kNotEncrypted:
+      return HeaderRefusal{HeaderFault::kNotEncrypted, {}};
+    case HeaderResult::kTruncated:
+      return HeaderRefusal{HeaderFault::kTruncated, {}};
+    case HeaderResult::kNameTooLong:
+      return HeaderRefusal{HeaderFault::kNameTooLong, {}};
+    case HeaderResult::kExtensionTooLong:
+      return HeaderRefusal{HeaderFault::kExtensionTooLong, {}};
+  }
+  return HeaderRefusal{};
+}
+
+std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted,
+                                                 HeaderRefusal* why) {
   EncryptedSource source{encrypted, InputFile::Open(encrypted), {}, 0};
   const HeaderResult result = ReadEncryptedHeader(
       [&source] {
@@ -70,7 +89,8 @@ std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted) 
         return source.file.ReadByte();
       },
       source.header);
-  if (result != HeaderResult::kOk || !IsPlainExtension(source.header.sourceExtension)) {
+  if (std::optional<HeaderRefusal> refusal = RefusalOfHeader(result, source.header)) {
+    if (why != nullptr) *why = std::move(*refusal);
     return std::nullopt;
   }
   source.fileSize = source.file.Length();
@@ -241,8 +261,9 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
   if (!ownPublicKey) return {DecryptResult::kNoPrivateKey, {}};
   if (hooks.keyFound) hooks.keyFound();
   std::optional<EncryptedSource> source;
-  if (encrypted) source = OpenEncryptedFile(*encrypted);
-  if (!source) return {DecryptResult::kNoEncryptedFile, {}};
+  DecryptOutcome notEncrypted{DecryptResult::kNoEncryptedFile, {}};
+  if (encrypted) source = OpenEncryptedFile(*encrypted, &notEncrypted.notEncrypted);
+  if (!source) return notEncrypted;
   if (hooks.headerRead) hooks.headerRead(source->header);
   const bool keysMatch = KeysMatch(*source, *ownPublicKey);
   if (hooks.keysChecked) hooks.keysChecked(keysMatch);

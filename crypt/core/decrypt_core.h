@@ -66,11 +66,31 @@ struct EncryptedSource {
 // empty, or a dot and a plain name part (no separator, no control byte).
 bool IsPlainExtension(std::string_view extension);
 
+// Why a file or a stream is not taken for an encrypted file to decrypt.
+enum class HeaderFault {
+  kNotEncrypted,      // it does not begin with the header's marker
+  kTruncated,         // it ends inside its header
+  kNameTooLong,       // a user name in the header runs past 255 bytes
+  kExtensionTooLong,  // the stored extension runs past 255 bytes
+  kUnplainExtension,  // the stored extension is no file name's extension
+  kOverLong,          // a stream's header runs past the longest one
+};
+struct HeaderRefusal {
+  HeaderFault fault = HeaderFault::kNotEncrypted;
+  std::string extension;  // for kUnplainExtension: as stored
+};
+
+// The refusal of a header that `ReadEncryptedHeader` gave `result` for
+// (kOk with an extension that is not plain), or nothing for one to take.
+std::optional<HeaderRefusal> RefusalOfHeader(HeaderResult result, const EncryptedHeader& header);
+
 // Opens `encrypted` and reads its header, or nothing when the file does
 // not begin like an encrypted file, a stored extension that is no file
-// name's extension included (one holding a separator or a control byte).
-// A file that cannot be opened is a run-time error.
-std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted);
+// name's extension included (one holding a separator or a control byte);
+// then `why`, where given, says which. A file that cannot be opened is a
+// run-time error.
+std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted,
+                                                 HeaderRefusal* why = nullptr);
 
 // Whether the file was encrypted to `ownPublicKey`.
 bool KeysMatch(const EncryptedSource& source, const KeyBits& ownPublicKey);
@@ -196,6 +216,8 @@ struct DecryptOutcome {
   // `alreadyRestored`; for kNameInUse there, why it is not counted as
   // restored already.
   EarlierOutputFacts earlier = {};
+  // For kNoEncryptedFile where a file was read: why it is not taken.
+  HeaderRefusal notEncrypted = {};
 };
 
 // What the file at `name` is to a decrypt of `source` (earlier_output.h):

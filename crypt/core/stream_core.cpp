@@ -70,7 +70,7 @@ std::int64_t EncryptStream(StreamReader& in, EncryptedHeader header, const Write
   return done;
 }
 
-std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in, bool* overLong) {
+std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in, HeaderRefusal* why) {
   EncryptedHeader header;
   // A file ends, but a stream may not: past the longest header a stream
   // is no .VSX, however its key blocks go on.
@@ -82,11 +82,11 @@ std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in, bool* overLong
         return in.ReadByte();
       },
       header);
-  if (overLong != nullptr) *overLong = left == 0 && result != HeaderResult::kOk;
-  if (result != HeaderResult::kOk || !IsPlainExtension(header.sourceExtension)) {
-    return std::nullopt;
-  }
-  return header;
+  std::optional<HeaderRefusal> refusal = RefusalOfHeader(result, header);
+  if (!refusal) return header;
+  if (left == 0 && result != HeaderResult::kOk) refusal = HeaderRefusal{HeaderFault::kOverLong, {}};
+  if (why != nullptr) *why = std::move(*refusal);
+  return std::nullopt;
 }
 
 std::optional<std::int64_t> DecryptStream(StreamReader& in, const EncryptedHeader& header,

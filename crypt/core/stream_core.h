@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "crypt/core/body_progress.h"
+#include "crypt/core/decrypt_core.h"
 #include "crypt/format/encrypted_header.h"
 
 namespace vsx {
@@ -59,10 +60,10 @@ inline constexpr std::size_t kLongestStreamHeader =
 
 // Reads a header from `in`, leaving it at the first body byte; nothing
 // when the stream does not begin like an encrypted file, its header runs
-// past `kLongestStreamHeader` bytes, or its stored extension is no file
-// name's extension (as `OpenEncryptedFile`). `overLong`, where given, is
-// set when it was the limit that ended the header.
-std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in, bool* overLong = nullptr);
+// past `kLongestStreamHeader` bytes (kOverLong), or its stored extension is
+// no file name's extension (as `OpenEncryptedFile`); then `why`, where
+// given, says which.
+std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in, HeaderRefusal* why = nullptr);
 
 // Decodes the rest of `in`, the body of `header`'s file, to `out`; returns
 // the body bytes done, or nothing, with nothing written, when the body does

@@ -51,9 +51,10 @@ void WriteEncryptedHeader(std::string& out, const EncryptedHeader& header);
 
 enum class HeaderResult {
   kOk,
-  kNotEncrypted,  // the first byte is not 27; nothing else was read
-  kTruncated,     // the input ended inside the header
-  kFieldTooLong,  // a name or the extension ran past 255 bytes
+  kNotEncrypted,      // the first byte is not 27; nothing else was read
+  kTruncated,         // the input ended inside the header
+  kNameTooLong,       // a user name ran past 255 bytes
+  kExtensionTooLong,  // the extension ran past 255 bytes
 };
 
 // Reads a header from `next()` (a byte, or -1 at the end) into `header`,
@@ -76,7 +77,7 @@ HeaderResult ReadEncryptedHeader(NextByte&& next, EncryptedHeader& header) {
       case FieldEnd::kTooLong:
         break;
     }
-    return HeaderResult::kFieldTooLong;
+    return HeaderResult::kNameTooLong;
   };
   for (std::string* name : {&header.recipientName, &header.senderName}) {
     const HeaderResult result = fieldResult(ReadNameField(next, *name));
@@ -106,7 +107,7 @@ HeaderResult ReadEncryptedHeader(NextByte&& next, EncryptedHeader& header) {
     const int b = next();
     if (b < 0) return HeaderResult::kTruncated;
     if (b == kHeaderMarker) return HeaderResult::kOk;
-    if (header.sourceExtension.size() == kMaxNameField) return HeaderResult::kFieldTooLong;
+    if (header.sourceExtension.size() == kMaxNameField) return HeaderResult::kExtensionTooLong;
     header.sourceExtension.push_back(static_cast<char>(b));
   }
 }

@@ -286,6 +286,27 @@ cp "$alice/work/from-bob.VSX" "$T/from-bob"
 cp "$alice/work/to-bob.VSX" "$T/to-bob"
 printf 'hello\n' >"$T/plain"
 printf 'x.a\a' >"$T/bell-name"
+# Bob's memo to Alice with its header forged: a recipient name of 256
+# bytes, a NUL or a BEL in the stored extension, a recipient name with a
+# BEL (names are stored shifted by 128), a stored extension of .VSX; and
+# with the first body byte changed, which its header then disagrees with.
+python3 - "$T" <<'PY'
+import sys
+t = sys.argv[1]
+memo = open(t + "/from-bob", "rb").read()
+to = b"\x1b" + bytes(b + 128 for b in b"Alice") + b"\x1b"
+ext = memo.index(b"\x1b.txt\x1b")
+forged = {
+    "name-256": b"\x1b" + bytes([ord("a") + 128]) * 256 + b"\x1b",
+    "ext-nul": memo[:ext] + b"\x1b.t\x00t\x1b" + memo[ext + 6:],
+    "ext-bell": memo[:ext] + b"\x1b.t\x07t\x1b" + memo[ext + 6:],
+    "ext-vsx": memo[:ext] + b"\x1b.VSX\x1b" + memo[ext + 6:],
+    "bell-to": memo.replace(to, b"\x1b" + bytes((b + 128) % 256 for b in b"Al\x07ce") + b"\x1b", 1),
+    "body-changed": memo[:ext + 6] + bytes([memo[ext + 6] ^ 1]) + memo[ext + 7:],
+}
+for name, data in forged.items():
+    open(t + "/" + name, "wb").write(data)
+PY
 # A name whose .VSX name (257 bytes) no folder can hold.
 printf 'x%.0s' {1..253} >"$T/long-name" && printf .t >>"$T/long-name"
 # Books to import: Bob's as book export writes it, both ways (Alice, and a

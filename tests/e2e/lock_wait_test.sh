@@ -42,7 +42,7 @@ for held in 2.5 0.2; do
   "$program" book add "P$n" "$(key $n)" >"$T/out" 2>"$T/err"
   code=$?
   wait $holder
-  told=$(grep -c "records.dat'\?: another program holds its lock; still waiting for it$" "$T/err")
+  told=$(grep -cxF 'vsx128: c:\vsx10\records.dat: another program holds its lock; still waiting for it' "$T/err")
   if [ $code -ne 0 ] || ! grep -q "^added P$n$" "$T/out"; then
     fail "lock held $held s: exit $code: $(cat "$T/err")"
   elif [ "$held" = 2.5 ] && [ "$told" -ne 1 ]; then

@@ -15,7 +15,7 @@ _vsx128_options() {
     "book import") echo "--same-name --help" ;;
     "book check") echo "--help" ;;
     info) echo "--json --help" ;;
-    encrypt) echo "--to --recipient -r --slot -o --output --name --force --quiet -q --files0-from --help" ;;
+    encrypt) echo "--to --recipient -r --slot -o --output --name --force --quiet -q --files0-from --keep-extension --help" ;;
     decrypt) echo "--keep --force -o --output --quiet -q --files0-from --help" ;;
     *) echo "--help -h --version" ;;
   esac

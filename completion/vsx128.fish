@@ -115,6 +115,7 @@ complete -c vsx128 -n '__vsx128_form_is encrypt' -o r -x -a '(__vsx128_names)' -
 complete -c vsx128 -n '__vsx128_form_is encrypt' -l recipient -x -a '(__vsx128_names)' -d 'the recipient'
 complete -c vsx128 -n '__vsx128_form_is encrypt' -l name -x -d 'the name whose extension is stored'
 complete -c vsx128 -n '__vsx128_form_is encrypt' -l force -d 'replace the -o file'
+complete -c vsx128 -n '__vsx128_form_is encrypt' -l keep-extension -d 'name each .VSX for the whole file name'
 complete -c vsx128 -n '__vsx128_form_is encrypt decrypt' -o o -r -F -d 'the output file, - for standard output'
 complete -c vsx128 -n '__vsx128_form_is encrypt decrypt' -l output -r -F -d 'the output file, - for standard output'
 complete -c vsx128 -n '__vsx128_form_is encrypt decrypt' -l files0-from -r -F -d 'a file of NUL-ended names, - for standard input'

@@ -17,6 +17,7 @@
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/earlier_output.h"
 #include "crypt/core/encrypt_core.h"
+#include "crypt/core/output_names.h"
 #include "crypt/format/encrypted_header.h"
 #include "dos/file_operations.h"
 #include "dos/random_source.h"
@@ -563,6 +564,86 @@ TEST_F(CryptCoresTest, StoredExtensionsThatMakeNoFileName) {
     EXPECT_EQ(Snapshot(), before);
     ASSERT_EQ(unlink(Host(c.encryptedName).c_str()), 0);
   }
+}
+
+// Every name comes back as itself, both ways of naming, through the cores
+// and the disk: each file is encrypted, taken away, and its .VSX decrypted
+// again. The .VSX names are those the rule gives; only a source whose base
+// name already ends with its extension is named by its whole name when the
+// base name is asked for.
+TEST_F(CryptCoresTest, EveryNameComesBackAsItselfBothWaysOfNaming) {
+  struct Case {
+    std::string source;
+    std::string byBaseName;   // its .VSX, named by the base name
+    std::string byWholeName;  // its .VSX, named by the whole name
+  };
+  const Case cases[] = {
+      {"IMG_0001.CR2", "IMG_0001.VSX", "IMG_0001.CR2.VSX"},
+      {"LETTER.TXT", "LETTER.VSX", "LETTER.TXT.VSX"},
+      {"ABCDEFGH.DOC", "ABCDEFGH.VSX", "ABCDEFGH.DOC.VSX"},
+      {"c:\\DOCS.TXT", "c:\\DOCS.VSX", "c:\\DOCS.TXT.VSX"},
+      {"notes", "notes.VSX", "notes.VSX"},
+      {"a.jpg.jpg", "a.jpg.jpg.VSX", "a.jpg.jpg.VSX"},
+      {"a.JPG.jpg", "a.JPG.VSX", "a.JPG.jpg.VSX"},
+      {"archive.tar.gz", "archive.tar.VSX", "archive.tar.gz.VSX"},
+      {"a.b.c.d", "a.b.c.VSX", "a.b.c.d.VSX"},
+      {".profile", ".profile.VSX", ".profile.VSX"},
+      {".VSX", ".VSX.VSX", ".VSX.VSX"},
+      {"x.VSX.txt", "x.VSX.VSX", "x.VSX.txt.VSX"},
+      {"x.txt.Vsx", "x.txt.VSX", "x.txt.Vsx.VSX"},
+      {"x.Vsx.Vsx", "x.Vsx.Vsx.VSX", "x.Vsx.Vsx.VSX"},
+      {"dot.", "dot.VSX", "dot..VSX"},
+      {"dots..", "dots...VSX", "dots...VSX"},
+      {"photo.jpeg", "photo.VSX", "photo.jpeg.VSX"},
+  };
+  for (const EncryptedNaming naming : {EncryptedNaming::kBaseName, EncryptedNaming::kWholeName}) {
+    for (const Case& c : cases) {
+      const std::string& vsx = naming == EncryptedNaming::kBaseName ? c.byBaseName : c.byWholeName;
+      SCOPED_TRACE(c.source + " -> " + vsx);
+      WriteFile(Host(c.source), "bytes of " + c.source);
+      const auto before = Snapshot();
+      const EncryptOutcome encrypted = EncryptFile(Resolve(c.source), own, {.naming = naming});
+      ASSERT_EQ(encrypted.result, EncryptResult::kDone);
+      EXPECT_EQ(encrypted.names.encrypted.dos, vsx);
+      ASSERT_EQ(unlink(Host(c.source).c_str()), 0);
+      const DecryptOutcome decrypted = DecryptFile(Resolve(vsx), AfterDecryption::kEraseEncrypted,
+                                                   {.naming = WithoutAsking(false)});
+      ASSERT_EQ(decrypted.result, DecryptResult::kDone);
+      EXPECT_EQ(decrypted.outputName.dos, c.source);
+      EXPECT_EQ(Snapshot(), before);
+      ASSERT_EQ(unlink(Host(c.source).c_str()), 0);
+    }
+  }
+}
+
+// A .VSX given another name restores as before: its directory and base
+// name with the stored extension, unless it is NAME.EXT.VSX of a stored
+// .EXT. Names that can restore to one name share their start.
+TEST_F(CryptCoresTest, RestoredNamesOfRenamedFiles) {
+  struct Case {
+    std::string encrypted;
+    std::string extension;
+    std::string restored;
+  };
+  const Case cases[] = {
+      {"IMG_0001.CR2.VSX", ".CR2", "IMG_0001.CR2"},
+      {"IMG_0001.CR2.vsx", ".CR2", "IMG_0001.CR2"},
+      {"IMG_0001.VSX", ".CR2", "IMG_0001.CR2"},
+      {"IMG_0001.CR2.VSX", ".JPG", "IMG_0001.CR2.JPG"},
+      {"IMG_0001.cr2.VSX", ".CR2", "IMG_0001.cr2.CR2"},
+      {"IMG_0001.CR2.Vsx", ".CR2", "IMG_0001.CR2.CR2"},
+      {"IMG_0001.CR2.bak", ".CR2", "IMG_0001.CR2.CR2"},
+      {"docs/report.VSX", ".txt", "docs/report.txt"},
+      {"report.txt.VSX", "", "report.txt"},
+      {"report.VSX", "", "report"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.encrypted + " of " + c.extension);
+    EXPECT_EQ(RestoredNameFor(c.encrypted, c.extension), c.restored);
+    EXPECT_EQ(RestoredNameStart(c.encrypted), RestoredNameStart(c.restored));
+  }
+  EXPECT_EQ(RestoredNameStart("docs/IMG_0001.CR2.VSX"), "docs/IMG_0001");
+  EXPECT_EQ(RestoredNameStart(".VSX.VSX"), ".VSX");
 }
 
 }  // namespace

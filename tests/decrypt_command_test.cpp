@@ -301,6 +301,15 @@ TEST_F(DecryptCommandTest, MatchRestoresTheFileUnderItsStoredExtension) {
       // The extension is stored whole and restored whole.
       {"a long stored extension", "long.vsx", workDir + "/long.vsx", "z", ".html", "long.html",
        workDir + "/long.html"},
+      // A .VSX named for its file's whole name gives that name back, on
+      // drive C: as elsewhere; one whose base name lacks the stored
+      // extension gets it as before.
+      {"a whole name's .VSX", "IMG_0001.CR2.VSX", workDir + "/IMG_0001.CR2.VSX", "raw", ".CR2",
+       "IMG_0001.CR2", workDir + "/IMG_0001.CR2"},
+      {"a whole name's .VSX on drive C:", "c:\\docs\\a.jpg.jpg.VSX", driveC + "/docs/a.jpg.jpg.VSX",
+       "jpeg", ".jpg", "c:\\docs\\a.jpg.jpg", driveC + "/docs/a.jpg.jpg"},
+      {"a .VSX of another extension", "IMG_0002.CR2.VSX", workDir + "/IMG_0002.CR2.VSX", "jpg",
+       ".JPG", "IMG_0002.CR2.JPG", workDir + "/IMG_0002.CR2.JPG"},
       // The phase runs on across the reads of a large body.
       {"more than two blocks", "big.vsx", workDir + "/big.vsx", SampleBody(2'500'001), ".bin",
        "big.bin", workDir + "/big.bin"},
@@ -339,9 +348,10 @@ TEST_F(DecryptCommandTest, MatchRestoresTheFileUnderItsStoredExtension) {
     }
   }
   // Nothing else appeared: no work file anywhere.
-  EXPECT_EQ(Listing(workDir), (std::vector<std::string>{"big.bin", "letter.txt", "long.html",
-                                                        "notes", "renamed.doc"}));
-  EXPECT_EQ(Listing(driveC + "/docs"), std::vector<std::string>{"letter.txt"});
+  EXPECT_EQ(Listing(workDir),
+            (std::vector<std::string>{"IMG_0001.CR2", "IMG_0002.CR2.JPG", "big.bin", "letter.txt",
+                                      "long.html", "notes", "renamed.doc"}));
+  EXPECT_EQ(Listing(driveC + "/docs"), (std::vector<std::string>{"a.jpg.jpg", "letter.txt"}));
 }
 
 // What is restored was secret: it is for its owner alone whatever the

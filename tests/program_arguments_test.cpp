@@ -232,8 +232,8 @@ TEST(ProgramArgumentsTest, UsageTextCoversModesCommandsFilesEnvironmentExitCodes
   const std::string usage = UsageText();
   for (const char* part :
        {"Usage: vsx128 [FILE]", "vsx128 COMMAND", "--help | -h | --version",
-        "vsx128 encrypt --to NAME [--slot N] FILE...", "c:\\vsx10\\pdata.dat", "c:\\vsx.dat",
-        "c:\\vsx10\\records.dat", "XDG_DATA_HOME", "HOME", "TERM", "Exit codes",
+        "vsx128 encrypt --to NAME [--slot N] [--keep-extension] FILE...", "c:\\vsx10\\pdata.dat",
+        "c:\\vsx.dat", "c:\\vsx10\\records.dat", "XDG_DATA_HOME", "HOME", "TERM", "Exit codes",
         "  1    the full-screen program's normal end", "  15   the address book holds 200 records",
         "  64   a bad command line", "anyone with a .VSX file can restore it",
         "keep secrets in a modern tool", "  20   a .VSX damaged or changed",

@@ -23,6 +23,7 @@ enum Option : unsigned {
   kOptionStoredName = 512,
   kOptionQuiet = 1024,
   kOptionFilesFrom = 2048,
+  kOptionKeepExtension = 4096,
 };
 
 struct OptionWord {
@@ -48,6 +49,7 @@ constexpr OptionWord kOptions[] = {
     {"--quiet", kOptionQuiet, false},
     {"-q", kOptionQuiet, false},
     {"--files0-from", kOptionFilesFrom, true},
+    {"--keep-extension", kOptionKeepExtension, false},
 };
 
 constexpr int kManyFiles = -1;
@@ -75,7 +77,7 @@ constexpr Form kForms[] = {
     {"info", "", Subcommand::kInfo, kManyFiles, kOptionJson},
     {"encrypt", "", Subcommand::kEncrypt, kManyFiles,
      kOptionTo | kOptionSlot | kOptionOutput | kOptionStoredName | kOptionForce | kOptionQuiet |
-         kOptionFilesFrom},
+         kOptionFilesFrom | kOptionKeepExtension},
     {"decrypt", "", Subcommand::kDecrypt, kManyFiles,
      kOptionKeep | kOptionForce | kOptionOutput | kOptionQuiet | kOptionFilesFrom},
 };
@@ -97,6 +99,7 @@ enum class Problem {
   kForceWithoutOutput,
   kFilesBesideList,
   kOutputOfList,
+  kKeepExtensionOfOutput,
 };
 
 // Each reason, with {} standing for the word or option it concerns, as
@@ -123,6 +126,8 @@ constexpr ProblemText kProblems[] = {
     {Problem::kForceWithoutOutput, "{}: --force replaces only a file given with -o"},
     {Problem::kFilesBesideList, "{}: files are given either as arguments or with --files0-from"},
     {Problem::kOutputOfList, "{}: -o takes one input, not the files of --files0-from"},
+    {Problem::kKeepExtensionOfOutput,
+     "{}: --keep-extension names a .VSX written beside its file, not one of -o or -"},
 };
 
 std::string Describe(Problem problem, std::string_view subject) {
@@ -263,6 +268,9 @@ bool CheckStreams(const std::string& formName, const Split& split, Invocation& i
     problem = Problem::kInputNotAlone;
   } else if ((split.options & kOptionOutput) != 0 && files.size() > 1) {
     problem = Problem::kOutputOfMany;
+  } else if ((split.options & kOptionKeepExtension) != 0 &&
+             ((split.options & kOptionOutput) != 0 || fromInput)) {
+    problem = Problem::kKeepExtensionOfOutput;
   } else if ((split.options & kOptionStoredName) != 0 && !fromInput) {
     problem = Problem::kStoredNameOfFile;
   } else if (invocation.subcommand == Subcommand::kEncrypt && (split.options & kOptionForce) != 0 &&
@@ -311,12 +319,16 @@ const std::string_view kCommandLineSynopsis =
     "                                      those there already are skipped\n"
     "  vsx128 info FILE.VSX... [--json]    who a .VSX is to and from, and if for you\n"
     "  vsx128 info -                       the same for a .VSX on standard input\n"
-    "  vsx128 encrypt --to NAME [--slot N] FILE...\n"
-    "                                      write FILE.VSX beside each FILE; --slot\n"
+    "  vsx128 encrypt --to NAME [--slot N] [--keep-extension] FILE...\n"
+    "                                      write a .VSX beside each FILE, named for\n"
+    "                                      its name less its extension (IMG.CR2\n"
+    "                                      gives IMG.VSX), or with --keep-extension\n"
+    "                                      for its whole name (IMG.CR2.VSX), which\n"
+    "                                      decrypt restores as IMG.CR2; --slot\n"
     "                                      picks one of several records of NAME;\n"
     "                                      -r NAME and --recipient NAME are --to\n"
     "                                      NAME; -q (--quiet) draws no progress line\n"
-    "  vsx128 encrypt --to NAME [--slot N] --files0-from LIST|-\n"
+    "  vsx128 encrypt --to NAME [--slot N] [--keep-extension] --files0-from LIST|-\n"
     "                                      the same for each file LIST names, each\n"
     "                                      name ended by a NUL (find -print0)\n"
     "  vsx128 encrypt --to NAME [--name NAME.EXT] -\n"
@@ -511,6 +523,7 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
   invocation.force = (split.options & kOptionForce) != 0;
   invocation.sameName = (split.options & kOptionSameName) != 0;
   invocation.quiet = (split.options & kOptionQuiet) != 0;
+  invocation.keepExtension = (split.options & kOptionKeepExtension) != 0;
   return invocation;
 }
 

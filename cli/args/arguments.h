@@ -52,6 +52,8 @@ struct Invocation {
   bool force = false;
   bool sameName = false;  // book add --same-name
   bool quiet = false;     // encrypt, decrypt: -q, --quiet: no progress line
+  // encrypt: --keep-extension: each .VSX named for its file's whole name.
+  bool keepExtension = false;
   // With --help: the command it was given to ("book add"), whose forms
   // alone are shown.
   std::string helpFor;

@@ -108,7 +108,8 @@ std::string AlreadyThere(const std::string& output, const EarlierOutputFacts& ea
 }  // namespace
 
 FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
-                           const std::string& output, const EarlierOutputFacts& earlier) {
+                           const std::string& output, const EarlierOutputFacts& earlier,
+                           const std::string& wayOut) {
   switch (result) {
     case EncryptResult::kDone:
     case EncryptResult::kNoOpenFile:
@@ -126,7 +127,7 @@ FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
       return Refused(shown, kExitNotEncrypted,
                      "its extension holds a character that a .VSX header cannot carry");
     case EncryptResult::kNameInUse:
-      return Refused(shown, kExitNameInUse, AlreadyThere(output, earlier, "encrypted"));
+      return Refused(shown, kExitNameInUse, AlreadyThere(output, earlier, "encrypted") + wayOut);
     case EncryptResult::kNameUnfit:
       return OverlongNameRefusal(shown, output);
   }

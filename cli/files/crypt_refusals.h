@@ -22,10 +22,12 @@ std::string DamagedText(bool fileKept);
 FileOutcome Refused(const std::string& shown, int code, const std::string& why);
 
 // For a result other than kDone. `output` is the output's name as the
-// host spells it, for kNameInUse, and `earlier` why the file there is not
-// counted as encrypted already.
+// host spells it, for kNameInUse, `earlier` why the file there is not
+// counted as encrypted already, and `wayOut` what follows: who took the
+// name, and how to name the file apart.
 FileOutcome EncryptRefusal(const std::string& shown, EncryptResult result,
-                           const std::string& output, const EarlierOutputFacts& earlier = {});
+                           const std::string& output, const EarlierOutputFacts& earlier = {},
+                           const std::string& wayOut = {});
 // For a result other than kDone; kNoEncryptedFile is told as a file that
 // does not begin like one (NotEncryptedText tells the other reasons). For
 // kNameInUse, --force is offered only

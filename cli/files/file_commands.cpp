@@ -7,12 +7,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cli/args/texts.h"
 #include "cli/book/book_lookup.h"
@@ -26,7 +31,9 @@
 #include "cli/output/quoting.h"
 #include "crypt/core/decrypt_core.h"
 #include "crypt/core/encrypt_core.h"
+#include "crypt/core/output_names.h"
 #include "dos/dos_path.h"
+#include "dos/file_identity.h"
 #include "dos/file_operations.h"
 #include "dos/host_names.h"
 #include "dos/output_file.h"
@@ -77,20 +84,73 @@ class SameFileKeys {
   std::map<std::string, std::string> folders_;
 };
 
-// Encrypt makes BASE.VSX whatever the extension.
-FileGroup EncryptedFileGroup() {
-  return [keys = SameFileKeys()](const ResolvedPath& path) mutable {
-    return keys(EncryptNamesFor(path).encrypted);
+// Encrypt makes the .VSX of its naming whatever the extension.
+FileGroup EncryptedFileGroup(EncryptedNaming naming) {
+  return [keys = SameFileKeys(), naming](const ResolvedPath& path) mutable {
+    return keys(EncryptNamesFor(path, naming).encrypted);
   };
 }
 
-// Decrypt makes BASE plus the stored extension; only files of one base
-// name can make the same name.
+// Decrypt makes a name from the .VSX's and the stored extension; only
+// files whose names share their start can make the same name.
 FileGroup DecryptedFileGroup() {
   return [keys = SameFileKeys()](const ResolvedPath& path) mutable {
-    const PathParts parts = SplitPath(path.dos);
-    return keys(Resolve(parts.directory + parts.baseName));
+    return keys(Resolve(RestoredNameStart(path.dos)));
   };
+}
+
+// The .VSX files this call made, so that a FILE whose .VSX name one of
+// them took can be told which file that was. Files that make one name are
+// worked on in turn, close together, so the latest few thousand are
+// enough, in a fixed ring that costs no memory per file.
+class MadeThisCall {
+ public:
+  void Add(const FileIdentity& made) {
+    const std::lock_guard hold(lock_);
+    made_[next_++ % made_.size()] = made;
+  }
+  bool Made(const ResolvedPath& name) const {
+    const std::optional<FileIdentity> there = IdentityOf(name);
+    if (!there) return false;
+    const std::lock_guard hold(lock_);
+    const auto end = made_.begin() + static_cast<std::ptrdiff_t>(std::min(next_, made_.size()));
+    return std::find(made_.begin(), end, *there) != end;
+  }
+
+ private:
+  mutable std::mutex lock_;
+  std::array<FileIdentity, 4096> made_{};
+  std::size_t next_ = 0;
+};
+
+// The file that the .VSX at `name` was made from, as its header tells:
+// the name it restores to. Nothing when it cannot be read now.
+std::optional<std::string> MadeFrom(const ResolvedPath& name) {
+  try {
+    if (const std::optional<EncryptedSource> made = OpenEncryptedFile(name)) {
+      return RestoredNameFor(name.dos, made->header.sourceExtension);
+    }
+  } catch (const RunTimeError&) {
+  }
+  return std::nullopt;
+}
+
+// What follows the refusal of a .VSX name in use: the file of this call
+// that made it, and --keep-extension where that names the .VSX apart.
+std::string NameInUseWayOut(const EncryptNames& names, EncryptedNaming naming,
+                            const MadeThisCall& made) {
+  std::string text;
+  if (made.Made(names.encrypted)) {
+    if (const std::optional<std::string> maker = MadeFrom(names.encrypted)) {
+      text += ": " + QuotedName(HostSpelling(*maker)) + " made it in this run";
+    }
+  }
+  const std::string whole = EncryptedNameFor(names.parts, EncryptedNaming::kWholeName);
+  if (naming == EncryptedNaming::kBaseName && whole != names.encrypted.dos) {
+    text += "; --keep-extension names each .VSX for the whole file name, as " +
+            QuotedName(HostSpelling(whole));
+  }
+  return text;
 }
 
 // The files of the arguments, or those of --files0-from's list as they
@@ -159,7 +219,7 @@ std::optional<EncryptRecipient> FindRecipient(const Invocation& invocation,
 }
 
 FileOutcome EncryptOne(const FileArgument& file, const EncryptRecipient& recipient,
-                       const SenderData& sender) {
+                       const SenderData& sender, EncryptedNaming naming, MadeThisCall& made) {
   const std::string& shown = file.shown;
   FileProgress progress;
   std::optional<CommitEntry> pending;
@@ -168,17 +228,23 @@ FileOutcome EncryptOne(const FileArgument& file, const EncryptRecipient& recipie
                   {.progress = progress.hooks,
                    .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
                    .sender = &sender,
-                   .finishEarlierRun = true});
-  const std::string output = QuotedName(HostSpelling(outcome.names.encrypted.dos));
+                   .finishEarlierRun = true,
+                   .naming = naming});
+  const EncryptNames& names = outcome.names;
+  const std::string output = QuotedName(HostSpelling(names.encrypted.dos));
   if (outcome.result != EncryptResult::kDone) {
-    return EncryptRefusal(shown, outcome.result, output, outcome.earlier);
+    return EncryptRefusal(
+        shown, outcome.result, output, outcome.earlier,
+        outcome.result == EncryptResult::kNameInUse ? NameInUseWayOut(names, naming, made) : "");
   }
   if (outcome.alreadyEncrypted) {
     return {kExitOk, QuotedName(shown) + " -> " + output + " (encrypted already)", std::nullopt};
   }
+  if (pending) made.Add(pending->output.Identity());
   FileOutcome done(kExitOk, QuotedName(shown) + " -> " + output, std::move(pending));
-  done.ifTaken = [shown, output] {
-    return Refused(shown, kExitNameInUse, output + " is already there");
+  done.ifTaken = [shown, output, names, naming, &made] {
+    return Refused(shown, kExitNameInUse,
+                   output + " is already there" + NameInUseWayOut(names, naming, made));
   };
   return done;
 }
@@ -235,15 +301,18 @@ int EncryptFiles(const Invocation& invocation) {
   const std::optional<EncryptRecipient> recipient = FindRecipient(invocation, sender.userName);
   if (!recipient) return kExitBadRecipient;
   if (invocation.output) return EncryptThroughStream(invocation, *recipient, personalData);
+  const EncryptedNaming naming =
+      invocation.keepExtension ? EncryptedNaming::kWholeName : EncryptedNaming::kBaseName;
+  MadeThisCall made;
   return RunWithProgress(
       invocation, kEncryptThreads,
-      [&](const FileArgument& file) { return EncryptOne(file, *recipient, sender); },
-      EncryptedFileGroup(),
+      [&](const FileArgument& file) { return EncryptOne(file, *recipient, sender, naming, made); },
+      EncryptedFileGroup(naming),
       [&invocation](const std::string& folder) {
         return "find " + QuotedName(folder) + " -type f -print0 | vsx128 encrypt --to " +
                QuotedName(invocation.name) +
                (invocation.slot ? " --slot " + std::to_string(*invocation.slot) : "") +
-               " --files0-from -";
+               (invocation.keepExtension ? " --keep-extension" : "") + " --files0-from -";
       });
 }
 

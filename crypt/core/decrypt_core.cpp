@@ -6,6 +6,7 @@
 #include <optional>
 #include <utility>
 
+#include "crypt/core/output_names.h"
 #include "crypt/format/body_transform.h"
 #include "dos/dos_path.h"
 #include "dos/file_operations.h"
@@ -102,8 +103,7 @@ bool KeysMatch(const EncryptedSource& source, const KeyBits& ownPublicKey) {
 }
 
 std::string DecryptedNameFor(const EncryptedSource& source) {
-  const PathParts parts = SplitPath(source.name.dos);
-  return parts.directory + parts.baseName + source.header.sourceExtension;
+  return RestoredNameFor(source.name.dos, source.header.sourceExtension);
 }
 
 OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,

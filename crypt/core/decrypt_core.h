@@ -110,7 +110,7 @@ bool BodyStartAgrees(const EncryptedHeader& header, std::span<const std::uint8_t
 bool BodyBeginsAsHeaderSays(EncryptedSource& source);
 
 // The first name for the output: the encrypted file's directory and base
-// name with the stored extension.
+// name with the stored extension, as output_names.h has it.
 std::string DecryptedNameFor(const EncryptedSource& source);
 
 // Every block of the body as it went through: the bytes read, the same bytes

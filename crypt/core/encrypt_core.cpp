@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 
+#include "crypt/core/output_names.h"
 #include "crypt/format/body_transform.h"
 #include "dos/file_operations.h"
 #include "dos/page_block.h"
@@ -13,18 +14,19 @@
 namespace vsx {
 
 EncryptResult CheckSourceName(std::optional<std::string_view> sourceName) {
-  const std::string extension = SplitPath(sourceName.value_or("")).extension;
-  if (extension == ".VSX" || extension == ".vsx") return EncryptResult::kAlreadyEncrypted;
+  if (IsEncryptedExtension(SplitPath(sourceName.value_or("")).extension)) {
+    return EncryptResult::kAlreadyEncrypted;
+  }
   if (!sourceName) return EncryptResult::kNoOpenFile;
   return EncryptResult::kDone;
 }
 
-EncryptNames EncryptNamesFor(const ResolvedPath& source) {
+EncryptNames EncryptNamesFor(const ResolvedPath& source, EncryptedNaming naming) {
   EncryptNames names;
   names.source = source;
   if (FileExists(source)) names.found = source.dos;
   names.parts = SplitPath(names.found);
-  names.encrypted = Resolve(names.parts.directory + names.parts.baseName + ".VSX");
+  names.encrypted = Resolve(EncryptedNameFor(names.parts, naming));
   return names;
 }
 
@@ -196,7 +198,7 @@ EncryptOutcome EncryptFile(const std::optional<ResolvedPath>& source,
       refusal != EncryptResult::kDone) {
     return {refusal, {}};
   }
-  EncryptOutcome outcome{EncryptResult::kDone, EncryptNamesFor(*source)};
+  EncryptOutcome outcome{EncryptResult::kDone, EncryptNamesFor(*source, hooks.naming)};
   const EncryptNames& names = outcome.names;
   if (hooks.named) hooks.named(names);
   std::optional<SenderData> read;

@@ -23,6 +23,7 @@
 
 #include "crypt/core/body_progress.h"
 #include "crypt/core/earlier_output.h"
+#include "crypt/core/output_names.h"
 #include "crypt/format/encrypted_header.h"
 #include "dos/dos_path.h"
 #include "dos/group_commit.h"
@@ -58,14 +59,15 @@ struct EncryptNames {
   ResolvedPath source;     // as given
   std::string found;       // the source when the existence test finds it, else empty
   PathParts parts;         // of `found`
-  ResolvedPath encrypted;  // directory + base name + ".VSX"
+  ResolvedPath encrypted;  // as output_names.h names it
 };
 
 // The refusals that need only the name: already encrypted, then no file
 // (no name at all, as when the menus have no file open).
 EncryptResult CheckSourceName(std::optional<std::string_view> sourceName);
 
-EncryptNames EncryptNamesFor(const ResolvedPath& source);
+EncryptNames EncryptNamesFor(const ResolvedPath& source,
+                             EncryptedNaming naming = EncryptedNaming::kBaseName);
 
 // The refusals of the header's fields, in this order: recipient key, user
 // names, extension.
@@ -141,6 +143,8 @@ struct EncryptHooks {
   // could have left (`FindEncryptedFile`) counts as done, so that a bulk
   // run stopped by force is finished by running it again.
   bool finishEarlierRun = false;
+  // How the encrypted file is named (output_names.h).
+  EncryptedNaming naming = EncryptedNaming::kBaseName;
 };
 
 // What a run made: for kDone, `names.encrypted` holds the encrypted file;

@@ -544,7 +544,7 @@ cat >"$T/ordered-want" <<'TOLD'
 twice.txt -> twice.VSX
 vsx128: missing1: Runtime error 2: file not found: missing1
 n1.txt -> n1.VSX
-vsx128: twice.dat: twice.VSX is already there
+vsx128: twice.dat: twice.VSX is already there: twice.txt made it in this run; --keep-extension names each .VSX for the whole file name, as twice.dat.VSX
 vsx128: missing2: Runtime error 2: file not found: missing2
 n2.txt -> n2.VSX
 TOLD

@@ -21,6 +21,7 @@
 #include "dos/output_file.h"
 #include "dos/run_time_error.h"
 #include "keys/data/text_lines.h"
+#include "tests/support/temp_folder.h"
 
 namespace vsx {
 namespace {
@@ -31,9 +32,8 @@ class DosFileTest : public ::testing::Test {
   void SetUp() override {
     savedRoot_ = DriveRoot();
     savedMask_ = umask(022);
-    char pattern[] = "/tmp/vsx-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = testing::NewTempFolder("vsx-file");
+    ASSERT_FALSE(root.empty());
     ASSERT_EQ(mkdir((root + "/vsx10").c_str(), 0700), 0);
     SetDriveRoot(root);
   }

@@ -13,6 +13,7 @@
 
 #include "dos/drive_setup.h"
 #include "dos/run_time_error.h"
+#include "tests/support/temp_folder.h"
 
 namespace vsx {
 namespace {
@@ -91,9 +92,8 @@ class DriveFolderTest : public DosPathTest {
  protected:
   void SetUp() override {
     DosPathTest::SetUp();
-    char pattern[] = "/tmp/vsx-path-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    temp = pattern;
+    temp = testing::NewTempFolder("vsx-path");
+    ASSERT_FALSE(temp.empty());
   }
   void TearDown() override {
     std::error_code ignored;

@@ -29,6 +29,7 @@
 #include "dos/output_file.h"
 #include "dos/resolved_path.h"
 #include "dos/run_time_error.h"
+#include "tests/support/temp_folder.h"
 
 namespace vsx {
 namespace {
@@ -65,9 +66,8 @@ constexpr auto kStuck = std::chrono::seconds(30);
 class FileRunnerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vsx-runner-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = testing::NewTempFolder("vsx-runner");
+    ASSERT_FALSE(root_.empty());
   }
   void TearDown() override { std::filesystem::remove_all(root_); }
 

@@ -17,6 +17,7 @@
 #include "dos/input_file.h"
 #include "dos/output_file.h"
 #include "dos/resolved_path.h"
+#include "tests/support/temp_folder.h"
 
 namespace vsx {
 namespace {
@@ -24,9 +25,8 @@ namespace {
 class GroupCommitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/vsx-group-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root = pattern;
+    root = testing::NewTempFolder("vsx-group");
+    ASSERT_FALSE(root.empty());
     for (const char* folder : {"/one", "/two"}) {
       ASSERT_EQ(mkdir((root + folder).c_str(), 0700), 0);
     }

@@ -38,7 +38,7 @@ printf 'Ann Other\r\n%s\r\n' "$ann_key" | cmp -s - "$people/sam/data/vsx128/c/vs
 letter="$people/sam/work/letter.txt"
 { printf 'Dear Ann,\r\n'; head -c 150000 /dev/urandom; printf '\0\n'; } >"$letter"
 e2e_start_as sam "$program"
-e2e_open_file "$letter"
+e2e_open_file letter.txt
 e2e_wait_text 16 18 "No"
 e2e_encrypt_to_first "Ann Other"
 e2e_leave
@@ -67,7 +67,7 @@ cli_as ann encrypt --to "Sam Sender" reply.dat >/dev/null || e2e_fail "Ann's enc
 mv "$people/ann/work/reply.VSX" "$people/sam/work/reply.VSX"
 e2e_start_as sam "$program"
 sam_vsx="$people/sam/work/reply.VSX"
-e2e_open_file "$sam_vsx"
+e2e_open_file reply.VSX
 e2e_wait_text 16 18 "Yes"
 e2e_wait_text 17 18 "Sam Sender"
 e2e_wait_text 18 18 "Ann Other"

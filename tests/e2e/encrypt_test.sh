@@ -28,7 +28,7 @@ e2e_keys M-f
 e2e_wait_text 6 1 "│ Open file      │"
 e2e_keys Down Enter
 e2e_wait_text 10 16 "Open a file to encrypt/decrypt/examine"
-e2e_type "$letter"
+e2e_type letter.txt
 e2e_keys Enter
 e2e_wait_text 16 18 "No"
 
@@ -37,7 +37,7 @@ e2e_wait_text 4 19 "│ Encrypt file to...   │"
 e2e_keys Enter
 e2e_wait_text 1 1 "VSX 128:  Select a user to encrypt the current file to..."
 e2e_wait_text 3 3 "Ann"
-e2e_wait_text 22 26 "ENCRYPT FILE:  $letter"
+e2e_wait_text 22 26 "ENCRYPT FILE:  letter.txt"
 e2e_keys Enter
 e2e_wait_text 11 20 "║ Are you sure (Y/N) ?  ║"
 e2e_keys y
@@ -45,8 +45,8 @@ e2e_keys y
 e2e_wait_text 15 12 "--------->  FILE DONE ENCRYPTING."
 e2e_wait_text 16 12 "            PRESS ANY KEY TO EXIT"
 e2e_wait_text 5 10 "╔══════ Encrypting File ═══"
-e2e_wait_text 6 31 "$work/letter.VSX"
-e2e_wait_text 7 31 "$letter"
+e2e_wait_text 6 31 letter.VSX
+e2e_wait_text 7 31 letter.txt
 e2e_wait_text 8 21 "Ann"
 e2e_wait_text 9 21 "Sam"
 e2e_wait_text 10 27 "979899"
@@ -55,7 +55,7 @@ e2e_wait_text 13 12 "Encrypting file..."
 e2e_wait_text 14 16 "Encrypted:  100.00%  Bytes:  200003"
 
 e2e_keys x
-e2e_wait_text 15 18 "$work/letter.VSX"
+e2e_wait_text 15 18 letter.VSX
 e2e_wait_text 16 18 "Yes"
 e2e_wait_text 17 18 "Ann"
 e2e_wait_text 18 18 "Sam"

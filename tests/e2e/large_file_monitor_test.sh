@@ -43,7 +43,7 @@ while IFS='|' read -r size want_byte want_block; do
   rm "$work/big.bin"
 
   e2e_start_as me "$program"
-  e2e_open_file "$work/big.VSX"
+  e2e_open_file big.VSX
   e2e_wait_text 16 18 "Yes"
   e2e_keys M-e
   e2e_wait_text 5 19 "│ Decrypt file from... │"

@@ -305,7 +305,8 @@ e2e_leave() {
   e2e_cleanup
 }
 
-# File > Open file with PATH typed.
+# File > Open file with PATH typed. The screens show the name as typed: one
+# relative to the work folder fits their rows wherever that folder is.
 e2e_open_file() {
   e2e_keys M-f
   e2e_wait_text 6 1 "│ Open file      │"

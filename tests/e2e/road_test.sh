@@ -64,7 +64,7 @@ e2e_wait_text 6 10 "VSX : Personal Information"
 # Sam encrypts a letter to Ann.
 letter="$people/sam/work/letter.txt"
 { printf 'Dear Ann,\r\n'; head -c 150000 /dev/urandom; printf '\0\n'; } >"$letter"
-e2e_open_file "$letter"
+e2e_open_file letter.txt
 e2e_wait_text 16 18 "No"
 e2e_encrypt_to_first "Ann Other"
 e2e_leave
@@ -78,12 +78,12 @@ cp "$people/sam/work/letter.VSX" "$people/eve/work/letter.VSX"
 # through, and the letter is back under its old name.
 e2e_start_as ann "$program"
 ann_vsx="$people/ann/work/letter.VSX"
-e2e_open_file "$ann_vsx"
+e2e_open_file letter.VSX
 e2e_wait_text 16 18 "Yes"
 e2e_wait_text 17 18 "Ann Other"
 e2e_wait_text 18 18 "Sam Sender"
 decrypt_open_file
-e2e_wait_text 9 3 "File:  $ann_vsx"
+e2e_wait_text 9 3 "File:  letter.VSX"
 e2e_wait_text 11 3 "To  :  Ann Other"
 e2e_wait_text 12 3 "From:  Sam Sender"
 e2e_wait_text 16 10 "${ann_key:0:32}"
@@ -95,7 +95,7 @@ e2e_wait_text 10 64 "Byte:  150013"
 e2e_wait_text 11 64 "Block: 2343"
 e2e_keys x
 e2e_wait_text 6 10 "VSX : Personal Information"
-e2e_wait_text 15 18 "$people/ann/work/letter.txt"
+e2e_wait_text 15 18 "letter.txt"
 e2e_wait_text 16 18 "No"
 e2e_leave
 cmp -s "$people/ann/work/letter.txt" "$letter" || e2e_fail "Ann's letter differs from Sam's"
@@ -105,12 +105,12 @@ listing=$(cd "$people/ann/work" && ls -A | tr '\n' ' ')
 # Eve's private key does not fit: the verdict blinks, nothing changes.
 e2e_start_as eve "$program"
 eve_vsx="$people/eve/work/letter.VSX"
-e2e_open_file "$eve_vsx"
+e2e_open_file letter.VSX
 e2e_wait_text 16 18 "Yes"
 decrypt_open_file
 E2E_TIMEOUT=20 e2e_wait_text 5 26 "║   MisMatch!  ║"
 E2E_TIMEOUT=20 e2e_wait_text 6 10 "VSX : Personal Information"
-e2e_wait_text 15 18 "$eve_vsx"
+e2e_wait_text 15 18 "letter.VSX"
 e2e_leave
 cmp -s "$eve_vsx" "$people/sam/work/letter.VSX" || e2e_fail "Eve's copy changed"
 listing=$(cd "$people/eve/work" && ls -A | tr '\n' ' ')

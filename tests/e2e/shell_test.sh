@@ -70,10 +70,10 @@ e2e_keys M-f
 e2e_wait_text 4 1 "│ New Public Key │"
 e2e_keys Down Enter
 e2e_wait_text 10 16 "Open a file to encrypt/decrypt/examine"
-e2e_type "$letter"
+e2e_type letter.txt
 e2e_keys Enter
 e2e_wait_text 14 11 "Open File:  Statistics"
-e2e_wait_text 15 18 "$letter"
+e2e_wait_text 15 18 letter.txt
 e2e_wait_text 16 18 "No"
 
 # File > Close file takes the statistics box away.

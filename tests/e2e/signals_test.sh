@@ -59,7 +59,7 @@ open_dialog() {
 
 open_big_file() {
   open_file_box
-  e2e_type "$work/big.bin"
+  e2e_type big.bin
   e2e_keys Enter
   e2e_wait_text 16 18 "No"
 }
@@ -353,7 +353,7 @@ e2e_wait_text 5 10 "╔══════ Encrypting File ═══"
 e2e_wait_text 15 12 "--------->  FILE DONE ENCRYPTING."
 e2e_wait_text 14 16 "Encrypted:  100.00%"
 e2e_keys x
-e2e_wait_text 15 18 "$work/big.VSX"
+e2e_wait_text 15 18 big.VSX
 e2e_keys Escape
 check_terminal "after the resizes" 1
 [ "$(stat -c %s "$work/big.VSX")" -gt $((300 * 1024 * 1024)) ] ||

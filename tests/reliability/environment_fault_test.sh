@@ -8,6 +8,26 @@
 # Usage: environment_fault_test.sh PATH_TO_VSX_SCRIPTED
 TOOL=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../tools/other_user.sh"
+
+# The cases run as other users (nobody, and user 1000 for the rows of a
+# group) need root, a switch that works, and a program they can reach: a
+# copy in this test's folder, which a clone in a private folder is not.
+mkdir "$REL_TMP/bin" && cp "$TOOL" "$REL_TMP/bin/" && TOOL=$REL_TMP/bin/$(basename "$TOOL")
+OTHER_WHY=""
+if rel_have setpriv; then
+  OTHER_WHY=$(other_user_why 65534 65534 "$REL_TMP" "$TOOL")
+  [ -n "$OTHER_WHY" ] || OTHER_WHY=$(other_user_why 1000 1000 "$REL_TMP" "$TOOL")
+fi
+# other_skip NAME: the case NAME cannot run as another user here.
+other_skip() {
+  if ! rel_have setpriv; then
+    rel_skip "$1" "setpriv is not installed"
+  else
+    rel_skip_sandbox "$1" "$OTHER_WHY"
+  fi
+}
+other_users() { rel_have setpriv && [ -z "$OTHER_WHY" ]; }
 
 rel_make_worlds 3000000 || { echo "FAIL: the start worlds could not be made"; exit 1; }
 
@@ -50,9 +70,11 @@ pdata_pipe() { rm "$1/c/vsx10/pdata.dat" && mkfifo "$1/c/vsx10/pdata.dat"; }
 ro_pdata_root() { chmod 444 "$1/c/vsx10/pdata.dat"; }
 
 rel_derive_changed padbook std pad_book
-for s in ro_work ro_drive ro_vsx10 ro_pdata ro_book; do rel_derive_changed "$s" std "$s"; done
-rel_derive_changed ro_work_enc enc ro_work
-rel_derive_changed ro_vsx enc ro_vsx
+if other_users; then
+  for s in ro_work ro_drive ro_vsx10 ro_pdata ro_book; do rel_derive_changed "$s" std "$s"; done
+  rel_derive_changed ro_work_enc enc ro_work
+  rel_derive_changed ro_vsx enc ro_vsx
+fi
 for s in vsx_taken vsx_dangling vsx_link vsx_folder old_work_names temprec_link; do
   rel_derive "$s" std "$s"
 done
@@ -206,7 +228,7 @@ EOF
 while IFS='|' read -r name start command runner arg outcomes codes screen; do
   case $runner in
     tmpfs | romount) need unshare mount || { rel_skip_sandbox "$name" "unshare or mount is missing or not allowed here"; continue; } ;;
-    nobody) need setpriv || { rel_skip "$name" "setpriv is missing"; continue; } ;;
+    nobody) other_users || { other_skip "$name"; continue; } ;;
     immutable) need chattr && chattr +i "$REL_TMP" 2>/dev/null && chattr -i "$REL_TMP" ||
       { rel_skip_sandbox "$name" "chattr +i does not work here"; continue; } ;;
   esac
@@ -314,15 +336,25 @@ EOF
 )
 SHM_ROOT=$(mktemp -d /dev/shm/vsx-modes.XXXXXX 2>/dev/null) && chmod 755 "$SHM_ROOT"
 # The tools a row cannot run without: setfacl for the rows that set or read
-# an ACL, setpriv for those that run or read as another user.
+# an ACL. The rows that run or read as another user need other_users, and
+# those that give a file to user 1000 or group 2000 need root.
 row_tools() {
   case "$setup $check" in *deny_nobody* | *group_shut* | *book_shared* | *getfacl*) echo setfacl ;; esac
-  [ "$as" = root ] && [[ "$check" != *reads* ]] || echo setpriv
 }
+row_as_other() { [ "$as" != root ] || [[ "$check" == *reads* ]]; }
+row_gives_away() { [[ "$setup" == *_2000* || "$setup" == book_shared* ]]; }
 while IFS='|' read -r name start setup command mask file want as check; do
   missing=$(for tool in $(row_tools); do rel_have "$tool" || echo "$tool"; done | head -n 1)
   if [ -n "$missing" ]; then
     rel_skip "$name" "$missing is not installed"
+    continue
+  fi
+  if row_as_other && ! other_users; then
+    other_skip "$name"
+    continue
+  fi
+  if row_gives_away && [ "$(id -u)" -ne 0 ]; then
+    rel_skip_sandbox "$name" "only root may give a file to another user or group"
     continue
   fi
   for fs in disk tmpfs; do
@@ -366,11 +398,13 @@ delete from a book of group 2000 with an ACL, no ACL can be set: the group is st
 new key over a 0644 personal data file whose ACL shuts nobody out, no ACL can be set|std|pdata_deny_nobody|newkey|c/vsx10/pdata.dat|EPERM|600|! reads 65534 65534
 EOF
 )
-acl_missing=$(for tool in setfacl setpriv; do rel_have "$tool" || echo "$tool"; done | head -n 1)
+# Every row reads as nobody.
 if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:error=EPERM true 2>/dev/null; then
   rel_skip "an ACL that cannot be carried" "strace with fault injection is not available"
-elif [ -n "$acl_missing" ]; then
-  rel_skip "an ACL that cannot be carried" "$acl_missing is not installed"
+elif ! rel_have setfacl; then
+  rel_skip "an ACL that cannot be carried" "setfacl is not installed"
+elif ! other_users; then
+  other_skip "an ACL that cannot be carried"
 else
   while IFS='|' read -r name start setup command file error want check; do
     w=$(rel_new_world "$start")

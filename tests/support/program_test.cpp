@@ -22,6 +22,7 @@
 #include "keys/data/private_key_file.h"
 #include "tests/reset/program_reset.h"
 #include "tests/support/screen_cells.h"
+#include "tests/support/temp_folder.h"
 
 namespace vsx::testing {
 
@@ -30,9 +31,8 @@ std::string FixturePath(std::string_view file) {
 }
 
 void ProgramTest::SetUp() {
-  char pattern[] = "/tmp/vsx-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  tempRoot = pattern;
+  tempRoot = NewTempFolder("vsx-test");
+  ASSERT_FALSE(tempRoot.empty());
   driveC = tempRoot + "/c";
   workDir = tempRoot + "/work";
   ASSERT_EQ(mkdir(driveC.c_str(), 0700), 0);

@@ -7,11 +7,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 
 #include "tests/support/needed_tool.h"
+#include "tests/support/temp_folder.h"
 
 namespace vsx {
 namespace {
@@ -55,19 +57,30 @@ TEST(JsonStringTest, EscapesAsWritten) {
 // What Python's JSON reader makes of `json`, read as strict UTF-8, with
 // the lone surrogates turned back into bytes.
 std::string AsJsonReaderReadsIt(const std::string& json) {
-  const std::string path = ::testing::TempDir() + "json_string_test.json";
+  const std::string folder = testing::NewTempFolder("vsx-json");
+  if (folder.empty()) return "(no folder)";
+  const std::string path = folder + "/string.json";
   std::ofstream(path, std::ios::binary) << json;
+  // The path between single quotes for the shell, whatever TMPDIR holds.
+  std::string quoted = "'";
+  for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  quoted += "'";
   const std::string command =
       "python3 -c 'import json, sys; sys.stdout.buffer.write(json.loads(open(sys.argv[1], "
       "\"rb\").read()).encode(\"utf-8\", \"surrogateescape\"))' " +
-      path;
+      quoted;
   FILE* reader = popen(command.c_str(), "r");
-  if (reader == nullptr) return "(no reader)";
   std::string out;
-  char buffer[256];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, reader)) > 0;)
-    out.append(buffer, n);
-  if (pclose(reader) != 0) return "(not read: " + json + ")";
+  int status = -1;
+  if (reader != nullptr) {
+    char buffer[256];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, reader)) > 0;)
+      out.append(buffer, n);
+    status = pclose(reader);
+  }
+  std::filesystem::remove_all(folder);
+  if (reader == nullptr) return "(no reader)";
+  if (status != 0) return "(not read: " + json + ")";
   return out;
 }
 

@@ -251,6 +251,8 @@ TEST(ProgramArgumentsTest, UsageTextCoversModesCommandsFilesEnvironmentExitCodes
 
 class StartFileTest : public ProgramTest {
  protected:
+  // The cells of the statistics box's File line, from column 18 to 80.
+  static constexpr std::size_t kFileLineCells = 63;
   // Starts the program with `hostFile`, closes the About box and ends on
   // the main screen with Esc.
   void StartWith(const std::string& hostFile) {
@@ -301,7 +303,9 @@ TEST_F(StartFileTest, FileGivenOpensAfterTheAboutBox) {
     const int statistics = FirstFrameWith("Open File:  Statistics");
     ASSERT_GE(about, 0);
     EXPECT_GT(statistics, about) << "the About box shows first";
-    EXPECT_GE(FirstFrameWith(c.shown, 15), statistics);
+    // A name longer than the File line runs on past column 80: the line
+    // holds its start, whatever the length of the test folder's path.
+    EXPECT_GE(FirstFrameWith(c.shown.substr(0, kFileLineCells), 15), statistics);
     EXPECT_TRUE(script.Tones().empty());
   }
 }

@@ -97,7 +97,10 @@ TEST_F(TypedPathTest, HomeFolderTheScreenCannotSpellStillOpens) {
   EXPECT_EQ(HostSpelling(name), home + "/notes.txt");
   EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
   const std::string shown = PathForScreen(tempRoot) + "/" + std::string(5, '?') + "/notes.txt";
-  EXPECT_EQ(TextAt(18, 15, static_cast<int>(shown.size())), shown);
+  EXPECT_EQ(PathForScreen(name), shown);
+  // The File line, columns 18 to 80, holds as much of it as fits there.
+  const std::string start = shown.substr(0, 63);
+  EXPECT_EQ(TextAt(18, 15, static_cast<int>(start.size())), start);
 }
 
 TEST_F(TypedPathTest, TabCompletesTheTypedPath) {

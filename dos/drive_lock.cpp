@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "dos/dos_path.h"
+#include "dos/host_file.h"
 #include "dos/lock_file.h"
 
 namespace vsx {
@@ -46,15 +47,6 @@ bool HeldByAnother(int error) {
   return error == EWOULDBLOCK || error == EAGAIN || error == EACCES;
 }
 
-template <typename Call>
-int Retried(Call call) {
-  int result;
-  do {
-    result = call();
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
 }  // namespace
 
 void SetLockWaitNotice(LockWaitNotice notice) {
@@ -63,7 +55,7 @@ void SetLockWaitNotice(LockWaitNotice notice) {
 
 int TakeLockTelling(const std::function<int(bool wait)>& take, std::string_view dosPath) {
   constexpr int kPollMs = 20;
-  const auto tried = [&](bool wait) { return Retried([&] { return take(wait); }); };
+  const auto tried = [&](bool wait) { return RetriedOnSignal([&] { return take(wait); }); };
   for (int waited = 0; waited < kLockNoticeMs; waited += kPollMs) {
     const int result = tried(false);
     if (result == 0 || !HeldByAnother(errno)) return result;

@@ -12,9 +12,9 @@
 
 #include "dos/dos_path.h"
 #include "dos/file_guards.h"
-#include "dos/file_operations.h"
 #include "dos/host_file.h"
 #include "dos/run_time_error.h"
+#include "dos/work_files.h"
 
 namespace vsx {
 

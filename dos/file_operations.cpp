@@ -1,20 +1,14 @@
 #include "dos/file_operations.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
-#include <ctime>
-#include <mutex>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "dos/dos_path.h"
 #include "dos/file_guards.h"
@@ -112,65 +106,6 @@ void CheckReplaceable(const ResolvedPath& path, OldFileMode oldMode) {
   // A user with every right (root) passes the test above; a file without
   // any write permission is read-only all the same.
   if ((st.st_mode & 0222) == 0) refuse(EACCES);
-}
-
-namespace {
-
-// Removes the old work files of the user's own in the folder `dirFd`.
-void RemoveLeftoverWorkFilesAt(int dirFd) {
-  const int listed = dup(dirFd);
-  if (listed < 0) return;
-  DIR* dir = fdopendir(listed);
-  if (dir == nullptr) {
-    close(listed);
-    return;
-  }
-  rewinddir(dir);
-  const time_t now = time(nullptr);
-  const uid_t user = geteuid();
-  while (const dirent* entry = readdir(dir)) {
-    if (!IsWorkName(entry->d_name)) continue;
-    struct stat st;
-    if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_uid != user) {
-      continue;
-    }
-    // A work file is written up to the moment it is named, so its
-    // modification time tells how long ago its run last worked on it.
-    if (now - st.st_mtime >= kLeftoverAgeSeconds) unlinkat(dirFd, entry->d_name, 0);
-  }
-  closedir(dir);
-}
-
-std::mutex sweptLock;
-std::vector<FileIdentity> swept;
-
-}  // namespace
-
-void RemoveLeftoverWorkFiles() {
-  for (const std::string_view folder : {"c:\\", "c:\\vsx10"}) {
-    const std::optional<std::string> host = HostPath(folder);
-    if (!host) continue;
-    const FdGuard dir(open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.IsOpen()) RemoveLeftoverWorkFilesAt(dir.Get());
-  }
-}
-
-void ForgetSweptFolders() {
-  const std::lock_guard<std::mutex> hold(sweptLock);
-  swept.clear();
-}
-
-void SweepLeftoverWorkFilesOnce(int dirFd) {
-  struct stat st;
-  if (fstat(dirFd, &st) != 0) return;
-  const FileIdentity folder{st.st_dev, st.st_ino};
-  {
-    const std::lock_guard<std::mutex> hold(sweptLock);
-    if (std::find(swept.begin(), swept.end(), folder) != swept.end()) return;
-    swept.push_back(folder);
-  }
-  RemoveLeftoverWorkFilesAt(dirFd);
 }
 
 }  // namespace vsx

@@ -60,23 +60,4 @@ void CheckReplaceable(const ResolvedPath& path, OldFileMode oldMode = OldFileMod
 // follows the link once, so that the file read is the file replaced.
 ResolvedPath FollowLinks(const ResolvedPath& path);
 
-// A run stopped by force (a kill, a power cut) between giving a file a
-// hidden work name and its final one leaves that work file behind; where
-// the file system has no unnamed files (FUSE, NFS, CIFS) every file being
-// made has one, a decrypted file's whole plain text included. This
-// removes such files from the program's own folders, C:\ and C:\vsx10:
-// regular files of the user's own under a work name that were last
-// written `kLeftoverAgeSeconds` ago, so that the work file of another run
-// that is still going stays. Failures are ignored.
-inline constexpr int kLeftoverAgeSeconds = 600;
-void RemoveLeftoverWorkFiles();
-
-// The same in the open folder `dirFd`, where a new file is about to be made
-// (`OutputFile`): once a process for each folder, so that many files made
-// in one folder read it once.
-void SweepLeftoverWorkFilesOnce(int dirFd);
-// Counts every folder as not swept yet, for tests that make many folders
-// in one process (a folder's identity can come back).
-void ForgetSweptFolders();
-
 }  // namespace vsx

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
-#include <iterator>
 #include <optional>
 
 #include "dos/dos_path.h"
@@ -60,26 +59,25 @@ std::string NewWorkName() {
   return name;
 }
 
-bool FileSystemSyncIsDurable(int fd) {
-  // The types as statfs reports them (linux/magic.h).
-  constexpr unsigned long kDurable[] = {
-      0xEF53,      // ext2, ext3, ext4
-      0x58465342,  // xfs
-      0x9123683E,  // btrfs
-      0xF2F52010,  // f2fs
-  };
-  struct statfs fs;
-  if (fstatfs(fd, &fs) != 0) return false;
-  const auto type = static_cast<unsigned long>(fs.f_type);
-  return std::find(std::begin(kDurable), std::end(kDurable), type) != std::end(kDurable);
-}
-
 bool IsWorkName(std::string_view name) {
   const std::string_view prefix = kWorkNamePrefix;
   if (name.size() != prefix.size() + kWorkNameRandomLength || !name.starts_with(prefix)) {
     return false;
   }
   return name.substr(prefix.size()).find_first_not_of(kAlphabet) == std::string_view::npos;
+}
+
+bool FileSystemTypeIn(int fd, std::span<const unsigned long> types) {
+  struct statfs fs;
+  if (fstatfs(fd, &fs) != 0) return false;
+  return std::find(types.begin(), types.end(), static_cast<unsigned long>(fs.f_type)) !=
+         types.end();
+}
+
+bool FileSystemSyncIsDurable(int fd) {
+  constexpr unsigned long kDurable[] = {kExtFileSystem, kXfsFileSystem, kBtrfsFileSystem,
+                                        kF2fsFileSystem};
+  return FileSystemTypeIn(fd, kDurable);
 }
 
 }  // namespace vsx

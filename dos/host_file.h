@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +33,20 @@ inline off_t CachedRunStart(off_t offset) {
   return offset - offset % kLargestCachedRun;
 }
 
+// File system types, as statfs reports them (linux/magic.h).
+inline constexpr unsigned long kExtFileSystem = 0xEF53;  // ext2, ext3, ext4
+inline constexpr unsigned long kXfsFileSystem = 0x58465342;
+inline constexpr unsigned long kBtrfsFileSystem = 0x9123683E;
+inline constexpr unsigned long kF2fsFileSystem = 0xF2F52010;
+inline constexpr unsigned long kTmpfsFileSystem = 0x01021994;
+inline constexpr unsigned long kRamfsFileSystem = 0x858458F6;
+inline constexpr unsigned long kFatFileSystem = 0x4D44;
+inline constexpr unsigned long kExfatFileSystem = 0x2011BAB0;
+
+// Whether the file system that holds the open file or folder `fd` is of
+// one of `types`; false where that cannot be told.
+bool FileSystemTypeIn(int fd, std::span<const unsigned long> types);
+
 // Whether one `syncfs` of the file system that holds the open file or
 // folder `fd` makes every file and name on it durable, by the file
 // system's type: true for the local journalling and copy-on-write file
@@ -46,5 +62,16 @@ bool FileSystemSyncIsDurable(int fd);
 std::string NewWorkName();
 bool IsWorkName(std::string_view name);
 inline constexpr int kWorkNameTries = 100;
+
+// `call` made again for as long as a signal cuts it short (EINTR): its
+// last result, errno kept.
+template <typename Call>
+int RetriedOnSignal(Call call) {
+  int result;
+  do {
+    result = call();
+  } while (result != 0 && errno == EINTR);
+  return result;
+}
 
 }  // namespace vsx

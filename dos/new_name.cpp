@@ -8,8 +8,8 @@
 #include <ctime>
 
 #include "dos/file_guards.h"
-#include "dos/file_operations.h"
 #include "dos/output_file.h"
+#include "dos/work_files.h"
 
 namespace vsx {
 namespace {

@@ -11,10 +11,10 @@
 #include <utility>
 
 #include "dos/dos_path.h"
-#include "dos/file_operations.h"
 #include "dos/host_file.h"
 #include "dos/new_name.h"
 #include "dos/run_time_error.h"
+#include "dos/work_files.h"
 
 namespace vsx {
 
@@ -120,8 +120,6 @@ OutputFile OutputFile::CreateAt(const ResolvedPath& name, const std::string& hos
   out.folder_ = WorkFolder(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!out.folder_.IsOpen()) FailFileOperation(errno, name, FileAction::kWrite);
   const int dirFd = out.folder_.Fd();
-  // What a run stopped by force left here under a work name goes now.
-  SweepLeftoverWorkFilesOnce(dirFd);
 
   int fd = -1;
   if (unnamedFiles) {
@@ -130,25 +128,19 @@ OutputFile OutputFile::CreateAt(const ResolvedPath& name, const std::string& hos
     errno = EOPNOTSUPP;
   }
   if (fd >= 0) {
+    out.fd_ = FdGuard(fd);
     out.state_ = State::kUnnamed;
   } else if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
     // The file system has no unnamed files: a fresh hidden name instead,
     // which goes with the folder unless the file is published.
-    for (int attempt = 0; attempt < kWorkNameTries && fd < 0; ++attempt) {
-      std::string work = NewWorkName();
-      fd = openat(dirFd, work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        out.folder_.HoldWorkName(std::move(work));
-      } else if (errno != EEXIST) {
-        break;
-      }
-    }
-    if (fd < 0) FailFileOperation(errno, name, FileAction::kWrite);
+    out.OpenUnderWorkName();
     out.state_ = State::kWorkNamed;
   } else {
     FailFileOperation(errno, name, FileAction::kWrite);
   }
-  out.fd_ = FdGuard(fd);
+  // What a run stopped by force left here under a work name goes now; the
+  // new file's times tell the file system's clock.
+  SweepLeftoverWorkFilesOnce(dirFd, out.fd_.Get());
   out.buffer_ = PageBlock(kFirstBufferSize);
   return out;
 }
@@ -274,7 +266,43 @@ void OutputFile::ConfirmSynced() {
   synced_ = true;
 }
 
+void OutputFile::MarkInUse() {
+  const int error = LockWorkFile(fd_.Get());
+  if (error != 0 && LocksReachEveryHolder(folder_.Fd())) {
+    FailFileOperation(error, name_, FileAction::kWrite);
+  }
+}
+
+void OutputFile::OpenUnderWorkName() {
+  const int dirFd = folder_.Fd();
+  for (int attempt = 0; attempt < kWorkNameTries; ++attempt) {
+    std::string work = NewWorkName();
+    FdGuard fd(openat(dirFd, work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.IsOpen()) {
+      if (errno == EEXIST) continue;
+      break;
+    }
+    fd_ = std::move(fd);
+    folder_.HoldWorkName(std::move(work));
+    MarkInUse();
+    // A sweep that came between the name and the lock may have taken the
+    // name: the file is then no one's to name, and another is made.
+    struct stat held;
+    struct stat named;
+    if (fstat(fd_.Get(), &held) == 0 &&
+        fstatat(dirFd, folder_.WorkName().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      return;
+    }
+    folder_.LetGoWorkName();
+    fd_ = FdGuard();
+  }
+  FailFileOperation(errno, name_, FileAction::kWrite);
+}
+
 void OutputFile::LinkToWorkName() {
+  // In use before the name shows, so that no sweep ever finds it free.
+  MarkInUse();
   for (int attempt = 0; attempt < kWorkNameTries; ++attempt) {
     std::string work = NewWorkName();
     if (LinkUnnamed(fd_.Get(), folder_.Fd(), work) == 0) {

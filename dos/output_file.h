@@ -138,6 +138,12 @@ class OutputFile {
   void Sync();
   // Links an unnamed file to a fresh hidden name in its folder.
   void LinkToWorkName();
+  // Opens the file under a fresh hidden name in its folder.
+  void OpenUnderWorkName();
+  // Locks the file as in use while it is open, so that no sweep of work
+  // files removes it (work_files.h); a lock refused where the sweep goes
+  // by locks alone fails the file.
+  void MarkInUse();
 
   FdGuard fd_;
   WorkFolder folder_;

@@ -1,15 +1,21 @@
-// The start-up sweep of work files that a killed run left in the program's
-// own folders: only old files under a work name go; everything else, and
-// every other folder, stays.
+// The sweep of work files that a killed run left: only files under a work
+// name that no run holds go; everything else, and every folder the program
+// neither owns nor makes a file in, stays. Here, on a local file system,
+// the locks alone decide, whatever a file's age.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "dos/dos_path.h"
-#include "dos/file_operations.h"
+#include "dos/file_guards.h"
 #include "dos/output_file.h"
+#include "dos/swept_folders.h"
+#include "dos/work_files.h"
 #include "tests/support/program_test.h"
 
 namespace vsx::testing {
@@ -17,40 +23,79 @@ namespace {
 
 class LeftoverTest : public ProgramTest {
  protected:
-  void Age(const std::string& path, int seconds) {
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ForgetSweptFolders();
+  }
+  void TearDown() override {
+    UseUnnamedFiles(true);
+    ProgramTest::TearDown();
+  }
+  static void Age(const std::string& path, int seconds) {
     timeval times[2];
     gettimeofday(&times[0], nullptr);
     times[0].tv_sec -= seconds;
     times[1] = times[0];
     ASSERT_EQ(lutimes(path.c_str(), times), 0) << path;
   }
+  static std::vector<std::string> WorkNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const std::string& name : Listing(folder)) {
+      if (name.starts_with(".vsx-")) names.push_back(name);
+    }
+    return names;
+  }
 };
+
+// How a run holds its work file: not at all (it was killed), by both
+// locks as the program takes them, or by one kind alone, which is enough
+// to keep the file.
+enum class Held { kNot, kBoth, kFlockOnly, kRangeOnly };
+
+FdGuard Hold(const std::string& path, Held held) {
+  FdGuard fd(open(path.c_str(), O_RDWR | O_CLOEXEC));
+  struct flock range {};
+  range.l_type = F_WRLCK;
+  range.l_whence = SEEK_SET;
+  const bool locked = held == Held::kBoth        ? LockWorkFile(fd.Get()) == 0
+                      : held == Held::kFlockOnly ? flock(fd.Get(), LOCK_EX) == 0
+                                                 : fcntl(fd.Get(), F_OFD_SETLK, &range) == 0;
+  EXPECT_TRUE(locked) << path;
+  return fd;
+}
 
 struct LeftoverCase {
   const char* why;
   const char* folder;  // "c", "vsx10" or "work"
   const char* name;
-  char kind;  // 'f' file, 'l' link to a file outside, 'd' folder
+  char kind;  // 'f' file, 'l' link to a file outside, 'd' folder, 'p' pipe
+  Held held;
   int ageSeconds;
   bool removed;
 };
 
 constexpr LeftoverCase kLeftoverCases[] = {
-    {"an old work file in C:\\ goes", "c", ".vsx-ab12cd", 'f', 3600, true},
-    {"an old work file in C:\\vsx10 goes", "vsx10", ".vsx-0zz9q1", 'f', 3600, true},
-    {"one just past the age goes", "vsx10", ".vsx-aaaaaa", 'f', kLeftoverAgeSeconds + 5, true},
-    {"a run still going keeps its own", "vsx10", ".vsx-ab12cd", 'f', 30, false},
-    {"five random letters is no work name", "c", ".vsx-ab12c", 'f', 3600, false},
-    {"seven neither", "c", ".vsx-ab12cde", 'f', 3600, false},
-    {"capitals are never made", "c", ".vsx-AB12CD", 'f', 3600, false},
-    {"the dot belongs to the name", "c", "vsx-ab12cd", 'f', 3600, false},
-    {"the user's own files", "vsx10", "records.dat", 'f', 3600, false},
-    {"a link is no work file, nor is its target", "vsx10", ".vsx-ab12cd", 'l', 3600, false},
-    {"a folder is no work file", "c", ".vsx-ab12cd", 'd', 3600, false},
-    {"other folders are the user's", "work", ".vsx-ab12cd", 'f', 3600, false},
+    {"a work file no run holds in C:\\ goes", "c", ".vsx-ab12cd", 'f', Held::kNot, 3600, true},
+    {"and in C:\\vsx10", "vsx10", ".vsx-0zz9q1", 'f', Held::kNot, 3600, true},
+    {"a fresh one that no run holds goes too", "vsx10", ".vsx-aaaaaa", 'f', Held::kNot, 0, true},
+    {"a run that holds its own keeps it, however old", "vsx10", ".vsx-ab12cd", 'f', Held::kBoth,
+     3600, false},
+    {"an flock alone keeps it", "c", ".vsx-ab12cd", 'f', Held::kFlockOnly, 3600, false},
+    {"a range lock alone keeps it", "c", ".vsx-ab12cd", 'f', Held::kRangeOnly, 3600, false},
+    {"five random letters is no work name", "c", ".vsx-ab12c", 'f', Held::kNot, 3600, false},
+    {"seven neither", "c", ".vsx-ab12cde", 'f', Held::kNot, 3600, false},
+    {"capitals are never made", "c", ".vsx-AB12CD", 'f', Held::kNot, 3600, false},
+    {"the dot belongs to the name", "c", "vsx-ab12cd", 'f', Held::kNot, 3600, false},
+    {"the user's own files", "vsx10", "records.dat", 'f', Held::kNot, 3600, false},
+    {"a link is no work file, nor is its target", "vsx10", ".vsx-ab12cd", 'l', Held::kNot, 3600,
+     false},
+    {"a folder is no work file", "c", ".vsx-ab12cd", 'd', Held::kNot, 3600, false},
+    {"a pipe is no work file, and is not waited on", "c", ".vsx-ab12cd", 'p', Held::kNot, 3600,
+     false},
+    {"other folders are the user's", "work", ".vsx-ab12cd", 'f', Held::kNot, 3600, false},
 };
 
-TEST_F(LeftoverTest, RemovesOnlyOldWorkFilesOfTheProgramsFolders) {
+TEST_F(LeftoverTest, RemovesOnlyWorkFilesNoRunHoldsFromTheProgramsFolders) {
   const std::string victim = tempRoot + "/victim";
   for (const LeftoverCase& c : kLeftoverCases) {
     SCOPED_TRACE(c.why);
@@ -66,12 +111,16 @@ TEST_F(LeftoverTest, RemovesOnlyOldWorkFilesOfTheProgramsFolders) {
     if (c.kind == 'd') {
       ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
     }
+    if (c.kind == 'p') {
+      ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    }
     Age(path, c.ageSeconds);
     if (c.kind == 'l') Age(victim, c.ageSeconds);
-
-    RemoveLeftoverWorkFiles();
-
-    EXPECT_EQ(Exists(path), !c.removed);
+    {
+      const FdGuard holder = c.held == Held::kNot ? FdGuard() : Hold(path, c.held);
+      RemoveLeftoverWorkFiles();
+      EXPECT_EQ(Exists(path), !c.removed);
+    }
     EXPECT_EQ(ReadFile(victim), "the victim's bytes");
     if (c.kind == 'd') {
       rmdir(path.c_str());
@@ -81,24 +130,22 @@ TEST_F(LeftoverTest, RemovesOnlyOldWorkFilesOfTheProgramsFolders) {
   }
 }
 
-// A folder that a command makes a file in is swept too, once: where the
-// file system has no unnamed files, a killed run leaves its work file
-// there, beside the user's file. Only the user's own old regular files
-// under a work name go.
-TEST_F(LeftoverTest, AFolderWorkedInIsSweptOfItsOwnOldWorkFiles) {
-  ForgetSweptFolders();
+// A folder that a command makes a file in is swept too, once: where a
+// run is killed between a work name and the final one, its work file is
+// there, beside the user's file. Only the user's own regular files under
+// a work name that no run holds go.
+TEST_F(LeftoverTest, AFolderWorkedInIsSweptOfItsOwnLeftWorkFiles) {
   const std::string victim = tempRoot + "/victim";
   WriteFile(victim, "the victim's bytes");
   const struct {
     const char* name;
-    char kind;  // 'f' file, 'o' another user's file, 'l' link to the victim
-    int ageSeconds;
+    char kind;  // 'f' file, 'h' held file, 'o' another user's file, 'l' link to the victim
     bool removed;
   } cases[] = {
-      {".vsx-ab12cd", 'f', 3600, true},  {".vsx-aaaaaa", 'f', 30, false},
-      {".vsx-bbbbbb", 'o', 3600, false}, {".vsx-cccccc", 'l', 3600, false},
-      {".vsx-AB12CD", 'f', 3600, false}, {"letter.txt", 'f', 3600, false},
+      {".vsx-ab12cd", 'f', true},  {".vsx-aaaaaa", 'h', false}, {".vsx-bbbbbb", 'o', false},
+      {".vsx-cccccc", 'l', false}, {".vsx-AB12CD", 'f', false}, {"letter.txt", 'f', false},
   };
+  std::vector<FdGuard> holders;
   for (const auto& c : cases) {
     const std::string path = workDir + "/" + c.name;
     if (c.kind == 'l') {
@@ -109,7 +156,8 @@ TEST_F(LeftoverTest, AFolderWorkedInIsSweptOfItsOwnOldWorkFiles) {
     if (c.kind == 'o' && lchown(path.c_str(), geteuid() + 1, static_cast<gid_t>(-1)) != 0) {
       GTEST_SKIP() << "cannot give a file to another user here";
     }
-    Age(path, c.ageSeconds);
+    if (c.kind == 'h') holders.push_back(Hold(path, Held::kBoth));
+    Age(path, 3600);
   }
   OutputFile out = OutputFile::Create(Resolve(workDir + "/new.txt"));
   for (const auto& c : cases) EXPECT_EQ(Exists(workDir + "/" + c.name), !c.removed) << c.name;
@@ -117,9 +165,35 @@ TEST_F(LeftoverTest, AFolderWorkedInIsSweptOfItsOwnOldWorkFiles) {
 
   // Once a process for a folder: a second file there reads it no more.
   WriteFile(workDir + "/.vsx-dddddd", "work");
-  Age(workDir + "/.vsx-dddddd", 3600);
   OutputFile second = OutputFile::Create(Resolve(workDir + "/second.txt"));
   EXPECT_TRUE(Exists(workDir + "/.vsx-dddddd"));
+}
+
+// A file being made keeps its work name for as long as its run holds it,
+// however old it looks: waiting, complete, for the rest of its group or
+// for an answer, or with its process stopped. Here another process's
+// sweep is this process's own in another folder's first file: the locks
+// belong to open files, not to processes. A file under a work name from
+// the start (no unnamed files) and one staged under it later alike.
+TEST_F(LeftoverTest, AWorkFileInUseStaysWhateverItsAge) {
+  for (const bool unnamed : {false, true}) {
+    SCOPED_TRACE(unnamed ? "staged from an unnamed file" : "under a work name from the start");
+    UseUnnamedFiles(unnamed);
+    ForgetSweptFolders();
+    const std::string name = unnamed ? "staged.txt" : "named.txt";
+    OutputFile waiting = OutputFile::Create(Resolve(workDir + "/" + name));
+    waiting.Write("the whole restored text");
+    if (unnamed) waiting.Stage();
+    const std::vector<std::string> work = WorkNames(workDir);
+    ASSERT_EQ(work.size(), 1u);
+    Age(workDir + "/" + work[0], 24 * 3600);
+
+    ForgetSweptFolders();
+    OutputFile other = OutputFile::Create(Resolve(workDir + "/other.txt"));
+    ASSERT_TRUE(Exists(workDir + "/" + work[0]));
+    EXPECT_EQ(Run([&] { waiting.Commit(NameRule::kNew); }), std::nullopt) << LastErrorLine();
+    EXPECT_EQ(ReadFile(workDir + "/" + name), "the whole restored text");
+  }
 }
 
 TEST_F(LeftoverTest, MissingFoldersAreNoFailure) {
@@ -127,6 +201,22 @@ TEST_F(LeftoverTest, MissingFoldersAreNoFailure) {
   RemoveLeftoverWorkFiles();
   SetDriveRoot(tempRoot + "/nowhere");
   RemoveLeftoverWorkFiles();
+}
+
+// The folders swept are remembered a bounded number at a time: the newest
+// stay known, and one that many others came after is forgotten, to be
+// swept again when it comes back.
+TEST(SweptFoldersTest, RemembersTheNewestAndForgetsTheOldest) {
+  ForgetSweptFolders();
+  const auto folder = [](ino_t n) { return FileIdentity{7, n}; };
+  EXPECT_TRUE(FirstSeenToSweep(folder(1)));
+  EXPECT_FALSE(FirstSeenToSweep(folder(1)));
+  const ino_t many = 4 * kRememberedFolders;
+  for (ino_t n = 2; n <= many; ++n) EXPECT_TRUE(FirstSeenToSweep(folder(n))) << n;
+  for (ino_t n = many - 99; n <= many; ++n) EXPECT_FALSE(FirstSeenToSweep(folder(n))) << n;
+  EXPECT_TRUE(FirstSeenToSweep(folder(1)));
+  ForgetSweptFolders();
+  EXPECT_TRUE(FirstSeenToSweep(folder(many)));
 }
 
 }  // namespace

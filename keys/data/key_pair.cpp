@@ -162,15 +162,19 @@ KeyBits WriteKeyPair(std::string_view userName,
     WritePublicKeyDigit(personalData, i, publicKey[i]);
   }
   OutputFile privateKey = CreatePrivateKeyFile(privateKeyPath, DerivePrivateKey(publicKey));
-  personalData.Stage();
-  privateKey.Stage();
-  // The work names last through a power cut, so that the start after one
-  // that came between the renames finds the second file and names it.
-  personalData.SyncTargetFolder();
-  privateKey.SyncTargetFolder();
+  // Synced while still unnamed where the file system allows, so that a
+  // run stopped while it waits for the lock leaves nothing behind.
+  personalData.Complete(OutputFile::Durability::kOwnSync);
+  privateKey.Complete(OutputFile::Durability::kOwnSync);
   // Another program's pair goes in whole before or after this one.
   const DriveLock lock(personalDataPath);
   CheckPairTargets(personalDataPath, privateKeyPath);
+  // The work names last through a power cut, so that the start after one
+  // that came between the renames finds the second file and names it.
+  personalData.Stage();
+  privateKey.Stage();
+  personalData.SyncTargetFolder();
+  privateKey.SyncTargetFolder();
   privateKey.Commit(NameRule::kReplace, OutputFile::FolderSync::kLater);
   personalData.Commit(NameRule::kReplace, OutputFile::FolderSync::kLater);
   privateKey.SyncTargetFolder();

@@ -329,6 +329,20 @@ TEST_F(AddressBookTest, AddARecordSaysWhileItWaitsForAnotherProgram) {
       const Screen* shown = FrameWith(status);
       ASSERT_NE(shown, nullptr);
       EXPECT_EQ(shown->At(1, 25).attr, 0x4E);  // yellow on red
+      // The frame right after the last one with the notice: the row is
+      // blank again, in the screen's own colours, and nothing else moved.
+      const auto& frames = script.Frames();
+      std::size_t told = 0;
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (&frames[i].screen == shown) told = i;
+      }
+      ASSERT_LT(told + 1, frames.size());
+      const Screen& cleared = frames[told + 1].screen;
+      EXPECT_EQ(RowText(cleared, 25), std::string(80, ' '));
+      EXPECT_EQ(cleared.At(1, 25).attr, 0x07);
+      for (int row = 1; row < 25; ++row) {
+        EXPECT_EQ(RowText(cleared, row), RowText(*shown, row)) << "row " << row;
+      }
     }
     EXPECT_EQ(TextAt(1, 25), std::string(80, ' '));
     EXPECT_TRUE(script.FrameShowed("------> RECORDS UPDATED! <-------", 16));

@@ -58,7 +58,7 @@ until_true() {
 # start of another run meanwhile. WHERE names the file system.
 key_pair_waits() {
   local where=$1 data=$2 c=$2/vsx128/c
-  (export XDG_DATA_HOME=$data && cd "$T/work" && "$program" key new Me >/dev/null) || {
+  (export XDG_DATA_HOME=$data && cd "$T/work" && "$program" key new Me --yes >/dev/null) || {
     fail "$where: the first key pair could not be made"
     return
   }
@@ -66,6 +66,7 @@ key_pair_waits() {
   (flock 9 && read -r _ <"$T/go") 9<"$c/vsx10" &
   local holder=$!
   until_true eval '! flock -n "$c/vsx10" true' || { fail "$where: the lock was never held"; return; }
+  : >"$T/err"
   (export XDG_DATA_HOME=$data && cd "$T/work" && exec "$program" key new Other --yes) \
     >"$T/out" 2>"$T/err" 9<&- &
   local maker=$!
@@ -103,17 +104,27 @@ key_pair_waits local "$T/data" 0
 
 # --- on FUSE ----------------------------------------------------------------
 
-if ! command -v bindfs >/dev/null; then
-  echo "SKIP the rows on FUSE: bindfs is not installed"
-elif ! bindfs "$T/src" "$T/mnt" 2>"$T/mount" || ! until_true mountpoint -q "$T/mnt"; then
-  echo "SKIP the rows on FUSE: bindfs cannot mount here ($(head -c 200 "$T/mount"))"
-else
+# on_fuse WHERE OPTION...: the rows on a bindfs mount made with OPTIONs.
+# Without lock forwarding the kernel keeps the mount's locks itself; with
+# it, bindfs passes each flock on to its own file, but its fcntl locks, all
+# taken in its one process, never exclude each other.
+on_fuse() {
+  local where=$1
+  shift
+  unmount
+  if ! bindfs "$@" "$T/src" "$T/mnt" 2>"$T/mount" || ! until_true mountpoint -q "$T/mnt"; then
+    echo "SKIP $where: bindfs cannot mount here ($(head -c 200 "$T/mount"))"
+    return
+  fi
+  local M=$T/mnt/work S=$T/src/work size decrypt start small_work kept code
   # Every change goes through the mount, whose caches would not see one
   # made beside it; the backing folder is only looked at.
   M=$T/mnt/work S=$T/src/work
   mkdir -p "$M"
-  export XDG_DATA_HOME=$T/mnt/data
-  key_pair_waits FUSE "$T/mnt/data" 2
+  local XDG_DATA_HOME=$T/mnt/data
+  export XDG_DATA_HOME
+  key_pair_waits "$where" "$T/mnt/data" 2
+  rm -f "$T/mnt/data/vsx128/c/vsx10/records.dat"
   (cd "$M" && "$program" key new Me --yes >/dev/null && "$program" key | "$program" book add - >/dev/null)
 
   # A bulk decrypt stopped with its small output complete, waiting for the
@@ -138,7 +149,7 @@ else
     decrypt=
   done
   if [ -z "$decrypt" ]; then
-    fail "stopped bulk decrypt: it was never stopped while its small output waited"
+    fail "$where: stopped bulk decrypt: it was never stopped while its small output waited"
   else
     age_work "$M"
     sweep_in "$M"
@@ -147,9 +158,9 @@ else
     wait $decrypt
     code=$?
     if [ -z "$kept" ] || [ $code -ne 0 ] || ! cmp -s "$S/small" "$T/small" || ! cmp -s "$S/big" "$T/big"; then
-      fail "stopped bulk decrypt: work file kept: ${kept:-no}; exit $code: $(cat "$T/err")"
+      fail "$where: stopped bulk decrypt: work file kept: ${kept:-no}; exit $code: $(cat "$T/err")"
     else
-      pass "a stopped bulk decrypt keeps its complete, aged work file through a sweep and ends whole"
+      pass "$where: a stopped bulk decrypt keeps its complete, aged work file through a sweep and ends whole"
     fi
   fi
 
@@ -157,13 +168,13 @@ else
   # work file open.
   rm -rf "${M:?}"/* "$M"/.vsx-*
   head -c 200000 /dev/urandom >"$T/stream.bin"
-  "$program" encrypt -q --to Me -o "$T/stream.VSX" "$T/stream.bin" >/dev/null
+  "$program" encrypt -q --to Me -o "$T/stream.VSX" --force "$T/stream.bin" >/dev/null
   rm -f "$T/pipe" && mkfifo "$T/pipe"
   (cd "$M" && exec "$program" decrypt -o out.bin - <"$T/pipe") >"$T/out" 2>"$T/err" &
   decrypt=$!
   exec 8>"$T/pipe"
   head -c 50000 "$T/stream.VSX" >&8
-  until_true any_work "$S" || fail "stalled stream: no work file showed"
+  until_true any_work "$S" || fail "$where: stalled stream: no work file showed"
   age_work "$M"
   sweep_in "$M"
   kept=$(work_names "$S" | wc -l)
@@ -172,23 +183,30 @@ else
   wait $decrypt
   code=$?
   if [ "$kept" -lt 1 ] || [ $code -ne 0 ] || ! cmp -s "$S/out.bin" "$T/stream.bin"; then
-    fail "stalled stream: $kept work files kept; exit $code: $(cat "$T/err")"
+    fail "$where: stalled stream: $kept work files kept; exit $code: $(cat "$T/err")"
   else
-    pass "a decrypt of a stalled stream keeps its aged work file through a sweep and ends whole"
+    pass "$where: a decrypt of a stalled stream keeps its aged work file through a sweep and ends whole"
   fi
 
-  # Work files that no run holds, as a killed run leaves them: on FUSE a
-  # fresh one stays (its run may be another machine's, whose lock this
+  # Work files that no run holds, as a killed run leaves them: a fresh one
+  # stays (its run may be another machine's, whose lock this
   # one cannot see), an old one goes.
   rm -rf "${M:?}"/* "$M"/.vsx-*
   echo work >"$M/.vsx-fresh1" && echo work >"$M/.vsx-old123"
   touch -d '-1 hour' "$M/.vsx-old123"
   sweep_in "$M"
   if [ "$(work_names "$S" | tr '\n' ' ')" = ".vsx-fresh1 " ]; then
-    pass "on FUSE a work file no run holds goes once it is old, and a fresh one stays"
+    pass "$where: a work file no run holds goes once it is old, and a fresh one stays"
   else
-    fail "work files no run holds on FUSE: left $(work_names "$S" | tr '\n' ' ')"
+    fail "$where: work files no run holds: left $(work_names "$S" | tr '\n' ' ')"
   fi
+}
+
+if command -v bindfs >/dev/null; then
+  on_fuse FUSE
+  on_fuse "FUSE passing locks on" --multithreaded --enable-lock-forwarding
+else
+  echo "SKIP the rows on FUSE: bindfs is not installed"
 fi
 
 echo "$failures failed"

@@ -257,6 +257,34 @@ TEST_F(AddRecordTest, ABookThatEndsInsideARecordTakesNoRecord) {
   }
 }
 
+// The reading back after an add: a record counts as added only where the
+// loader lists it, as given, at the book's end.
+TEST(ReadBackTest, ABookEndsWithTheRecordsAddedOnlyWhereTheLoaderListsThem) {
+  const std::string carol = "Carol\r\n" + kKeyA + "\r\n";
+  const std::string dave = "Dave\r\n" + kKeyB + "\r\n";
+  const std::vector<RecordToAdd> added = {{"Carol", kKeyA}, {"Dave", kKeyB}};
+  struct Case {
+    const char* intent;
+    std::string book;
+    bool endsWithThem;
+  };
+  const Case cases[] = {
+      {"after a whole record", "Bob\r\n" + kKeyB + "\r\n" + carol + dave, true},
+      {"alone", carol + dave, true},
+      {"shifted by a trailing empty line", "Bob\n" + kKeyB + "\n\n" + carol + dave, false},
+      {"in the other order", dave + carol, false},
+      {"the last one missing", carol, false},
+      {"another key", carol + "Dave\r\n" + kKeyA + "\r\n", false},
+      {"a stray line after them", carol + dave + "x\r\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.intent);
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(c.book.data()),
+                                              c.book.size());
+    EXPECT_EQ(BookEndsWithRecords(bytes, added), c.endsWithThem);
+  }
+}
+
 // An import names every record to mend at once: each is checked, and one
 // refused is not there for those after it. Nothing is written.
 TEST_F(AddRecordTest, EveryRecordOfAnImportIsChecked) {

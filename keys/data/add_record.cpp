@@ -23,14 +23,12 @@ struct SurveyedBook {
   std::size_t unfinishedLine = 0;  // see AddressBookSurvey
 };
 
-// The records of the book at `path` as the loader lists them, past the
-// 200th too, and where its readers stop inside a record.
-SurveyedBook SurveyBook(const ResolvedPath& path) {
+// The records of the book whose bytes `next()` gives as the loader lists
+// them, past the 200th too, and where its readers stop inside a record.
+template <typename NextByte>
+SurveyedBook SurveyBookBytes(NextByte next) {
   SurveyedBook book;
-  std::optional<InputFile> file = OpenAddressBook(path);
-  if (!file) return book;
-  const auto next = [&file] { return file->ReadByte(); };
-  LineSource source(next, LineSource<decltype(next)>::kNoLimit, kBookLineLimit);
+  LineSource source(next, LineSource<NextByte>::kNoLimit, kBookLineLimit);
   std::size_t line = 0;
   while (!source.AtEnd()) {
     SurveyedRecord record;
@@ -50,6 +48,22 @@ SurveyedBook SurveyBook(const ResolvedPath& path) {
     }
   }
   return book;
+}
+
+// The same for the book at `path`; none for a book that is not there.
+SurveyedBook SurveyBook(const ResolvedPath& path) {
+  std::optional<InputFile> file = OpenAddressBook(path);
+  if (!file) return {};
+  return SurveyBookBytes([&file] { return file->ReadByte(); });
+}
+
+// Whether `book` ends, on a whole record, with `added` as they were given.
+bool EndsWith(const SurveyedBook& book, std::span<const RecordToAdd> added) {
+  if (book.unfinishedLine != 0 || book.records.size() < added.size()) return false;
+  const auto tail = book.records.end() - static_cast<std::ptrdiff_t>(added.size());
+  return std::equal(added.begin(), added.end(), tail, [](const auto& given, const auto& listed) {
+    return given.name == listed.name && given.keyText == listed.key;
+  });
 }
 
 // The checks that need no book, for one record.
@@ -86,20 +100,9 @@ AddressBookSurvey SurveyAddressBook() {
   return {static_cast<int>(book.records.size() + unfinishedRecord), book.unfinishedLine};
 }
 
-namespace {
-
-// Whether the book at `path` ends on the records `added`, as the loader
-// lists them, and on a whole record.
-bool ReadsBackWith(const ResolvedPath& path, std::span<const SurveyedRecord> added) {
-  const SurveyedBook book = SurveyBook(path);
-  if (book.unfinishedLine != 0 || book.records.size() < added.size()) return false;
-  const auto tail = book.records.end() - static_cast<std::ptrdiff_t>(added.size());
-  return std::equal(added.begin(), added.end(), tail, [](const auto& given, const auto& listed) {
-    return given.name == listed.name && given.key == listed.key;
-  });
+bool BookEndsWithRecords(std::span<const std::uint8_t> book, std::span<const RecordToAdd> records) {
+  return EndsWith(SurveyBookBytes(BytesReader{book}), records);
 }
-
-}  // namespace
 
 AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records, SameName sameName) {
   AddRecordsResult result;
@@ -124,7 +127,7 @@ AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records, SameNam
   // A name line with no key line is a record to the loader, and to the
   // count of the most records.
   const std::size_t unlisted = surveyed.unfinishedLine % 2 == 1 ? 1 : 0;
-  std::vector<SurveyedRecord> added;
+  std::vector<RecordToAdd> added;  // each with its digits alone
   for (std::size_t i = 0; i < records.size(); ++i) {
     AddRecordResult& outcome = result.records[i];
     if (Refused(outcome.outcome)) continue;
@@ -145,15 +148,15 @@ AddRecordsResult AddAddressRecords(std::span<const RecordToAdd> records, SameNam
       outcome.unfinishedLine = surveyed.unfinishedLine;
     } else {
       book.push_back({records[i].name, digits[i]});
-      added.push_back(book.back());
+      added.push_back({records[i].name, digits[i]});
     }
     if (Refused(outcome.outcome) && !result.refused) result.refused = i;
   }
   if (result.refused || added.empty()) return result;
   std::string lines;
-  for (const SurveyedRecord& record : added) lines += record.name + "\r\n" + record.key + "\r\n";
+  for (const RecordToAdd& record : added) lines += record.name + "\r\n" + record.keyText + "\r\n";
   RewriteAppending(path, lines, "\r\n");
-  if (!ReadsBackWith(path, added)) {
+  if (!EndsWith(SurveyBook(path), added)) {
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (result.records[i].outcome != AddOutcome::kAdded) continue;
       result.records[i].outcome = AddOutcome::kNotReadBack;

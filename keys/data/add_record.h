@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -79,6 +80,12 @@ struct RecordToAdd {
   std::string name;
   std::string keyText;
 };
+
+// Whether the book of bytes `book` ends, on a whole record, with
+// `records` as the loader lists them, each name whole and each key its 64
+// digits alone: the reading back of an add, which calls nothing added that
+// does not end the book so.
+bool BookEndsWithRecords(std::span<const std::uint8_t> book, std::span<const RecordToAdd> records);
 
 struct AddRecordsResult {
   // Each record's result, in order.

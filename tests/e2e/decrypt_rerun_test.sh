@@ -21,6 +21,7 @@
 # Usage: decrypt_rerun_test.sh PATH_TO_VSX128
 set -u
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../tools/other_user.sh"
 e2e_program "$@"
 program=$E2E_PROGRAM
 e2e_require decrypt_rerun_test "no strace that can inject faults" \
@@ -174,14 +175,8 @@ done
 shared=$T/shared
 mkdir -m 1777 "$shared" && chmod 711 "$T"
 as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-why=""
-if [ "$(id -u)" -ne 0 ]; then
-  why="only root can run a second user here"
-elif ! command -v setpriv >/dev/null; then
-  why="setpriv is missing"
-elif ! "${as_other[@]}" test -w "$shared" 2>/dev/null; then
-  why="setpriv cannot run user 65534 here, or that user cannot reach $shared"
-fi
+why="setpriv is not installed"
+! command -v setpriv >/dev/null || why=$(other_user_why 65534 65534 "$shared")
 if [ -n "$why" ]; then
   cannot_run "decrypt_rerun_test, another user's file at the name" "$why" ||
     failures=$((failures + 1))

@@ -63,8 +63,9 @@ void AboutBox() {
 
   SetTextColour(kWhite);
   SetBackground(kRed);
-  while (WaitAndReadKey() != kKeyEsc) {
-  }
+  do {
+    DeclareFocus(kBoxColumn + 2, 9);  // the maker's name, the box's first line
+  } while (WaitAndReadKey() != kKeyEsc);
   DrawMainScreen();
 }
 

@@ -7,6 +7,7 @@
 #include "app/menus.h"
 #include "app/working_file_commands.h"
 #include "console/console.h"
+#include "console/key_decoder.h"
 #include "crypt/crypt_commands.h"
 #include "help/help_contents.h"
 #include "keys/address_book_commands.h"
@@ -44,6 +45,7 @@ constexpr Dispatch kDispatchTable[] = {
 void OpenMenuForScanCode(int scanCode) {
   switch (scanCode) {
     case kScanAltF:
+    case kScanF10:
       FileMenu();
       break;
     case kScanAltE:
@@ -81,13 +83,20 @@ CommandHandler HandlerOfWord(std::string_view word) {
   return nullptr;
 }
 
+// The main screen's focus: the menu bar, where its keys lead.
+constexpr Focus kMenuBar{1, 2};
+
 void CommandLoop() {
   for (;;) {
     CommandWord.clear();
+    DeclareFocus(kMenuBar.column, kMenuBar.row);
     const int code = WaitAndReadKey();
     if (code == kKeyEsc) ExitProgram();
-    if (code != 0) continue;
-    OpenMenuForScanCode(ReadKey());
+    // Where Alt sets a letter's eighth bit, Alt+F arrives as the letter æ,
+    // which no key of the main screen is.
+    const std::optional<int> eighthBitAlt = EighthBitAltScan(code);
+    if (code != 0 && !eighthBitAlt) continue;
+    OpenMenuForScanCode(eighthBitAlt ? *eighthBitAlt : ReadKey());
     DispatchPendingWords();
     RestoreMenuArea();
   }

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,5 +72,6 @@ int main(int argc, char** argv) {
     case vsx::ProgramAction::kScreens:
       break;
   }
+  vsx::SetCursorOnFocus(vsx::ScreenReaderWanted(given, std::getenv(vsx::kScreenReaderVariable)));
   return RunOnTerminal(given.file);
 }

@@ -96,6 +96,7 @@ void DrawMenu(const MenuData& menu, std::size_t selected) {
   SetBackground(kRed);
   PlaceCursor(textColumn, menu.entries[selected].row);
   Write(menu.entries[selected].highlight);
+  DeclareFocus(textColumn, menu.entries[selected].row);
 }
 
 void Choose(const MenuEntry& entry) {

@@ -1,6 +1,7 @@
 #include "app/shell.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,10 @@ void WriteStatusRow(std::string_view text, int colour, int background) {
   Present();
 }
 
+// The focus of the screen under the lock-wait notice, which has the focus
+// while it shows.
+std::optional<Focus> focusUnderNotice;
+
 }  // namespace
 
 void InstallShell() {
@@ -51,11 +56,16 @@ void InstallShell() {
   // colours of the Decrypt File screen's status line, until the lock is
   // had.
   SetLockWaitNotice({[](const std::string& dosPath) {
+                       focusUnderNotice = DeclaredFocus();
+                       DeclareFocus(1, kLockStatusRow);
                        WriteStatusRow(
                            "STATUS:  Waiting for another program to finish with " + dosPath,
                            kYellow, kRed);
                      },
-                     [] { WriteStatusRow("", kLightGrey, kBlack); }});
+                     [] {
+                       RestoreFocus(focusUnderNotice);
+                       WriteStatusRow("", kLightGrey, kBlack);
+                     }});
 }
 
 void RunProgram() {

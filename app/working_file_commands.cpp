@@ -4,6 +4,7 @@
 
 #include "console/colours.h"
 #include "console/console.h"
+#include "console/message_box.h"
 #include "cp437/cp437.h"
 #include "dos/dos_path.h"
 #include "dos/typed_paths.h"
@@ -16,14 +17,14 @@ void OpenFileCommand() {
   RestoreMenuArea();
   SetTextColour(kWhite);
   SetBackground(kRed);
+  constexpr auto kFieldRow = "║ drive:\\path\\file:                                        ║"_cp;
   WriteRows(10, 10,
-            {"╔════ Open a file to encrypt/decrypt/examine ══════════════╗"_cp,
-             "║ drive:\\path\\file:                                        ║"_cp,
+            {"╔════ Open a file to encrypt/decrypt/examine ══════════════╗"_cp, kFieldRow,
              "╚══════════════════════════════════════════════════════════╝"_cp});
 
   PlaceCursor(30, 11);
   std::string typed;
-  ReadLine(typed, kReadLineLimit, CompletePath);
+  ReadLine(typed, kReadLineLimit, CompletePath, FieldWidth(10, kFieldRow, 30));
   OpenWorkingFile(Resolve(ExpandHome(typed)));
 }
 
@@ -40,6 +41,7 @@ void OpenWorkingFile(const ResolvedPath& path) {
   Delay(200);
   ToneOff();
   Write("--->  FILE NOT FOUND  <---"_cp);
+  DeclareFocus(25, 13);
   Delay(1000);
   DrawMainScreen();
 }

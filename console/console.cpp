@@ -14,9 +14,22 @@ struct ConsoleState {
   Screen screen;
   std::uint8_t attr = MakeAttr(7, 0);
   std::int64_t lastPresent = 0;
+  std::optional<Focus> focus;
 };
 
 ConsoleState console;
+// Outlives ResetConsole: it is how the program was started.
+bool cursorOnFocus = false;
+// The model with its cursor on the focus, as the back end is shown it.
+Screen focused;
+
+const Screen& ScreenToShow() {
+  if (!cursorOnFocus || !console.focus) return console.screen;
+  focused = console.screen;
+  focused.cursorColumn = console.focus->column;
+  focused.cursorRow = console.focus->row;
+  return focused;
+}
 
 // Tab that completes nothing: the program's error pitch, kept short since
 // the user is still typing.
@@ -76,6 +89,7 @@ void ClearScreen() {
     for (Cell& cell : row) cell = Cell{' ', console.attr};
   }
   PlaceCursor(1, 1);
+  console.focus.reset();
 }
 
 void PlaceCursor(int column, int row) {
@@ -159,10 +173,50 @@ struct PasteWhileReading {
   PasteWhileReading& operator=(const PasteWhileReading&) = delete;
 };
 
+// What a typed line shows of itself from where it started: all of it, or in
+// a field of `width` cells its last `width` characters. Text that only grew
+// or shrank at its end is echoed and erased cell by cell, as typing does.
+class LineEcho {
+ public:
+  explicit LineEcho(int width)
+      : column_(console.screen.cursorColumn),
+        row_(console.screen.cursorRow),
+        width_(static_cast<std::size_t>(width)) {}
+
+  void Show(std::string_view typed) {
+    const std::string_view next =
+        width_ == 0 || typed.size() <= width_ ? typed : typed.substr(typed.size() - width_);
+    if (next.starts_with(shown_)) {
+      for (const char c : next.substr(shown_.size())) PutCell(static_cast<std::uint8_t>(c));
+    } else if (std::string_view(shown_).starts_with(next)) {
+      EraseTyped(shown_.size() - next.size());
+    } else {
+      PlaceCursor(column_, row_);
+      Write(next);
+      const int column = console.screen.cursorColumn;
+      const int row = console.screen.cursorRow;
+      if (shown_.size() > next.size()) {
+        WriteRepeated(" ", static_cast<int>(shown_.size() - next.size()));
+      }
+      PlaceCursor(column, row);
+    }
+    shown_ = next;
+  }
+
+ private:
+  int column_;
+  int row_;
+  std::size_t width_;
+  std::string shown_;
+};
+
 }  // namespace
 
-void ReadLine(std::string& dest, std::size_t maxLength, LineCompleter complete) {
+void ReadLine(std::string& dest, std::size_t maxLength, LineCompleter complete, int fieldWidth) {
   const PasteWhileReading paste;
+  // The typing is the focus now.
+  console.focus.reset();
+  LineEcho echo(fieldWidth);
   std::string typed;
   for (;;) {
     const int key = ReadKey();
@@ -170,19 +224,13 @@ void ReadLine(std::string& dest, std::size_t maxLength, LineCompleter complete) 
     if (key == 0) {
       ReadKey();  // the scan code of an extended key
     } else if (key == kKeyBackspace) {
-      if (!typed.empty()) {
-        typed.pop_back();
-        EraseTyped(1);
-      }
+      if (!typed.empty()) typed.pop_back();
     } else if (key == kKeyEsc) {
-      EraseTyped(typed.size());
       typed.clear();
     } else if (key == kKeyTab && complete) {
       std::optional<std::string> completed = complete(typed);
       if (completed && completed->size() <= kReadLineLimit) {
-        EraseTyped(typed.size());
         typed = std::move(*completed);
-        for (const char c : typed) PutCell(static_cast<std::uint8_t>(c));
       } else {
         ToneOn(kNoCompletionHertz);
         Delay(kNoCompletionMilliseconds);
@@ -190,12 +238,32 @@ void ReadLine(std::string& dest, std::size_t maxLength, LineCompleter complete) 
       }
     } else if (key >= 32 && key <= 255 && typed.size() < kReadLineLimit) {
       typed.push_back(static_cast<char>(key));
-      PutCell(static_cast<std::uint8_t>(key));
     }
+    echo.Show(typed);
   }
   EndLine();
   if (typed.size() > maxLength) typed.resize(maxLength);
   dest = std::move(typed);
+}
+
+void DeclareFocus(int column, int row) {
+  console.focus = Focus{std::clamp(column, 1, kScreenColumns), std::clamp(row, 1, kScreenRows)};
+}
+
+std::optional<Focus> DeclaredFocus() {
+  return console.focus;
+}
+
+void RestoreFocus(std::optional<Focus> focus) {
+  console.focus = focus;
+}
+
+void SetCursorOnFocus(bool on) {
+  cursorOnFocus = on;
+}
+
+bool CursorOnFocus() {
+  return cursorOnFocus;
 }
 
 bool KeyWaiting() {
@@ -206,7 +274,7 @@ void WaitForKey() {
   ConsoleBackend& backend = CurrentConsoleBackend();
   if (!backend.KeyWaiting()) PlaceCursor(1, 1);
   Present();
-  backend.WaitForKey(console.screen);
+  backend.WaitForKey(ScreenToShow());
 }
 
 int WaitAndReadKey() {
@@ -217,7 +285,10 @@ int WaitAndReadKey() {
 int ReadKey() {
   ConsoleBackend& backend = CurrentConsoleBackend();
   if (!backend.KeyWaiting()) Present();
-  return backend.ReadKey(console.screen);
+  const int key = backend.ReadKey(ScreenToShow());
+  // What the key does is drawn next, with a focus of its own.
+  console.focus.reset();
+  return key;
 }
 
 void Delay(int milliseconds) {
@@ -251,7 +322,7 @@ bool PresentIfDue() {
 
 void Present() {
   ConsoleBackend& backend = CurrentConsoleBackend();
-  backend.Present(console.screen);
+  backend.Present(ScreenToShow());
   console.lastPresent = backend.NowMilliseconds();
 }
 

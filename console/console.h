@@ -30,6 +30,8 @@ inline constexpr int kScanAltF = 33;
 inline constexpr int kScanAltE = 18;
 inline constexpr int kScanAltH = 35;
 inline constexpr int kScanAltK = 37;
+// The key that opens a menu bar elsewhere; it opens the File menu here.
+inline constexpr int kScanF10 = 68;
 
 // The longest line `ReadLine` takes, as the system's line input takes it.
 // Every typed line (paths, user names, keys) is held whole: the strings they
@@ -72,12 +74,36 @@ using LineCompleter = std::optional<std::string> (*)(std::string_view typed);
 // extended keys are ignored; at most kReadLineLimit characters are taken.
 // With `complete`, Tab replaces the line with its completion, or sounds a
 // short tone when there is none (or it would pass kReadLineLimit).
+// The echo starts at the cursor and keeps within `fieldWidth` cells (0: no
+// bound): a longer line shows its last `fieldWidth` characters there, so
+// that it never draws over the border of the field's box.
 void ReadLine(std::string& dest, std::size_t maxLength = kReadLineLimit,
-              LineCompleter complete = nullptr);
+              LineCompleter complete = nullptr, int fieldWidth = 0);
+
+// The cell a screen's user attends to while it waits or works: the
+// highlighted entry, the start of a box's question or message, a message
+// while it shows. A screen declares it after drawing; it holds until a key
+// is taken, the screen is cleared, a line is read (whose focus is where the
+// typing goes) or another focus is declared. Only the cursor-on-focus mode
+// shows it: there the terminal's cursor stands on the focus, and the screen
+// model, waits included, is the same in both modes.
+struct Focus {
+  int column;
+  int row;
+};
+void DeclareFocus(int column, int row);
+// The declared focus, if any, so that a notice shown for a while over any
+// screen can give it back with `RestoreFocus`.
+std::optional<Focus> DeclaredFocus();
+void RestoreFocus(std::optional<Focus> focus);
+// The mode for readers of the screen: off by default, where a wait rests
+// the cursor at 1,1.
+void SetCursorOnFocus(bool on);
+bool CursorOnFocus();
 
 bool KeyWaiting();
-// Blocks until a key is ready, the cursor resting at 1,1, and leaves the
-// key pending.
+// Blocks until a key is ready, the cursor resting at 1,1 (at the focus in
+// the cursor-on-focus mode), and leaves the key pending.
 void WaitForKey();
 // Waits as `WaitForKey` does, then reads the key.
 int WaitAndReadKey();

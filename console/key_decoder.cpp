@@ -114,6 +114,7 @@ void FinishCsi(KeyDecoder& d, char final, std::vector<int>& keys) {
   if (d.unknown) return;
   if (final == '~' && (d.firstParam == kPasteStart || d.firstParam == kPasteEnd)) {
     d.inPaste = d.firstParam == kPasteStart;
+    d.pasteLineStart = true;
     return;
   }
   // Pasted text holds no keys of its own.
@@ -163,11 +164,24 @@ void FinishUtf8(KeyDecoder& d, std::vector<int>& keys) {
   if (byte && *byte >= 32) keys.push_back(*byte);
 }
 
+// A byte of 0xC0 and above that begins no UTF-8 character is read as the
+// Latin-1 character it is: what a terminal sends where its locale is not
+// UTF-8, or where Alt sets the eighth bit of a letter (Alt+f as 0xE6).
+void Latin1(unsigned char b, std::vector<int>& keys) {
+  const auto byte = UnicodeToCp437(b);
+  if (byte && *byte >= 32) keys.push_back(*byte);
+}
+
 void Ground(KeyDecoder& d, unsigned char b, std::vector<int>& keys) {
+  const bool lineStart = d.pasteLineStart;
+  d.pasteLineStart = false;
   if (b == 0x1B) {
     d.state = State::kEscape;
-  } else if (d.inPaste && (b < 0x20 || b == 0x7F)) {
-    // A pasted line break, tab or other control byte is dropped.
+  } else if (d.inPaste && (b < 0x20 || b == 0x7F || (b == ' ' && lineStart))) {
+    // A pasted line break, tab or other control byte is dropped, and so are
+    // the blanks that indent a pasted line: the second line of a key copied
+    // from a box comes indented to where the box shows it.
+    d.pasteLineStart = lineStart || b == '\r' || b == '\n';
   } else if (b == '\r' || b == '\n') {
     keys.push_back(kKeyEnter);
   } else if (b == 0x7F || b == 0x08) {
@@ -181,8 +195,10 @@ void Ground(KeyDecoder& d, unsigned char b, std::vector<int>& keys) {
     d.utf8[0] = static_cast<char>(b);
     d.utf8Length = 1;
     d.utf8Needed = b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  } else if (b >= 0xC0) {
+    Latin1(b, keys);
   }
-  // Other bytes of 0x80 and above start no character and are dropped.
+  // Stray continuation bytes (0x80-0xBF) start nothing and are dropped.
 }
 
 void Feed(KeyDecoder& d, unsigned char b, std::vector<int>& keys);
@@ -249,6 +265,7 @@ void Feed(KeyDecoder& d, unsigned char b, std::vector<int>& keys) {
       return;
     case State::kUtf8:
       if ((b & 0xC0) != 0x80) {
+        if (d.utf8Length == 1) Latin1(static_cast<unsigned char>(d.utf8[0]), keys);
         Abort(d, b, keys);
         return;
       }
@@ -266,6 +283,8 @@ void Settle(KeyDecoder& d, std::vector<int>& keys) {
     keys.push_back(kKeyEsc);
   } else if (d.state == State::kSs3 && !d.anyParam) {
     Extended(keys, kAltLetterScan['O' - 'A']);  // Alt+Shift+O sends ESC O
+  } else if (d.state == State::kUtf8 && d.utf8Length == 1) {
+    Latin1(static_cast<unsigned char>(d.utf8[0]), keys);  // no character followed
   }
   d.state = State::kGround;
 }
@@ -281,6 +300,15 @@ void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::int64_t millis
     decoder.inPaste = false;
   }
   for (const char c : bytes) Feed(decoder, static_cast<unsigned char>(c), keys);
+}
+
+std::optional<int> EighthBitAltScan(int key) {
+  if (key < 0x80 || key > 0xFF) return std::nullopt;
+  const char32_t latin1 = kCp437ToUnicode[static_cast<std::size_t>(key)];
+  const bool upper = latin1 >= 0xC1 && latin1 <= 0xDA;
+  const bool lower = latin1 >= 0xE1 && latin1 <= 0xFA;
+  if (!upper && !lower) return std::nullopt;
+  return kAltLetterScan[(latin1 & 0x1F) - 1];
 }
 
 bool KeyDecoderPending(const KeyDecoder& decoder) {

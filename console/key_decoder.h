@@ -7,12 +7,19 @@
 //
 // Text the terminal marks as pasted (ESC [ 200 ~ ... ESC [ 201 ~, which it
 // sends while the console reads a line) is taken as typed, but without
-// its line breaks and other control bytes: a key copied as two lines of
-// 32 digits lands whole in one line, and no pasted byte acts as Enter,
-// Esc, Tab or another key.
+// its line breaks, other control bytes and the blanks that begin each of
+// its lines: a key copied as two lines of 32 digits, the second indented,
+// lands whole in one line, and no pasted byte acts as Enter, Esc, Tab or
+// another key.
+//
+// A byte that begins no UTF-8 character is read as Latin-1. Where Alt sets
+// a letter's eighth bit (Alt+f as the byte 0xE6, or in UTF-8 as U+00E6),
+// the letter arrives as the character it makes (æ); only where a typed
+// character means nothing else may `EighthBitAltScan` take it as Alt.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -44,8 +51,9 @@ struct KeyDecoder {
   char utf8[4] = {};
   std::uint8_t utf8Length = 0;
   std::uint8_t utf8Needed = 0;
-  // Between the terminal's paste markers.
+  // Between the terminal's paste markers; at the start of a pasted line.
   bool inPaste = false;
+  bool pasteLineStart = false;
 };
 
 // Decodes `bytes`, which arrived `millisecondsSinceLastByte` after the bytes
@@ -53,6 +61,10 @@ struct KeyDecoder {
 // key is 0 and its scan code). A feed with no bytes only lets time pass.
 void DecodeKeys(KeyDecoder& decoder, std::string_view bytes, std::int64_t millisecondsSinceLastByte,
                 std::vector<int>& keys);
+
+// The scan code of Alt with the letter whose eighth-bit form the CP437 key
+// code `key` is (145, æ, is Alt+F), or nothing for any other code.
+std::optional<int> EighthBitAltScan(int key);
 
 // True while part of a sequence waits for more bytes or for the Esc timeout.
 bool KeyDecoderPending(const KeyDecoder& decoder);

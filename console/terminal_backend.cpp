@@ -355,6 +355,8 @@ void TerminalBackend::CheckSize() {
     for (std::size_t row = 0; row < notice.size(); ++row) {
       out_ += "\033[" + std::to_string(row + 1) + ";1H" + notice[row];
     }
+    // A screen reader reads the notice from where the cursor stands.
+    if (CursorOnFocus()) out_ += "\033[1;1H";
     Send(out_);
     return;
   }

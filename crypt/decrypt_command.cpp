@@ -29,16 +29,16 @@ namespace {
 void ShowNoPrivateKey() {
   SetTextColour(kWhite);
   SetBackground(kRed);
-  WriteRows(10, 8,
-            {"╔════ ERROR: ═══════════════════════════════════╗"_cp,
-             "║ There was an error locating your private key. ║"_cp,
-             "║ You must create a new public key from the file║"_cp,
-             "║ menu.  Your old key will be erased.  Any files║"_cp,
-             "║ sent to you under your old key will not be    ║"_cp,
-             "║ accessable under your new key.                ║"_cp,
-             "╟───────────────────────────────────────────────╢"_cp,
-             "║                 PRESS ANY KEY                 ║"_cp,
-             "╚═══════════════════════════════════════════════╝"_cp});
+  DrawFocusedBox(10, 8,
+                 {"╔════ ERROR: ═══════════════════════════════════╗"_cp,
+                  "║ There was an error locating your private key. ║"_cp,
+                  "║ You must create a new public key from the file║"_cp,
+                  "║ menu.  Your old key will be erased.  Any files║"_cp,
+                  "║ sent to you under your old key will not be    ║"_cp,
+                  "║ accessable under your new key.                ║"_cp,
+                  "╟───────────────────────────────────────────────╢"_cp,
+                  "║                 PRESS ANY KEY                 ║"_cp,
+                  "╚═══════════════════════════════════════════════╝"_cp});
   WaitForKey();
 }
 
@@ -86,10 +86,10 @@ void DrawDecryptScreen() {
 void ShowNoEncryptedFile() {
   SetTextColour(kWhite);
   SetBackground(kRed);
-  WriteRows(20, 10,
-            {"╔════ ERROR: ════════════════╗"_cp, "║ No encrypted file is open! ║"_cp,
-             "╟────────────────────────────╢"_cp, "║        PRESS ANY KEY       ║"_cp,
-             "╚════════════════════════════╝"_cp});
+  DrawFocusedBox(20, 10,
+                 {"╔════ ERROR: ════════════════╗"_cp, "║ No encrypted file is open! ║"_cp,
+                  "╟────────────────────────────╢"_cp, "║        PRESS ANY KEY       ║"_cp,
+                  "╚════════════════════════════╝"_cp});
   WaitForKey();
 }
 
@@ -98,11 +98,11 @@ void ShowNoEncryptedFile() {
 void ShowDamagedFile() {
   SetTextColour(kWhite);
   SetBackground(kRed);
-  WriteRows(20, 10,
-            {"╔════ ERROR: ════════════════╗"_cp, "║ The encrypted file is      ║"_cp,
-             "║ damaged or was changed!    ║"_cp, "║ It is kept, not decrypted. ║"_cp,
-             "╟────────────────────────────╢"_cp, "║        PRESS ANY KEY       ║"_cp,
-             "╚════════════════════════════╝"_cp});
+  DrawFocusedBox(20, 10,
+                 {"╔════ ERROR: ════════════════╗"_cp, "║ The encrypted file is      ║"_cp,
+                  "║ damaged or was changed!    ║"_cp, "║ It is kept, not decrypted. ║"_cp,
+                  "╟────────────────────────────╢"_cp, "║        PRESS ANY KEY       ║"_cp,
+                  "╚════════════════════════════╝"_cp});
   WaitForKey();
 }
 
@@ -143,13 +143,13 @@ std::string AskForName(const std::string& encryptedDirectory) {
   for (;;) {
     SetTextColour(kWhite);
     SetBackground(kRed);
+    constexpr auto kFieldRow = "║ drive:\\path\\file:                            ║"_cp;
     WriteRows(20, 16,
-              {"╔════ SAVE FILE AS ════════════════════════════╗"_cp,
-               "║ drive:\\path\\file:                            ║"_cp,
+              {"╔════ SAVE FILE AS ════════════════════════════╗"_cp, kFieldRow,
                "╚══════════════════════════════════════════════╝"_cp});
     PlaceCursor(41, 17);
     std::string typed;
-    ReadLine(typed, kReadLineLimit, CompletePath);
+    ReadLine(typed, kReadLineLimit, CompletePath, FieldWidth(20, kFieldRow, 41));
     typed = ExpandHome(typed);
     if (typed.empty()) continue;
     return HasDirectoryOrDrive(typed) ? typed : encryptedDirectory + typed;
@@ -160,10 +160,10 @@ std::string AskForName(const std::string& encryptedDirectory) {
 bool AskToOverwrite(const std::string& name) {
   SetTextColour(kWhite);
   SetBackground(kRed);
-  WriteRows(10, 10,
-            {"╔════ QUESTION ════════════════╗"_cp, "║    The original file name:   ║"_cp,
-             "║                              ║"_cp, "║  exists.  Overwrite (Y/N) ?  ║"_cp,
-             "╚══════════════════════════════╝"_cp});
+  DrawFocusedBox(10, 10,
+                 {"╔════ QUESTION ════════════════╗"_cp, "║    The original file name:   ║"_cp,
+                  "║                              ║"_cp, "║  exists.  Overwrite (Y/N) ?  ║"_cp,
+                  "╚══════════════════════════════╝"_cp});
   const PathParts parts = SplitPath(name);
   WriteAt(20, 12, PathForScreen(parts.baseName + parts.extension));
   return IsYes(TakeKey());
@@ -172,10 +172,10 @@ bool AskToOverwrite(const std::string& name) {
 void ShowCompleted() {
   SetTextColour(kWhite);
   SetBackground(kRed);
-  WriteRows(20, 10,
-            {"╔═════ Done! ════════════════╗"_cp, "║  Decryption is completed!  ║"_cp,
-             "╟────────────────────────────╢"_cp, "║       PRESS ANY KEY        ║"_cp,
-             "╚════════════════════════════╝"_cp});
+  DrawFocusedBox(20, 10,
+                 {"╔═════ Done! ════════════════╗"_cp, "║  Decryption is completed!  ║"_cp,
+                  "╟────────────────────────────╢"_cp, "║       PRESS ANY KEY        ║"_cp,
+                  "╚════════════════════════════╝"_cp});
   Present();
 }
 

@@ -197,6 +197,7 @@ void AnimateKeyCheck(bool keysMatch) {
   if (!keysMatch) {
     SetTextColour(kBlinkingLightRed);
     WriteBox(26, kMismatchBox);
+    DeclareFocus(29, kStatusFirstRow + 1);  // "Keys are a"
     for (int sweep = 0; sweep < 3; ++sweep) {
       for (int hertz = 700; hertz <= 800; ++hertz) {
         ToneOn(hertz);
@@ -209,6 +210,7 @@ void AnimateKeyCheck(bool keysMatch) {
   }
   SetTextColour(kBlinkingLightGreen);
   WriteBox(25, kMatchBox);
+  DeclareFocus(32, kStatusFirstRow + 1);  // "Keys"
   ToneOn(600);
   Delay(200);
   ToneOff();

@@ -130,6 +130,7 @@ void EncryptFileCommand() {
   Write("--------->  FILE DONE ENCRYPTING.");
   PlaceCursor(12, 16);
   Write("            PRESS ANY KEY TO EXIT");
+  DeclareFocus(12, 15);
   TakeKey();
   WorkingFile.file = outcome.names.encrypted;
   DrawMainScreen();

@@ -33,9 +33,9 @@ std::string BoxRow(std::string_view first, std::string_view fill, std::string_vi
 void DrawEncryptConfirmation() {
   SetTextColour(kWhite);
   SetBackground(kRed);
-  WriteAt(20, 10, "╔═══ CONFIRM ═══════════╗"_cp);
-  WriteAt(20, 11, "║ Are you sure (Y/N) ?  ║"_cp);
-  WriteAt(20, 12, "╚═══════════════════════╝"_cp);
+  DrawFocusedBox(20, 10,
+                 {"╔═══ CONFIRM ═══════════╗"_cp, "║ Are you sure (Y/N) ?  ║"_cp,
+                  "╚═══════════════════════╝"_cp});
 }
 
 void DrawEncryptingBox() {

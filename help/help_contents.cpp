@@ -58,6 +58,7 @@ void DrawPass(const HelpTopic& topic) {
   SetBackground(kRed);
   PlaceCursor(kLabelColumn, topic.listRow);
   Write(topic.label);
+  DeclareFocus(kLabelColumn, topic.listRow);
 
   SetTextColour(kYellow);
   SetBackground(kBlue);

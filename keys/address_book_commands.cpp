@@ -61,7 +61,7 @@ bool ReadField(int row, std::string& typed, std::string_view name,
                std::span<const std::string_view> box, Admitted admitted) {
   for (;;) {
     PlaceCursor(14, row);
-    ReadLine(typed);
+    ReadLine(typed, kReadLineLimit, nullptr, FieldWidth(1, kAddBox1, 14));
     if (admitted(typed)) return true;
     if (ShowRefusal(box) == kKeyEsc) return false;
     DrawAddForm(name);
@@ -131,6 +131,7 @@ void AddRecordCommand() {
   SetTextColour(kYellow);
   SetBackground(kBlue);
   Write("------> RECORDS UPDATED! <-------");
+  DeclareFocus(25, 16);
   Delay(400);
   DrawMainScreen();
 }
@@ -145,7 +146,8 @@ void DeleteRecordCommand() {
   }
   SetTextColour(kWhite);
   SetBackground(kRed);
-  WriteRows(10, 10, {kConfirm0, kConfirm1, kConfirm2});
+  // The title asks the question.
+  DrawFocusedBox(10, 10, {kConfirm0, kConfirm1, kConfirm2}, 0);
   const int answer = WaitAndReadKey();
   // An empty slot takes nothing out. So does a record that another program
   // took out or changed meanwhile, and the user is told so, as the command

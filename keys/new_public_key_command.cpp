@@ -42,7 +42,7 @@ void NewPublicKeyCommand() {
   RestoreMenuArea();
   SetTextColour(kWhite);
   SetBackground(kRed);
-  WriteRows(20, 10, kWarning);
+  DrawFocusedBox(20, 10, kWarning);
   const int answer = WaitAndReadKey();
   if (!IsYes(answer)) {
     DrawMainScreen();
@@ -54,7 +54,7 @@ void NewPublicKeyCommand() {
     DrawMainScreen();
     WriteRows(10, 8, kNameBox);
     PlaceCursor(28, 9);
-    ReadLine(userName);
+    ReadLine(userName, kReadLineLimit, nullptr, FieldWidth(10, kNameBox1, 28));
     if (!CheckUserName(userName)) break;
     // A name that others could not store or encrypt to: retyped, or Esc
     // keeps the old pair.
@@ -67,6 +67,7 @@ void NewPublicKeyCommand() {
   SetTextColour(kBlinkingWhite);
   SetBackground(kBlue);
   Write("Generating New Public Key... please wait");
+  DeclareFocus(12, 10);
 
   // The pause before each digit is kept for its look.
   MakeNewKeyPair(userName, [](int digitNumber) { Delay(RandomBelow(41 + 3 * digitNumber)); });

@@ -110,6 +110,7 @@ int RecordPicker(std::string_view title, std::string_view prompt, std::string_vi
     SetTextColour(kYellow);
     SetBackground(kRed);
     WriteListRow(cursorRow, pageTop + cursorRow - 1);
+    DeclareFocus(3, cursorRow + 2);
     SetTextColour(kWhite);
     SetBackground(kBlue);
 

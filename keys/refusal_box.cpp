@@ -73,7 +73,7 @@ int ShowRefusal(std::span<const std::string_view> lines) {
   ToneOff();
   SetTextColour(kWhite);
   SetBackground(kRed);
-  WriteRows(20, 10, lines);
+  DrawFocusedBox(20, 10, lines);
   return TakeKey();
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "console/scripted_backend.h"
 #include "cp437/cp437.h"
@@ -18,7 +20,10 @@ class ConsoleTest : public ::testing::Test {
     InstallConsoleBackend(&script);
     ResetConsole();
   }
-  void TearDown() override { InstallConsoleBackend(nullptr); }
+  void TearDown() override {
+    SetCursorOnFocus(false);
+    InstallConsoleBackend(nullptr);
+  }
 
   static std::string Row(int row) { return RowText(CurrentScreen(), row); }
   static int CursorColumn() { return CurrentScreen().cursorColumn; }
@@ -173,6 +178,150 @@ TEST_F(ConsoleTest, ReadLineEchoesInTheCurrentColours) {
   EXPECT_EQ(CurrentScreen().At(30, 11).attr, 0x4F);
   EXPECT_EQ(CurrentScreen().At(31, 11).ch, 'b');
   EXPECT_EQ(CursorRow(), 12);
+}
+
+// A line longer than its field shows its end there, never past the field;
+// the line itself is kept whole.
+TEST_F(ConsoleTest, ReadLineKeepsItsEchoWithinItsField) {
+  struct Case {
+    const char* intent;
+    std::vector<int> keys;
+    std::string field;  // columns 10 to 15: the 5 cells and the border
+    int cursorColumn;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"a line that fits echoes as ever", {'a', 'b', 'c'}, "abc  #", 13, "abc"},
+      {"a line as long as the field", {'a', 'b', 'c', 'd', 'e'}, "abcde#", 15, "abcde"},
+      {"a longer line shows its end", {'a', 'b', 'c', 'd', 'e', 'f', 'g'}, "cdefg#", 15, "abcdefg"},
+      {"backspace brings its start back",
+       {'a', 'b', 'c', 'd', 'e', 'f', 'g', 8, 8},
+       "abcde#",
+       15,
+       "abcde"},
+      {"backspace into the field", {'a', 'b', 'c', 'd', 'e', 'f', 8, 8, 8}, "abc  #", 13, "abc"},
+      {"esc empties the field", {'a', 'b', 'c', 'd', 'e', 'f', 'g', 27}, "     #", 10, ""},
+  };
+  for (const Case& c : cases) {
+    for (const bool enter : {false, true}) {
+      ResetConsole();
+      WriteAt(15, 3, "#");
+      PlaceCursor(10, 3);
+      for (const int key : c.keys) script.PushKey(key);
+      if (enter) script.PushKey(kKeyEnter);
+      std::string dest;
+      if (enter) {
+        ReadLine(dest, kReadLineLimit, nullptr, 5);
+        EXPECT_EQ(dest, c.line) << c.intent;
+        continue;
+      }
+      EXPECT_THROW(ReadLine(dest, kReadLineLimit, nullptr, 5), ScriptExhausted) << c.intent;
+      EXPECT_EQ(Row(3).substr(9, 6), c.field) << c.intent;
+      EXPECT_EQ(CursorColumn(), c.cursorColumn) << c.intent;
+      EXPECT_EQ(Row(3).substr(15), std::string(65, ' ')) << c.intent;
+    }
+  }
+}
+
+// What a screen declares as its focus moves only the cursor the back end is
+// shown, and only in the cursor-on-focus mode; the model is the same in
+// both modes, waits at 1,1 included.
+TEST_F(ConsoleTest, TheFocusIsShownOnlyInItsModeAndHoldsUntilAKeyIsTaken) {
+  struct Case {
+    const char* intent;
+    void (*steps)(ScriptedBackend&);
+    Focus inMode;
+    Focus without;
+  };
+  const Case cases[] = {
+      {"a wait shows the focus, or rests at 1,1",
+       [](ScriptedBackend&) {
+         PlaceCursor(30, 11);
+         DeclareFocus(5, 7);
+         WaitForKey();
+       },
+       {5, 7},
+       {1, 1}},
+      {"a message's delay shows the focus, or where the drawing ended",
+       [](ScriptedBackend&) {
+         WriteAt(25, 13, "FOUND");
+         DeclareFocus(25, 13);
+         Delay(1000);
+       },
+       {25, 13},
+       {30, 13}},
+      {"the latest focus counts",
+       [](ScriptedBackend&) {
+         DeclareFocus(5, 7);
+         DeclareFocus(6, 8);
+         WaitForKey();
+       },
+       {6, 8},
+       {1, 1}},
+      {"a key taken forgets the focus",
+       [](ScriptedBackend& keys) {
+         DeclareFocus(5, 7);
+         keys.PushKey('x');
+         ReadKey();
+         WaitForKey();
+       },
+       {1, 1},
+       {1, 1}},
+      {"a cleared screen has none",
+       [](ScriptedBackend&) {
+         DeclareFocus(5, 7);
+         ClearScreen();
+         PlaceCursor(9, 9);
+         Delay(1);
+       },
+       {9, 9},
+       {9, 9}},
+      {"a line read shows the typing",
+       [](ScriptedBackend& keys) {
+         DeclareFocus(5, 7);
+         PlaceCursor(30, 11);
+         keys.PushKeys({'a', 'b'});
+         std::string line;
+         ReadLine(line);
+       },
+       {32, 11},
+       {32, 11}},
+      {"a notice over a screen gives its focus back",
+       [](ScriptedBackend&) {
+         PlaceCursor(30, 11);
+         DeclareFocus(5, 7);
+         const std::optional<Focus> under = DeclaredFocus();
+         DeclareFocus(1, 25);
+         Present();
+         RestoreFocus(under);
+         Delay(1);
+       },
+       {5, 7},
+       {30, 11}},
+  };
+  for (const Case& c : cases) {
+    Screen models[2];
+    for (const bool mode : {true, false}) {
+      ResetConsole();
+      script.ClearRecords();
+      SetCursorOnFocus(mode);
+      try {
+        c.steps(script);
+      } catch (const ScriptExhausted&) {
+        // the wait the case ends in
+      }
+      ASSERT_FALSE(script.Frames().empty()) << c.intent;
+      const Screen& shown = script.Frames().back().screen;
+      const Focus want = mode ? c.inMode : c.without;
+      EXPECT_EQ(shown.cursorColumn, want.column) << c.intent << (mode ? ", in the mode" : "");
+      EXPECT_EQ(shown.cursorRow, want.row) << c.intent << (mode ? ", in the mode" : "");
+      models[mode ? 1 : 0] = CurrentScreen();
+    }
+    EXPECT_EQ(models[0].cells, models[1].cells) << c.intent;
+    EXPECT_EQ(models[0].cursorColumn, models[1].cursorColumn) << c.intent;
+    EXPECT_EQ(models[0].cursorRow, models[1].cursorRow) << c.intent;
+  }
+  SetCursorOnFocus(false);
 }
 
 TEST_F(ConsoleTest, WaitingRestsTheCursorAtTopLeftOnlyWhileNoKeyIsWaiting) {

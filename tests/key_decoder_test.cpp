@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,9 @@ const DecodeCase kCases[] = {
     {"F6-F10",
      Whole("\033[17~\033[18~\033[19~\033[20~\033[21~"),
      {0, 64, 0, 65, 0, 66, 0, 67, 0, 68}},
+    {"F10, which opens the File menu, with and without modifiers",
+     Whole("\033[21~\033[21;2~\033[21;5~"),
+     {0, 68, 0, 68, 0, 68}},
     {"Linux console F1-F5",
      Whole("\033[[A\033[[B\033[[C\033[[D\033[[E"),
      {0, 59, 0, 60, 0, 61, 0, 62, 0, 63}},
@@ -98,6 +102,17 @@ const DecodeCase kCases[] = {
      Whole("\033q\033p\033a\033l\033z\033m"),
      {0, 16, 0, 25, 0, 30, 0, 38, 0, 44, 0, 50}},
     {"Alt+Shift+O, an ESC O that no byte follows", Whole("\033O"), {0, 24}},
+
+    // Alt as the eighth bit: the Latin-1 letter it makes, as a byte or in
+    // UTF-8 (the main screen takes it as Alt; see EighthBitAltScan).
+    {"Alt+f as the byte 0xE6 is æ once no continuation follows", Whole("\xe6"), {145}},
+    {"Alt+f as U+00E6 in UTF-8 is æ", Whole("\xc3\xa6"), {145}},
+    {"Alt+h Alt+k Alt+e as bytes in one read", Whole("\xe8\xeb\xe5"), {138, 137, 134}},
+    {"an eighth-bit letter before a plain key keeps both", Whole("\xe6x"), {145, 'x'}},
+    {"Alt+Shift+F (0xC6) is Æ; Alt+Shift+A (0xC1) makes Á, which CP437 lacks",
+     Whole("\xc6\xc1"),
+     {146}},
+    {"an eighth-bit byte not yet settled waits", {{0, "\xe6"}, {24, ""}}, {}},
 
     // Esc and its timeout.
     {"a lone Esc waits for its timeout", {{0, "\033"}}, {}},
@@ -151,6 +166,9 @@ const DecodeCase kCases[] = {
     {"paste markers cut between reads",
      {{0, "\033[20"}, {1, "0~1\n"}, {1, "0\033[2"}, {1, "01~\n"}},
      {'1', '0', 13}},
+    {"the blanks that indent each pasted line are dropped, not those inside it",
+     Whole("\033[200~  01 1\n               01\r\n \t 1\033[201~ "),
+     {'0', '1', ' ', '1', '0', '1', '1', ' '}},
     {"a paste whose end never came ends when the input pauses",
      {{0, "\033[200~1\n"}, {kPasteTimeoutMilliseconds, "\r"}},
      {'1', 13}},
@@ -178,6 +196,30 @@ TEST(KeyDecoderTest, PendingOnlyWhileASequenceIsOpen) {
     DecodeKeys(decoder, c.bytes, 0, keys);
     EXPECT_EQ(KeyDecoderPending(decoder), c.pending) << Printable({{0, c.bytes}});
   }
+}
+
+// Only where a typed character means nothing else: each Latin-1 letter
+// that Alt with the eighth bit makes, in either case, is that Alt key.
+TEST(KeyDecoderTest, EighthBitLettersAreAltKeys) {
+  struct Case {
+    int key;  // CP437
+    std::optional<int> scan;
+  };
+  const Case cases[] = {
+      {145, 33},                                                    // æ, Alt+f
+      {146, 33},                                                    // Æ, Alt+F
+      {137, 37},                                                    // ë, Alt+k
+      {134, 18},                                                    // å, Alt+e
+      {143, 18},                                                    // Å, Alt+E
+      {138, 35},                                                    // è, Alt+h
+      {160, 30},                                                    // á, Alt+a
+      {163, 44},                                                    // ú, Alt+z
+      {'f', std::nullopt}, {0, std::nullopt}, {155, std::nullopt},  // ¢ (0xA2): no letter
+      {225, std::nullopt},                                          // ß (0xDF): past Z
+      {255, std::nullopt},                                          // no-break space
+      {256, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EighthBitAltScan(c.key), c.scan) << c.key;
 }
 
 // A decoder that settled a timed-out sequence must read the next one afresh.

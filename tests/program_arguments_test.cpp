@@ -144,6 +144,46 @@ TEST(ProgramArgumentsTest, ACommandsLineIsReadWithThem) {
   }
 }
 
+// The screens keep the cursor on their focus by the option, which may
+// stand beside FILE, or by the variable when it is set and not 0.
+TEST(ProgramArgumentsTest, ScreenReaderModeByOptionOrVariable) {
+  using enum ProgramAction;
+  struct Case {
+    std::vector<std::string_view> args;
+    const char* variable;  // null: unset
+    ProgramAction action;
+    std::string file;
+    bool wanted;
+  };
+  const Case cases[] = {
+      {{}, nullptr, kScreens, "", false},
+      {{"--screen-reader"}, nullptr, kScreens, "", true},
+      {{"--screen-reader", "-"}, nullptr, kScreens, "-", true},
+      {{"-", "--screen-reader"}, nullptr, kScreens, "-", true},
+      {{"--", "--screen-reader"}, nullptr, kScreens, "--screen-reader", false},
+      {{}, "1", kScreens, "", true},
+      {{}, "yes", kScreens, "", true},
+      {{}, "0", kScreens, "", false},
+      {{}, "", kScreens, "", false},
+      {{"--screen-reader"}, "0", kScreens, "", true},
+      // A bad command line starts no screen.
+      {{"--screen-reader", "--help"}, nullptr, kBad, "", false},
+      {{"--screen-reader", "-x"}, nullptr, kBad, "", false},
+  };
+  for (const Case& c : cases) {
+    const ProgramArguments given = ParseProgramArguments(c.args);
+    const std::string shown = c.args.empty() ? "(none)" : std::string(c.args.front());
+    EXPECT_EQ(given.action, c.action) << shown << " " << given.problem;
+    EXPECT_EQ(given.file, c.file) << shown;
+    EXPECT_EQ(ScreenReaderWanted(given, c.variable), c.wanted)
+        << shown << " with " << (c.variable ? c.variable : "no variable");
+  }
+  EXPECT_EQ(ParseProgramArguments(std::vector<std::string_view>{"--screen-readr"}).problem,
+            "unknown option: --screen-readr; did you mean 'vsx128 --screen-reader'?");
+  EXPECT_EQ(ParseProgramArguments(std::vector<std::string_view>{"--screen-reader", "-x"}).problem,
+            "unknown option: -x");
+}
+
 // A refusal is one line for the terminal: an argument it names is quoted
 // where it is not plain, as every name the command line shows.
 TEST(CommandLineTest, RefusalsQuoteTheArgumentsTheyName) {
@@ -231,12 +271,13 @@ TEST(CommandLineTest, LongFormsQuietStandardInputAndOneCommandsHelp) {
 TEST(ProgramArgumentsTest, UsageTextCoversModesCommandsFilesEnvironmentExitCodesAndStrength) {
   const std::string usage = UsageText();
   for (const char* part :
-       {"Usage: vsx128 [FILE]", "vsx128 COMMAND", "--help | -h | --version",
+       {"Usage: vsx128 [--screen-reader] [FILE]", "vsx128 COMMAND", "--help | -h | --version",
         "vsx128 encrypt --to NAME [--slot N] [--keep-extension] FILE...", "c:\\vsx10\\pdata.dat",
-        "c:\\vsx.dat", "c:\\vsx10\\records.dat", "XDG_DATA_HOME", "HOME", "TERM", "Exit codes",
-        "  1    the full-screen program's normal end", "  15   the address book holds 200 records",
-        "  64   a bad command line", "anyone with a .VSX file can restore it",
-        "keep secrets in a modern tool", "  20   a .VSX damaged or changed",
+        "c:\\vsx.dat", "c:\\vsx10\\records.dat", "XDG_DATA_HOME", "HOME", "TERM",
+        "VSX128_SCREEN_READER", "Exit codes", "  1    the full-screen program's normal end",
+        "  15   the address book holds 200 records", "  64   a bad command line",
+        "anyone with a .VSX file can restore it", "keep secrets in a modern tool",
+        "  20   a .VSX damaged or changed",
         "No proof of sender or content: a changed or cut .VSX may restore with exit 0."}) {
     EXPECT_NE(usage.find(part), std::string::npos) << part;
   }

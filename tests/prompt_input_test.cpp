@@ -182,6 +182,7 @@ struct RecordCase {
   std::vector<std::string> typed;
   std::string appended;       // to the book; empty: nothing
   const char* box = nullptr;  // a refusal box that showed
+  std::string keyRow = {};    // row 14 as some frame showed it, when given
 };
 
 TEST_F(PromptInputTest, AddARecordTakesOnlyAStorableNameAndKey) {
@@ -200,6 +201,12 @@ TEST_F(PromptInputTest, AddARecordTakesOnlyAStorableNameAndKey) {
       {"a key pasted as the Personal Information box shows it lands whole",
        {"Di", "<paste>" + kKey01.substr(0, 32) + "\n" + kKey01.substr(32) + "\n", ""},
        "Di\r\n" + kKey01 + "\r\n"},
+      {"its two lines copied off the box, the second indented, echo within the border",
+       {"Do", "<paste>" + kKey01.substr(0, 32) + "\n" + std::string(15, ' ') + kKey01.substr(32),
+        ""},
+       "Do\r\n" + kKey01 + "\r\n",
+       nullptr,
+       "║Public Key: " + kKey01 + "  ║"},
       {"an empty name is refused; Esc cancels", {"", "<esc>"}, "", "Error in user name!"},
       {"21 characters are refused, not cut", {k21, "<esc>"}, "", "Error in user name!"},
       {"a wrong key is refused and retyped with the name kept",
@@ -235,6 +242,9 @@ TEST_F(PromptInputTest, AddARecordTakesOnlyAStorableNameAndKey) {
       EXPECT_TRUE(script.FrameShowed(c.box)) << c.box;
     }
     EXPECT_EQ(script.FrameShowed("ERROR"), c.box != nullptr);
+    if (!c.keyRow.empty()) {
+      EXPECT_TRUE(script.FrameShowed(c.keyRow, 14)) << c.keyRow;
+    }
     EXPECT_TRUE(MainScreenShown());
     script.ClearRecords();
   }

@@ -238,29 +238,40 @@ TEST_F(ShellTest, OrdinaryCharactersAndOtherExtendedKeysOpenNothing) {
   script.PushKey('!');           // the code of Alt+F's scan code, typed
   script.PushExtended(kScanUp);  // an arrow
   script.PushExtended(59);       // F1
+  script.PushKey(130);           // é: Alt+i sent as the eighth bit
   EXPECT_EQ(RunLoop(), 1);
   EXPECT_TRUE(CommandWord.empty());
   EXPECT_FALSE(script.FrameShowed("New Public Key"));
 }
 
+// Alt+letter, F10 for the File menu, and Alt sent as the eighth bit: the
+// Latin-1 letter it makes, æ for Alt+f, reaches the main screen as its
+// CP437 code.
 TEST_F(ShellTest, AltKeysOpenTheirMenus) {
   struct Case {
-    int scan;
+    std::vector<int> keys;
     int column;
     const char* firstEntry;
   };
-  const Case cases[] = {{kScanAltF, 1, "│ New Public Key │"},
-                        {kScanAltK, 10, "│ Add a record...    │"},
-                        {kScanAltE, 19, "│ Encrypt file to...   │"},
-                        {kScanAltH, 39, "│ Contents       │"}};
+  const Case cases[] = {{{0, kScanAltF}, 1, "│ New Public Key │"},
+                        {{0, kScanAltK}, 10, "│ Add a record...    │"},
+                        {{0, kScanAltE}, 19, "│ Encrypt file to...   │"},
+                        {{0, kScanAltH}, 39, "│ Contents       │"},
+                        {{0, kScanF10}, 1, "│ New Public Key │"},
+                        {{145}, 1, "│ New Public Key │"},         // æ
+                        {{146}, 1, "│ New Public Key │"},         // Æ
+                        {{137}, 10, "│ Add a record...    │"},    // ë
+                        {{134}, 19, "│ Encrypt file to...   │"},  // å
+                        {{138}, 39, "│ Contents       │"}};       // è
   for (const Case& c : cases) {
     PaintMainScreen();
-    script.PushExtended(c.scan);
+    for (const int key : c.keys) script.PushKey(key);
     EXPECT_THROW(Run(CommandLoop), ScriptExhausted);
     const std::string expected = c.firstEntry;
     EXPECT_EQ(TextAt(c.column, 4, static_cast<int>(expected.size() / 3 + 2)).substr(0, 3), "│")
-        << c.scan;
-    EXPECT_TRUE(TextAt(c.column, 4, 30).find(expected.substr(4, 8)) != std::string::npos) << c.scan;
+        << c.keys.back();
+    EXPECT_TRUE(TextAt(c.column, 4, 30).find(expected.substr(4, 8)) != std::string::npos)
+        << c.keys.back();
     EXPECT_EQ(AttrAt(c.column + 2, 4), 0x4F) << "first entry highlighted";
     EXPECT_EQ(AttrAt(c.column, 2), 0x4F) << "title highlighted";
   }
@@ -444,6 +455,14 @@ TEST_F(ShellTest, OpenFilePromptsInWhiteOnRed) {
   EXPECT_EQ(TextAt(10, 12, 1), "╚");
   EXPECT_EQ(AttrAt(30, 11), 0x4F);
   EXPECT_EQ(CurrentAttr(), 0x4F);  // typed text echoes in white on red
+}
+
+// In a field the eighth-bit form of Alt is the letter it makes.
+TEST_F(ShellTest, OpenFileTakesAnEighthBitLetterAsTyped) {
+  script.PushKeys({145, 'x'});
+  EXPECT_THROW(Run(OpenFileCommand), ScriptExhausted);
+  EXPECT_EQ(TextAt(30, 11, 2), "æx");
+  EXPECT_EQ(TextAt(1, 2, 4), "File") << "no menu opened";
 }
 
 TEST_F(ShellTest, OpenFileFindsAFileAndShowsItsStatistics) {

@@ -14,7 +14,7 @@ namespace vsx {
 namespace {
 
 constexpr std::string_view kUsageStart =
-    "Usage: vsx128 [FILE]\n"
+    "Usage: vsx128 [--screen-reader] [FILE]\n"
     "       vsx128 COMMAND ARGUMENTS...\n"
     "       vsx128 --help | -h | --version\n"
     "\n"
@@ -23,8 +23,11 @@ constexpr std::string_view kUsageStart =
     "FILE as the working file, as File > Open file would; \"--\" before FILE lets it\n"
     "start with '-' or be named like a command. A first word that is no command and\n"
     "names nothing here is a mistyped command (64): ./WORD opens a file of that name.\n"
-    "The screen needs 80x25; Alt+F, Alt+K, Alt+E and Alt+H open the menus, Esc on\n"
-    "the main screen ends it.\n"
+    "The screen needs 80x25; Alt+F, Alt+K, Alt+E and Alt+H open the menus (F10 the\n"
+    "File menu, then Left and Right the others); Esc on the main screen ends it.\n"
+    "--screen-reader (or VSX128_SCREEN_READER=1) keeps the terminal's cursor on the\n"
+    "highlighted entry, the question of a box or the message shown, for a screen\n"
+    "reader to read.\n"
     "\n"
     "Strength: anyone with a .VSX file can restore it; keep secrets in a modern tool.\n"
     "No proof of sender or content: a changed or cut .VSX may restore with exit 0.\n"
@@ -45,6 +48,8 @@ constexpr std::string_view kUsageEnd =
     "  HOME           without XDG_DATA_HOME, drive C: is ~/.local/share/vsx128/c;\n"
     "                 a typed path starting with ~ starts in HOME\n"
     "  TERM           the terminal's type, for its keys and colours\n"
+    "  VSX128_SCREEN_READER\n"
+    "                 set and not 0: as --screen-reader\n"
     "\n"
     "Exit codes (vsx128(1) tells each in full):\n"
     "  0    a command done, --help or --version\n"
@@ -78,7 +83,7 @@ constexpr std::pair<std::string_view, std::string_view> kCommandsForOptions[] = 
 };
 
 ProgramArguments Bad(std::string problem) {
-  return {ProgramAction::kBad, {}, {}, std::move(problem)};
+  return {ProgramAction::kBad, {}, {}, std::move(problem), false};
 }
 
 // Whether anything at all has the name `hostPath`, a link that leads
@@ -105,6 +110,12 @@ ProgramArguments MistypedFirstWord(std::string_view word) {
 
 }  // namespace
 
+bool ScreenReaderWanted(const ProgramArguments& given, const char* environmentValue) {
+  if (given.screenReader) return true;
+  return environmentValue != nullptr && *environmentValue != '\0' &&
+         std::string_view(environmentValue) != "0";
+}
+
 std::string UsageText() {
   std::string text(kUsageStart);
   text += kCommandsHeading;
@@ -116,7 +127,7 @@ std::string UsageText() {
 ProgramArguments ParseProgramArguments(std::span<const std::string_view> args,
                                        bool inputIsTerminal) {
   if (!args.empty() && IsSubcommandWord(args.front())) {
-    ProgramArguments given{ProgramAction::kSubcommand, {}, {}, {}};
+    ProgramArguments given{ProgramAction::kSubcommand, {}, {}, {}, false};
     given.invocation = ParseCommandLine(args, given.problem, inputIsTerminal);
     return given;
   }
@@ -135,11 +146,18 @@ ProgramArguments ParseProgramArguments(std::span<const std::string_view> args,
           return Bad(std::string(option) + " is no option here; to " + std::string(command));
         }
       }
-      // Options stand alone: "--help FILE" asks for two things at once.
-      if (args.size() != 1) return Bad("an option takes no other arguments: " + QuotedName(word));
-      if (word == "--help" || word == "-h") return {ProgramAction::kHelp, {}, {}, {}};
-      if (word == "--version") return {ProgramAction::kVersion, {}, {}, {}};
-      constexpr std::string_view kProgramOptions[] = {"--help", "--version"};
+      // How the screens show themselves, beside FILE or not.
+      if (word == kScreenReaderOption) {
+        given.screenReader = true;
+        continue;
+      }
+      const bool help = word == "--help" || word == "-h";
+      if (help || word == "--version") {
+        // These stand alone: "--help FILE" asks for two things at once.
+        if (args.size() != 1) return Bad("an option takes no other arguments: " + QuotedName(word));
+        return {help ? ProgramAction::kHelp : ProgramAction::kVersion, {}, {}, {}, false};
+      }
+      constexpr std::string_view kProgramOptions[] = {"--help", "--version", kScreenReaderOption};
       const std::optional<std::string_view> meant = NearestWord(word, kProgramOptions);
       return Bad("unknown option: " + QuotedName(word) +
                  (meant ? "; did you mean 'vsx128 " + std::string(*meant) + "'?" : ""));

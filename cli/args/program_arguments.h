@@ -28,12 +28,21 @@ struct ProgramArguments {
   std::optional<Invocation> invocation;
   // What was wrong, for kBad, and for kSubcommand with no `invocation`.
   std::string problem;
+  // --screen-reader: the terminal's cursor stands on each screen's focus.
+  bool screenReader = false;
 };
+
+inline constexpr std::string_view kScreenReaderOption = "--screen-reader";
+inline constexpr const char* kScreenReaderVariable = "VSX128_SCREEN_READER";
 
 // `args` are the arguments after the program's name; `inputIsTerminal` is
 // as `ParseCommandLine` takes it.
 ProgramArguments ParseProgramArguments(std::span<const std::string_view> args,
                                        bool inputIsTerminal = true);
+
+// Whether the screens keep the cursor on their focus: by --screen-reader,
+// or by the environment variable's value (null when unset), set and not 0.
+bool ScreenReaderWanted(const ProgramArguments& given, const char* environmentValue);
 
 // The text of --help.
 std::string UsageText();

@@ -2,8 +2,9 @@
 # Keys > Add a record... on a real terminal: a key that is not 64 digits
 # sounds the refusal and shows its box with nothing written; a key pasted
 # as the Personal Information box shows it (two lines of 32 digits) lands
-# whole in the key field through the terminal's bracketed paste; and a full
-# book refuses a 201st record before anything is asked.
+# whole in the key field through the terminal's bracketed paste, also with
+# its second line indented as the box indents it, and within the box's
+# border; and a full book refuses a 201st record before anything is asked.
 #
 # Usage: add_record_checks_test.sh PATH_TO_VSX128
 source "$(dirname "$0")/lib.sh"
@@ -44,6 +45,23 @@ e2e_wait_text 14 1 "║Public Key: $first$second"
 e2e_keys Enter
 e2e_wait_gone 12 1 "╔═════ Add a record"
 expected=$(printf 'Eve\r\n%s%s\r\n' "$first" "$second" | od -c)
+[ "$(od -c <"$book")" = "$expected" ] || e2e_fail "records.dat after the paste: $(od -c <"$book")"
+
+# The two lines as a terminal copies them off the box: the second begins
+# where the box's key does, 15 blanks in. Their blanks are no part of the
+# key, so the echo ends inside the border and leaves the Note row be.
+open_add_record
+e2e_type "Fay"
+e2e_keys Enter
+e2e_wait_text 13 1 "║User name : Fay"
+e2e_tmux set-buffer -b key "$first"$'\n'"               $second"
+e2e_tmux paste-buffer -p -b key -t "$E2E_SESSION"
+e2e_wait_text 14 1 "║Public Key: $first$second  ║"
+[[ "$(e2e_row 15)" == "║--> Note:  User name should be no longer than 20 characters!"* ]] ||
+  e2e_fail "the paste drew over the Note row: $(e2e_row 15)"
+e2e_keys Enter
+e2e_wait_gone 12 1 "╔═════ Add a record"
+expected=$(printf 'Eve\r\n%s%s\r\nFay\r\n%s%s\r\n' "$first" "$second" "$first" "$second" | od -c)
 [ "$(od -c <"$book")" = "$expected" ] || e2e_fail "records.dat after the paste: $(od -c <"$book")"
 
 # A book of 200 records: the box comes before the form, and any key ends it.

@@ -23,7 +23,7 @@ while IFS='|' read -r code args stream pattern; do
   grep -qE -- "$pattern" <<<"$text" || e2e_fail "vsx128 $args: no /$pattern/ in: $text"
   [ "$stream" = e ] || [ -z "$err" ] || e2e_fail "vsx128 $args wrote to standard error: $err"
 done <<'TABLE'
-0|--help|o|^Usage: vsx128 \[FILE\]$
+0|--help|o|^Usage: vsx128 \[--screen-reader\] \[FILE\]$
 0|-h|o|anyone with a .VSX file can restore it
 0|--version|o|^vsx128 VSX 128 Version 1.0$
 64|--frob|e|^vsx128: unknown option: --frob \(see vsx128 --help\)$

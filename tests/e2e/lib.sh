@@ -12,6 +12,11 @@
 #   e2e_wait_text ROW COL TEXT   wait until TEXT shows at COL,ROW (1-based;
 #                                COL 0: anywhere in the row)
 #   e2e_wait_gone ROW COL TEXT   wait until it no longer shows there
+#   e2e_wait_cursor COL ROW WHAT wait until the cursor stands at COL,ROW;
+#                                WHAT names the screen when it does not
+#   e2e_run_steps STEPS SHOTS WORK [NAME=VALUE...]
+#                                follow the steps of a file, as
+#                                tests/tools/pyte_screens.py takes them
 #   e2e_row ROW                  print one row of the screen
 #   e2e_transcript               print the scrolled-off lines and the screen
 #                                (after the program ended, its last output
@@ -175,6 +180,68 @@ e2e_wait_text() {
 
 e2e_wait_gone() {
   e2e_until "\"$3\" still shows at $2,$1" e2e_hidden "$@"
+}
+
+e2e_cursor_at() {
+  [ "$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_x},#{cursor_y}')" = \
+    "$(($1 - 1)),$(($2 - 1))" ]
+}
+
+e2e_wait_cursor() {
+  local x y
+  e2e_until_quiet e2e_cursor_at "$1" "$2" && return 0
+  read -r x y <<<"$(e2e_tmux display-message -p -t "$E2E_SESSION" '#{cursor_x} #{cursor_y}')"
+  e2e_fail "$3: the cursor is at $((x + 1)),$((y + 1)), not $1,$2"
+}
+
+# As e2e_until, but false rather than a failure when the time is up.
+e2e_until_quiet() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.05
+  done
+}
+
+# Follows STEPS in the session, one step a line as pyte_screens.py takes
+# them: keys (tmux key names, or 0xHH for one byte), type, wait, gone,
+# cursor, resize, sh, and shot NAME, which writes the pane as capture-pane
+# -e -N gives it to SHOTS/NAME.capture. sh runs its command in WORK with the
+# NAME=VALUE assignments the program was started with.
+e2e_run_steps() {
+  local steps=$1 shots=$2 work=$3 line word rest row column text key
+  shift 3
+  while IFS= read -r line; do
+    word=${line%% *}
+    rest=${line#* }
+    case $word in
+      keys)
+        for key in $rest; do
+          if [[ $key == 0x?? ]]; then
+            e2e_tmux send-keys -t "$E2E_SESSION" -H "${key#0x}"
+          else
+            e2e_keys "$key"
+          fi
+        done
+        ;;
+      type) e2e_type "$rest" ;;
+      wait | gone)
+        read -r row column text <<<"$rest"
+        if [ "$word" = wait ]; then e2e_wait_text "$row" "$column" "$text"; else
+          e2e_wait_gone "$row" "$column" "$text"
+        fi
+        ;;
+      cursor)
+        read -r column row text <<<"$rest"
+        e2e_wait_cursor "$column" "$row" "$text"
+        ;;
+      resize) read -r column row <<<"$rest" && e2e_resize "$column" "$row" ;;
+      sh) (cd "$work" && env "$@" sh -c "$rest") || e2e_fail "the step failed: $line" ;;
+      shot) e2e_tmux capture-pane -p -e -N -t "$E2E_SESSION" >"$shots/$rest.capture" ;;
+      "") ;;
+      *) e2e_fail "unknown step: $line" ;;
+    esac
+  done <"$steps"
 }
 
 e2e_exit_code() {

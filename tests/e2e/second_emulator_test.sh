@@ -101,25 +101,11 @@ for who in tmux pyte; do
 done
 e2e_start -c "$root/tmux/work" env HOME="$root/tmux/home" XDG_DATA_HOME="$root/tmux/data" \
   "$program"
-while IFS= read -r line; do
-  word=${line%% *}
-  rest=${line#* }
-  case $word in
-    keys) read -r -a keys <<<"$rest" && e2e_keys "${keys[@]}" ;;
-    type) e2e_type "$rest" ;;
-    wait | gone)
-      read -r row column text <<<"$rest"
-      if [ "$word" = wait ]; then e2e_wait_text "$row" "$column" "$text"; else
-        e2e_wait_gone "$row" "$column" "$text"
-      fi
-      ;;
-    shot)
-      e2e_tmux capture-pane -p -e -N -t "$E2E_SESSION" >"$root/tmux/$rest.capture"
-      "$python" "$tool" render "$root/tmux/$rest.capture" "$root/tmux/screens/$rest" ||
-        e2e_fail "pyte could not read tmux's capture of $rest"
-      ;;
-  esac
-done <"$root/steps"
+e2e_run_steps "$root/steps" "$root/tmux" "$root/tmux/work"
+for shot in $shots; do
+  "$python" "$tool" render "$root/tmux/$shot.capture" "$root/tmux/screens/$shot" ||
+    e2e_fail "pyte could not read tmux's capture of $shot"
+done
 code=$(e2e_exit_code)
 [ "$code" = 1 ] || e2e_fail "in tmux the program ended with $code, not 1"
 

@@ -14,12 +14,17 @@
       fails if there is one.
 
 STEPS holds one step a line, as the tmux side of the test runs them:
-  keys KEY...          tmux key names: Escape, Enter, Up, Down, M-f, or a
-                       single character
+  keys KEY...          tmux key names: Escape, Enter, Up, Down, F10, M-f, or a
+                       single character; 0xHH is the one byte HH
   type TEXT            TEXT as typed
   wait ROW COL TEXT    until TEXT shows at column COL of row ROW (1-based)
   gone ROW COL TEXT    until it no longer shows there
   shot NAME            the screen, to OUT_DIR/NAME
+  cursor COL ROW NAME  until the cursor stands at COL,ROW; NAME says which
+                       screen that is when it does not
+  sh COMMAND           COMMAND run by sh, in this tool's folder and
+                       environment, which the program was started with
+  resize COLS ROWS     the terminal resized, as a window is
 
 A screen is written as its 25 rows of text, then 25 rows of colours, a cell
 each as three characters: the foreground (0 to f, "-" for the terminal's
@@ -31,6 +36,7 @@ import pty
 import select
 import signal
 import struct
+import subprocess
 import sys
 import termios
 import time
@@ -48,6 +54,7 @@ KEYS = {
     "Right": b"\x1b[C",
     "Left": b"\x1b[D",
     "Tab": b"\t",
+    "F10": b"\x1b[21~",
 }
 
 # pyte's colour names in the order of the ANSI numbers.
@@ -100,6 +107,16 @@ class Screen(pyte.Screen):
         self.cursor.attrs = self.cursor.attrs._replace(fg=label, bg=bg)
 
 
+def key_bytes(key):
+    if key in KEYS:
+        return KEYS[key]
+    if key.startswith("M-"):
+        return b"\x1b" + key[2:].encode()
+    if key.startswith("0x") and len(key) == 4:
+        return bytes([int(key, 16)])
+    return key.encode()
+
+
 def colour(name):
     return "-" if name == "default" else "%x" % CONSOLE[NAMES.index(name)]
 
@@ -149,10 +166,17 @@ class Terminal:
             return
         self.stream.feed(data)
 
+    def resize(self, columns, rows):
+        """Resizes the screen and the pseudo-terminal, which tells the program."""
+        self.screen.resize(rows, columns)
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
     def until(self, what, test):
+        """Pumps until TEST holds; WHAT (text, or a function giving it) is the failure."""
         deadline = time.monotonic() + TIMEOUT
         while not test():
             if time.monotonic() > deadline:
+                what = what() if callable(what) else what
                 sys.stderr.write("FAIL: %s\n--- pyte's screen ---\n%s\n" %
                                  (what, "\n".join(self.screen.display)))
                 sys.exit(1)
@@ -181,8 +205,7 @@ def run(steps_file, out_dir, argv):
                 word, _, rest = line.rstrip("\n").partition(" ")
                 if word == "keys":
                     for key in rest.split():
-                        terminal.send(KEYS.get(key) or (b"\x1b" + key[2:].encode()
-                                                        if key.startswith("M-") else key.encode()))
+                        terminal.send(key_bytes(key))
                 elif word == "type":
                     terminal.send(rest.encode())
                 elif word in ("wait", "gone"):
@@ -191,6 +214,18 @@ def run(steps_file, out_dir, argv):
                             shows(terminal.screen, r, c, t) == (word == "wait"))
                     terminal.until('"%s" %s at %s,%s' % (text, "did not show" if word == "wait"
                                                          else "still shows", column, row), test)
+                elif word == "cursor":
+                    column, row, name = rest.split(" ", 2)
+                    where = (int(column) - 1, int(row) - 1)
+                    at = lambda: (terminal.screen.cursor.x, terminal.screen.cursor.y)
+                    terminal.until(lambda: "%s: the cursor is at %d,%d, not %s,%s" %
+                                   (name, at()[0] + 1, at()[1] + 1, column, row),
+                                   lambda: at() == where)
+                elif word == "sh":
+                    subprocess.run(["sh", "-c", rest], check=True)
+                elif word == "resize":
+                    columns, rows = (int(n) for n in rest.split())
+                    terminal.resize(columns, rows)
                 elif word == "shot":
                     with open(os.path.join(out_dir, rest), "w", encoding="utf-8") as out:
                         out.write(dump(terminal.screen))

@@ -100,9 +100,7 @@ NewNameResult NameNewFile(int dirFd, const char* from, const char* to) {
     if (renameat2(dirFd, from, dirFd, to, RENAME_NOREPLACE) == 0) return NewNameResult::kNamed;
     if (errno == EEXIST) return TakenOrLeftClaim(dirFd, from, to);
     if (!NoReplaceUnknown(errno)) return NewNameResult::kFailed;
-    if (linkat(dirFd, from, dirFd, to, 0) == 0) {
-      return unlinkat(dirFd, from, 0) == 0 ? NewNameResult::kNamed : NewNameResult::kFailed;
-    }
+    if (linkat(dirFd, from, dirFd, to, 0) == 0) return NewNameResult::kLinked;
     if (errno == EEXIST) return TakenOrLeftClaim(dirFd, from, to);
     if (!LinksRefused(errno)) return NewNameResult::kFailed;
   }

@@ -4,8 +4,11 @@
 //
 // Three ways, the first the file system allows:
 //   1. a rename that never replaces (renameat2 with RENAME_NOREPLACE);
-//   2. a second link, which never replaces either, then the work name
-//      removed;
+//   2. a second link, which never replaces either; the work name is then
+//      removed once the file is closed: NFS and FUSE daemons keep the
+//      removed name of a file still open aside under a hidden name of their
+//      own (.nfsXXXX, .fuse_hiddenXXXX), which a crash would leave behind,
+//      a whole second copy of the new file;
 //   3. a claim: the name is taken by a new, empty file with no permission
 //      bits, made only if the name is free (O_CREAT|O_EXCL); once the claim
 //      is found still in place and untouched, the work file is renamed over
@@ -33,13 +36,14 @@ namespace vsx {
 // How naming a new file ended.
 enum class NewNameResult {
   kNamed,
+  kLinked,  // named, and the work name still there, to be removed once closed
   kTaken,   // another file holds the name: nothing named
   kFailed,  // errno says why
   kNoWay,   // the file system refuses all three ways: errno is the claim's
 };
 
 // Names the work file `from` as `to` in `dirFd`. The work name goes where
-// the file is named.
+// the file is named, but by a link (`kLinked`).
 NewNameResult NameNewFile(int dirFd, const char* from, const char* to);
 
 // Whether the name `to` in `dirFd` (AT_FDCWD: a path) holds a claim that a

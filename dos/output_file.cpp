@@ -345,6 +345,7 @@ bool OutputFile::Commit(NameRule rule, FolderSync sync, WhenTaken whenTaken) {
     }
     const char* from = folder_.WorkName().c_str();
     const char* to = hostName_.c_str();
+    bool workNameGone = true;
     if (rule == NameRule::kReplace) {
       if (renameat(dirFd, from, dirFd, to) != 0) {
         FailFileOperation(errno, name_, FileAction::kWrite);
@@ -353,6 +354,10 @@ bool OutputFile::Commit(NameRule rule, FolderSync sync, WhenTaken whenTaken) {
       switch (NameNewFile(dirFd, from, to)) {
         case NewNameResult::kNamed:
           break;
+        case NewNameResult::kLinked:
+          // Removed with the folder, once the file is closed.
+          workNameGone = false;
+          break;
         case NewNameResult::kTaken:
         case NewNameResult::kFailed:
           return failedOrTaken();
@@ -360,7 +365,7 @@ bool OutputFile::Commit(NameRule rule, FolderSync sync, WhenTaken whenTaken) {
           FailWithText(kDosAccessDenied, NoWayToNameText(errno), name_.dos);
       }
     }
-    folder_.LetGoWorkName();
+    if (workNameGone) folder_.LetGoWorkName();
   }
   state_ = State::kPublished;
   if (sync == FolderSync::kNow) SyncTargetFolder();

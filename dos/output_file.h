@@ -145,8 +145,10 @@ class OutputFile {
   // by locks alone fails the file.
   void MarkInUse();
 
-  FdGuard fd_;
+  // In this order, so that the file is closed before its folder removes a
+  // work name it still holds.
   WorkFolder folder_;
+  FdGuard fd_;
   State state_ = State::kUnnamed;
   ResolvedPath name_;
   std::string hostName_;  // final name inside the folder

@@ -107,9 +107,15 @@ row() {
     }')
   if [ "$verdict" != ok ]; then
     fail "$name: $verdict"
+  elif tr -c '[:print:]\n' '\n' <"$T/daemon" | grep -q '^rename /\.vsx-[^ ]* /\.fuse_hidden'; then
+    # A name removed from a file still open is kept aside by the daemon,
+    # which a crash would leave: a second copy of the output.
+    fail "$name: a work name was removed while its file was open"
+  elif ls -A "$T/src" | grep -q '^\.vsx-'; then
+    fail "$name: a work name is left: $(ls -A "$T/src" | tr '\n' ' ')"
   elif grep -q '^[0-9]* *syncfs(' "$T/trace"; then
     fail "$name: a file system sync, which the daemon never sees"
-  elif [ "$sources_go" = 1 ] && ! awk '/unlink/ { u = NR } /fsync\([0-9]+<[^>]*\/mnt>/ { d = NR }
+  elif [ "$sources_go" = 1 ] && ! awk '/unlink/ && !/\.vsx-/ { u = NR } /fsync\([0-9]+<[^>]*\/mnt>/ { d = NR }
       END { exit !(u && d > u) }' "$T/trace"; then
     fail "$name: no folder sync after the sources went"
   else

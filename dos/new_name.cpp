@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -37,9 +39,34 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The name is taken; a claim a stopped run left there is named over.
+// The name's file as the file system has it now: a network file system's
+// client is made to ask its server, where a plain stat may answer from
+// what it cached seconds ago.
+bool AttributesNow(int dirFd, const char* name, struct stat& st) {
+  struct statx now;
+  if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &now) != 0) {
+    return false;
+  }
+  st = {};
+  st.st_dev = makedev(now.stx_dev_major, now.stx_dev_minor);
+  st.st_ino = now.stx_ino;
+  st.st_mode = now.stx_mode;
+  st.st_nlink = now.stx_nlink;
+  st.st_uid = now.stx_uid;
+  st.st_size = static_cast<off_t>(now.stx_size);
+  st.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
+  return true;
+}
+
+// The name is taken; a claim a stopped run left there is named over. Its
+// age is told by the file system's clock, which on a network file system
+// is the server's: the work file `from` was written just now by it.
 NewNameResult TakenOrLeftClaim(int dirFd, const char* from, const char* to) {
-  if (!IsLeftClaim(dirFd, to)) {
+  struct stat work;
+  struct stat there;
+  const time_t now =
+      AttributesNow(dirFd, from, work) ? std::min(time(nullptr), work.st_mtime) : time(nullptr);
+  if (!AttributesNow(dirFd, to, there) || !IsLeftClaim(there, now)) {
     errno = EEXIST;
     return NewNameResult::kTaken;
   }
@@ -63,8 +90,7 @@ NewNameResult ClaimAndRename(int dirFd, const char* from, const char* to) {
   if (claim.Close() != 0) return NewNameResult::kFailed;
   const auto stillClaimed = [&] {
     struct stat there;
-    return fstatat(dirFd, to, &there, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(mine, there) &&
-           there.st_size == 0;
+    return AttributesNow(dirFd, to, there) && SameFile(mine, there) && there.st_size == 0;
   };
   // Another program renamed a file of its own over the claim, or wrote
   // into it: the name is its now.
@@ -85,14 +111,9 @@ void UseClaimsOnly(bool only) {
   claimsOnly = only;
 }
 
-bool IsLeftClaim(const struct stat& st) {
+bool IsLeftClaim(const struct stat& st, time_t now) {
   return S_ISREG(st.st_mode) && (st.st_mode & 07777) == 0 && st.st_size == 0 && st.st_nlink == 1 &&
-         st.st_uid == geteuid() && time(nullptr) - st.st_mtime >= kLeftoverAgeSeconds;
-}
-
-bool IsLeftClaim(int dirFd, const char* name) {
-  struct stat st;
-  return fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && IsLeftClaim(st);
+         st.st_uid == geteuid() && now - st.st_mtime >= kLeftoverAgeSeconds;
 }
 
 NewNameResult NameNewFile(int dirFd, const char* from, const char* to) {

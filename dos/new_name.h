@@ -31,6 +31,8 @@
 
 #include <sys/stat.h>
 
+#include <ctime>
+
 namespace vsx {
 
 // How naming a new file ended.
@@ -46,11 +48,11 @@ enum class NewNameResult {
 // the file is named, but by a link (`kLinked`).
 NewNameResult NameNewFile(int dirFd, const char* from, const char* to);
 
-// Whether the name `to` in `dirFd` (AT_FDCWD: a path) holds a claim that a
-// stopped run left: a regular file of the user's own, empty, with no
-// permission bits and one name, last changed `kLeftoverAgeSeconds` ago or
-// more. Such a name counts as free: a new file is named over it.
-bool IsLeftClaim(int dirFd, const char* name);
-bool IsLeftClaim(const struct stat& st);
+// Whether `st` is of a claim that a stopped run left: a regular file of the
+// user's own, empty, with no permission bits and one name, last changed
+// `kLeftoverAgeSeconds` before `now` or more. Such a name counts as free: a
+// new file is named over it (where it is named, the age is measured again
+// by the file system's own clock).
+bool IsLeftClaim(const struct stat& st, time_t now = time(nullptr));
 
 }  // namespace vsx

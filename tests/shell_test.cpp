@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "app/working_file_commands.h"
 #include "console/console.h"
 #include "crypt/crypt_commands.h"
+#include "dos/drive_lock.h"
 #include "help/help_contents.h"
 #include "keys/address_book_commands.h"
 #include "keys/new_public_key_command.h"
@@ -25,6 +27,7 @@
 #include "state/main_screen_hooks.h"
 #include "state/working_file.h"
 #include "tests/support/program_test.h"
+#include "tests/support/screen_cells.h"
 
 namespace vsx {
 namespace {
@@ -205,6 +208,34 @@ TEST_F(ShellTest, LongWorkingFileNamesRunOverTheBorder) {
   OpenWorking(name);
   PaintMainScreen();
   EXPECT_EQ(TextAt(18, 15, 50), name);
+}
+
+// The notice of a wait for another program's lock takes row 25 but for its
+// last cell: the console writes that cell and then scrolls the whole screen
+// up a row. A path too long for the row is cut there.
+TEST_F(ShellTest, TheLockWaitNoticeStopsShortOfTheScreensLastCell) {
+  PaintMainScreen();
+  const Screen before = CurrentScreen();
+  const std::string path = "c:\\vsx10\\" + std::string(40, 'x') + ".dat";
+  Screen shown;
+  const int result = TakeLockTelling(
+      [&](bool wait) {
+        if (!wait) {
+          errno = EWOULDBLOCK;
+          return -1;
+        }
+        shown = CurrentScreen();
+        return 0;
+      },
+      path);
+  EXPECT_EQ(result, 0);
+  const std::string notice = "STATUS:  Waiting for another program to finish with " + path;
+  EXPECT_EQ(testing::CellText(shown, 1, 25, 79), notice.substr(0, 79));
+  EXPECT_EQ(shown.At(79, 25).attr, 0x4E);  // yellow on red
+  EXPECT_EQ(shown.At(80, 25), before.At(80, 25));
+  for (int row = 1; row < 25; ++row) {
+    EXPECT_EQ(testing::CellText(shown, 1, row), testing::CellText(before, 1, row)) << "row " << row;
+  }
 }
 
 TEST_F(ShellTest, EscOnTheMainScreenEndsWithCodeOneAndTheExitLine) {

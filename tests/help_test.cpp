@@ -196,6 +196,23 @@ TEST_F(HelpTest, OpensOnEncryptionInTheFrame) {
   ExpectPassShows(passes[0], 1, "opening");
 }
 
+// With the cursor on the focus, every pass shows the cursor at the start of
+// the highlighted topic's label, round all eight.
+TEST_F(HelpTest, InTheFocusModeTheCursorStandsOnTheHighlightedTopic) {
+  struct FocusMode {
+    FocusMode() { SetCursorOnFocus(true); }
+    ~FocusMode() { SetCursorOnFocus(false); }
+  } mode;
+  for (int i = 0; i < 8; ++i) script.PushExtended(kScanDown);
+  std::set<int> rows;
+  for (const Screen& pass : RunViewer()) {
+    EXPECT_EQ(pass.cursorColumn, 3);
+    EXPECT_EQ(HighlightedRows(pass), std::set<int>{pass.cursorRow});
+    rows.insert(pass.cursorRow);
+  }
+  EXPECT_EQ(rows.size(), 8u) << "every topic";
+}
+
 TEST_F(HelpTest, OpensOnTopicOneWhicheverTopicWasShownLast) {
   script.PushExtended(kScanDown);
   script.PushExtended(kScanDown);

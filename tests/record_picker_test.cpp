@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,29 @@ TEST_F(RecordPickerTest, PagesHighlightAndSelectionAcrossBookSizes) {
     const std::string name = c.slot <= c.records ? "name" + std::to_string(c.slot) : "";
     EXPECT_EQ(TextAt(3, c.row + 2, 20), name + std::string(20 - name.size(), ' '));
   }
+}
+
+// With the cursor on the focus, every wait shows the cursor at the start of
+// the highlighted row, on each of three pages and back.
+TEST_F(RecordPickerTest, InTheFocusModeTheCursorStandsOnTheHighlightedRow) {
+  struct FocusMode {
+    FocusMode() { SetCursorOnFocus(true); }
+    ~FocusMode() { SetCursorOnFocus(false); }
+  } mode;
+  WriteBook(BookOf(40));
+  PushKeys(std::vector<int>(39, kDown));
+  PushKeys({kUp, kUp});
+  script.PushKey(kKeyEnter);
+  script.ClearRecords();
+  EXPECT_EQ(RunPicker(), 38);
+  std::set<std::string> shown;
+  for (const auto& frame : script.Frames()) {
+    const Screen& s = frame.screen;
+    EXPECT_EQ(s.cursorColumn, 3);
+    EXPECT_EQ(s.At(3, s.cursorRow).attr, 0x4E) << "row " << s.cursorRow;
+    shown.insert(RowText(s, s.cursorRow).substr(std::string("║ ").size(), 6));
+  }
+  EXPECT_EQ(shown.size(), 40u) << "every record, on three pages";
 }
 
 TEST_F(RecordPickerTest, AnEmptyNameIsARecordThatCanBeHighlighted) {

@@ -12,15 +12,8 @@ source "$(dirname "$0")/lib.sh"
 e2e_program "$@"
 program=$E2E_PROGRAM
 DAEMON="$(cd "$(dirname "$0")/../tools" && pwd)/no_links_fs.py"
-# The daemon needs fusepy, which Debian installs for its own python3.
-python=
-for candidate in /usr/bin/python3 python3; do
-  if "$candidate" -c 'import fusepy' 2>/dev/null || "$candidate" -c 'import fuse' 2>/dev/null; then
-    python=$candidate
-    break
-  fi
-done
-[ -n "$python" ] || { cannot_run fuse_no_links_test "python3-fusepy is not installed"; exit $?; }
+e2e_fusepy || { cannot_run fuse_no_links_test "python3-fusepy is not installed"; exit $?; }
+python=$E2E_FUSEPY
 command -v strace >/dev/null || { cannot_run fuse_no_links_test "strace is not installed"; exit $?; }
 
 e2e_folder

@@ -52,6 +52,8 @@
 #                                record in the book
 #   e2e_mounted DIR              waits up to 5 s for a FUSE daemon started in
 #                                the background to mount DIR; false if not
+#   e2e_fusepy                   the python3 that has fusepy (Debian installs
+#                                it for its own) in $E2E_FUSEPY; false if none
 
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/cannot_run.sh"
@@ -426,6 +428,17 @@ e2e_mounted() {
   for ((i = 0; i < 50; i++)); do
     mountpoint -q "$1" && return 0
     sleep 0.1
+  done
+  return 1
+}
+
+e2e_fusepy() {
+  local candidate
+  for candidate in /usr/bin/python3 python3; do
+    if "$candidate" -c 'import fusepy' 2>/dev/null || "$candidate" -c 'import fuse' 2>/dev/null; then
+      E2E_FUSEPY=$candidate
+      return 0
+    fi
   done
   return 1
 }

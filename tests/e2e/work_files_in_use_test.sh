@@ -7,7 +7,8 @@
 # holds. On FUSE (bindfs), where every file being made has a work name,
 # and on the local file system, where the new key pair waits unnamed.
 # There a work file that no run holds goes at once; on FUSE, where a lock
-# may not reach another machine's run, only once it is old.
+# may not reach another machine's run, only once it is old by the file
+# system's clock, which may run behind this machine's.
 #
 # Usage: work_files_in_use_test.sh PATH_TO_VSX128
 set -u
@@ -101,6 +102,7 @@ key_pair_waits() {
 }
 
 key_pair_waits local "$T/data" 0
+(cd "$T/work" && "$program" key new Me --yes >/dev/null && "$program" key | "$program" book add - >/dev/null)
 
 # --- on FUSE ----------------------------------------------------------------
 
@@ -207,6 +209,30 @@ if command -v bindfs >/dev/null; then
   on_fuse "FUSE passing locks on" --multithreaded --enable-lock-forwarding
 else
   echo "SKIP the rows on FUSE: bindfs is not installed"
+fi
+
+# A server whose clock is an hour behind this machine's stamps a fresh
+# file an hour back: a fresh work file that no run holds (another
+# machine's, say, whose lock does not reach here) must not look old. Its
+# age is told by the file system's own clock: the time of a file just
+# made there. (A passthrough whose clock runs behind; it has no links.)
+DAEMON="$(cd "$(dirname "$0")/../tools" && pwd)/no_links_fs.py"
+unmount
+rm -rf "${T:?}/src" && mkdir -p "$T/src"
+if ! e2e_fusepy; then
+  echo "SKIP a clock behind: python3-fusepy is not installed"
+elif ! { "$E2E_FUSEPY" "$DAEMON" "$T/src" "$T/mnt" --clock-behind 3600 >"$T/daemon" 2>&1 &
+  e2e_mounted "$T/mnt"; }; then
+  echo "SKIP a clock behind: FUSE cannot mount here ($(head -c 200 "$T/daemon"))"
+else
+  echo work >"$T/mnt/.vsx-fresh2" && echo work >"$T/mnt/.vsx-old456"
+  touch -d '-2 hours' "$T/mnt/.vsx-old456"
+  sweep_in "$T/mnt"
+  if [ "$(work_names "$T/src" | tr '\n' ' ')" = ".vsx-fresh2 " ]; then
+    pass "with the server's clock an hour behind, a fresh work file no run holds stays, an old one goes"
+  else
+    fail "a clock behind: left $(work_names "$T/src" | tr '\n' ' ')"
+  fi
 fi
 
 echo "$failures failed"

@@ -4,13 +4,17 @@ cloud-style mounts have none: link() gives EPERM, and a rename with flags
 (RENAME_NOREPLACE) is refused by the kernel, since the daemon knows none.
 
   no_links_fs.py BACKING MOUNT [--no-replacing-rename] [--plant NAME=FILE]
+                 [--clock-behind SECONDS]
 
 --no-replacing-rename  a rename onto a name that exists gives EPERM too, so
                        that no way of naming a new file is left;
 --plant NAME=FILE      once a file named NAME is made empty with no
                        permission bits, the daemon renames FILE over it at
                        once: another program taking the name in the moment
-                       between a claim and the rename over it.
+                       between a claim and the rename over it;
+--clock-behind S       the daemon's clock runs S seconds behind this
+                       machine's, as a server's may: every time it stamps
+                       reads S seconds earlier, and a time set is kept.
 
 Entries and attributes are not cached, so that each look-up sees the
 backing folder as it is. Runs in the foreground until unmounted.
@@ -28,10 +32,11 @@ except ImportError:  # as the module is named where it is installed by pip
 
 
 class NoLinks(Operations):
-    def __init__(self, root, no_replacing_rename, plant):
+    def __init__(self, root, no_replacing_rename, plant, clock_behind):
         self.root = os.path.realpath(root)
         self.no_replacing_rename = no_replacing_rename
         self.plant = plant
+        self.clock_behind = clock_behind
 
     def full(self, path):
         return os.path.join(self.root, path.lstrip("/"))
@@ -48,7 +53,7 @@ class NoLinks(Operations):
                 "st_mtime", "st_ctime")
         attrs = {k: getattr(st, k) for k in keys}
         for k in ("st_atime", "st_mtime", "st_ctime"):
-            attrs[k] = getattr(st, k + "_ns") / 1e9
+            attrs[k] = getattr(st, k + "_ns") / 1e9 - self.clock_behind
         return attrs
 
     def access(self, path, mode):
@@ -88,6 +93,8 @@ class NoLinks(Operations):
         return self.call(os.chown, self.full(path), uid, gid)
 
     def utimens(self, path, times=None):
+        if times is not None:
+            times = tuple(t + self.clock_behind for t in times)
         return self.call(os.utime, self.full(path), times)
 
     def truncate(self, path, length, fh=None):
@@ -135,11 +142,13 @@ def main():
     parser.add_argument("mount")
     parser.add_argument("--no-replacing-rename", action="store_true")
     parser.add_argument("--plant")
+    parser.add_argument("--clock-behind", type=float, default=0)
     opts = parser.parse_args()
     plant = tuple(opts.plant.split("=", 1)) if opts.plant else None
     os.umask(0)
-    FUSE(NoLinks(opts.backing, opts.no_replacing_rename, plant), opts.mount, foreground=True,
-         nothreads=True, entry_timeout=0, attr_timeout=0, negative_timeout=0, use_ino=True)
+    FUSE(NoLinks(opts.backing, opts.no_replacing_rename, plant, opts.clock_behind), opts.mount,
+         foreground=True, nothreads=True, entry_timeout=0, attr_timeout=0, negative_timeout=0,
+         use_ino=True)
     return 0
 
 

@@ -124,7 +124,7 @@ void DrawStatistics() {
 
   SetTextColour(kYellow);
   SetBackground(kBlue);
-  WriteAt(18, 15, PathForScreen(WorkingFile.file.dos));
+  WriteAt(18, 15, WorkingFile.file.dos.ForScreen());
 
   // A file that is missing, unreadable or not a regular file simply shows as
   // not encrypted, and a read that fails part way ends what is shown there:

@@ -122,7 +122,7 @@ void WriteKey(int row, const KeyBits& key) {
 void ShowHeader(const EncryptedHeader& header) {
   SetBackground(kBlue);
   WriteLabel(3, 9, "File:  ");
-  Write(PathForScreen(WorkingFile.file.dos));
+  Write(WorkingFile.file.dos.ForScreen());
   WriteAt(3, 10, "VSX Encrypted File Suspected.");
   WriteLabel(3, 11, "To  :  ");
   Write(header.recipientName);
@@ -180,7 +180,7 @@ void ShowCompleted() {
 }
 
 void RunDecrypt() {
-  const std::string encryptedDirectory = SplitPath(WorkingFile.file.dos).directory;
+  const std::string encryptedDirectory = SplitPath(WorkingFile.file.dos.Held()).directory;
   DecryptHooks hooks;
   hooks.keyFound = DrawDecryptScreen;
   hooks.headerRead = ShowHeader;

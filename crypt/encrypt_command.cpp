@@ -63,7 +63,7 @@ EncryptHooks DrawingHooks(const EncryptRecipient& recipient) {
   hooks.named = [recipientName = recipient.userName](const EncryptNames& names) {
     DrawEncryptingBox();
     PlaceCursor(31, 6);
-    Write(PathForScreen(names.encrypted.dos));
+    Write(names.encrypted.dos.ForScreen());
     PlaceCursor(31, 7);
     Write(PathForScreen(names.found));
     PlaceCursor(21, 8);
@@ -108,7 +108,7 @@ void EncryptFileCommand() {
   const int slot =
       RecordPicker("VSX 128:  Select a user to encrypt the current file to..."_cp,
                    "Select and highlight a user to encrypt to, then press return..."_cp,
-                   "ENCRYPT FILE:  "_cp.str() + PathForScreen(WorkingFile.file.dos));
+                   "ENCRYPT FILE:  "_cp.str() + WorkingFile.file.dos.ForScreen());
   if (slot == 0) {
     DrawMainScreen();
     return;

@@ -48,12 +48,12 @@ std::optional<std::string> HostPath(std::string_view dosPath) {
 }
 
 ResolvedPath Resolve(std::string_view dosPath) {
-  return {std::string(dosPath), HostPath(dosPath)};
+  return {DosPath(dosPath), HostPath(dosPath)};
 }
 
 ResolvedPath ResolveHost(std::string_view hostPath) {
   if (hostPath.empty()) return {};
-  return {PathFromHost(hostPath), std::string(hostPath)};
+  return {DosPath::FromHost(hostPath), std::string(hostPath)};
 }
 
 PathParts SplitPath(std::string_view path) {

@@ -70,7 +70,7 @@ int TakeLockTelling(const std::function<int(bool wait)>& take, std::string_view 
 }
 
 DriveLock::DriveLock(const ResolvedPath& path) {
-  const std::string_view dosPath = path.dos;
+  const std::string_view dosPath = path.dos.Held();
   if (!path.host) return;
   const std::optional<std::string> target = RealTarget(*path.host);
   if (!target) return;

@@ -28,7 +28,7 @@ std::string EnvironmentValue(const char* name) {
 // Creates each missing folder of `hostPath`, owner-only; the last one must
 // end up a folder.
 void MakeFolders(const std::string& hostPath, std::string_view dosPath) {
-  const ResolvedPath folder{std::string(dosPath), hostPath};
+  const ResolvedPath folder{DosPath(dosPath), hostPath};
   for (std::size_t i = 1; i <= hostPath.size(); ++i) {
     if (i != hostPath.size() && hostPath[i] != '/') continue;
     if (hostPath[i - 1] == '/') continue;

@@ -1,8 +1,10 @@
 #include "dos/host_names.h"
 
 #include <optional>
+#include <ostream>
 
 #include "cp437/cp437.h"
+#include "dos/path_spellings.h"
 
 namespace vsx {
 
@@ -111,6 +113,22 @@ std::string PathForScreen(std::string_view path) {
     }
   }
   return out;
+}
+
+DosPath DosPath::FromHost(std::string_view hostPath) {
+  return DosPath(PathFromHost(hostPath));
+}
+
+std::string DosPath::ForScreen() const {
+  return PathForScreen(held_);
+}
+
+std::string DosPath::HostSpelling() const {
+  return vsx::HostSpelling(held_);
+}
+
+std::ostream& operator<<(std::ostream& out, const DosPath& path) {
+  return out << path.ForScreen();
 }
 
 }  // namespace vsx

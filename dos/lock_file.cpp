@@ -15,7 +15,7 @@ namespace vsx {
 
 int LockFileInFolder(int folderFd, const ResolvedPath& path, const ResolvedPath& lockFile,
                      std::string_view flockWhy) {
-  const std::string_view dosPath = path.dos;
+  const std::string_view dosPath = path.dos.Held();
   for (;;) {
     // Never through a link, and never blocking on a pipe planted there. It
     // holds nothing, so it takes the bits any new file gets (0666 less the

@@ -109,7 +109,7 @@ OutputFile OutputFile::CreateReplacement(const ResolvedPath& path, mode_t newFil
 }
 
 OutputFile OutputFile::CreateAt(const ResolvedPath& name, const std::string& host, mode_t mode) {
-  const std::string& dosPath = name.dos;
+  const DosPath& dosPath = name.dos;
   OutputFile out;
   out.name_ = name;
   out.mode_ = mode;

@@ -95,7 +95,7 @@ class OutputFile {
   // in host_file.h), asked once.
   bool OnTrustedFileSystem();
 
-  const std::string& Path() const { return name_.dos; }
+  const DosPath& Path() const { return name_.dos; }
   // The name the file is to take, as it was found when the file was made
   // or retargeted.
   const ResolvedPath& Name() const { return name_; }

@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "dos/path_spellings.h"
+
 namespace vsx {
 
 struct ResolvedPath {
-  std::string dos;                  // CP437, as typed or made from one
+  DosPath dos;                      // as typed or made from one, or held from the host
   std::optional<std::string> host;  // nothing on a drive that does not exist, or for ""
 
   bool operator==(const ResolvedPath&) const = default;

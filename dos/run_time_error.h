@@ -48,6 +48,13 @@ int DosErrorNumber(int hostErrno, FileAction action);
 // The same with `text` in place of the error number's own words, where
 // those would name the wrong cause.
 [[noreturn]] void FailWithText(int dosCode, std::string_view text, std::string_view dosPath);
+// The same for a path the program holds, marks kept for the line's spelling.
+[[noreturn]] inline void FailWithCode(int dosCode, const DosPath& dosPath) {
+  FailWithCode(dosCode, dosPath.Held());
+}
+[[noreturn]] inline void FailWithText(int dosCode, std::string_view text, const DosPath& dosPath) {
+  FailWithText(dosCode, text, dosPath.Held());
+}
 // The text for a file system that allows no safe way to give a new file
 // its name (new_name.h); `hostErrno` is the last way's refusal.
 std::string NoWayToNameText(int hostErrno);

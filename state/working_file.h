@@ -22,7 +22,7 @@ enum class OpenFlag { kUnset, kYes, kNo };
 struct WorkingFileRecord {
   // The name (CP437, as typed or as a command produced it) and its host
   // file; "none" has none.
-  ResolvedPath file{std::string(kNoFileName), std::nullopt};
+  ResolvedPath file{DosPath(kNoFileName), std::nullopt};
   OpenFlag openFlag = OpenFlag::kUnset;
   std::int16_t statisticsShown = 0;
 };

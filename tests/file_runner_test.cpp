@@ -94,7 +94,7 @@ class FileRunnerTest : public ::testing::Test {
       ++read_;
       std::string name = "f" + std::to_string(i);
       name.resize(std::max(name.size(), nameBytes_), '.');
-      return FileArgument{name, {"f" + std::to_string(i), std::nullopt}};
+      return FileArgument{name, {DosPath("f" + std::to_string(i)), std::nullopt}};
     }
 
    private:
@@ -129,7 +129,9 @@ class FileRunnerTest : public ::testing::Test {
     return RunForEachFile(source, threads, work, sink, group);
   }
 
-  static std::size_t Index(const ResolvedPath& path) { return std::stoul(path.dos.substr(1)); }
+  static std::size_t Index(const ResolvedPath& path) {
+    return std::stoul(std::string(path.dos.Held().substr(1)));
+  }
 
   FileOutcome Work(const FileArgument& argument) {
     const std::size_t i = Index(argument.path);

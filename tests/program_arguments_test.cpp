@@ -337,7 +337,7 @@ TEST_F(StartFileTest, FileGivenOpensAfterTheAboutBox) {
     script.ClearRecords();
     StartWith(c.hostFile);
     EXPECT_EQ(WorkingFile.file.dos, PathFromHost(c.hostFile));
-    EXPECT_EQ(HostSpelling(WorkingFile.file.dos), c.hostFile);
+    EXPECT_EQ(WorkingFile.file.dos.HostSpelling(), c.hostFile);
     EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
     EXPECT_EQ(WorkingFile.statisticsShown, 1);
     const int about = FirstFrameWith("About VSX 128");

@@ -72,14 +72,14 @@ TEST_F(RoundTripTest, HostNamesTheScreenCannotSpellNameTheirOutputs) {
 
     script.PushKeys({kKeyEnter, 'Y', kKeyEnter});
     ASSERT_EQ(Run(EncryptFileCommand), std::nullopt) << LastErrorLine();
-    EXPECT_EQ(HostSpelling(WorkingFile.file.dos), base + ".VSX");
+    EXPECT_EQ(WorkingFile.file.dos.HostSpelling(), base + ".VSX");
     ASSERT_TRUE(Exists(workDir + "/" + base + ".VSX"));
     std::filesystem::remove(workDir + "/" + name);
 
     script.PushKey('x');
     ASSERT_EQ(Run(DecryptFileCommand), std::nullopt) << LastErrorLine();
     script.ReadKey(CurrentScreen());
-    EXPECT_EQ(HostSpelling(WorkingFile.file.dos), name);
+    EXPECT_EQ(WorkingFile.file.dos.HostSpelling(), name);
     EXPECT_EQ(ReadFile(workDir + "/" + name), "Dear Ann");
     EXPECT_FALSE(Exists(workDir + "/" + base + ".VSX"));
     std::filesystem::remove(workDir + "/" + name);

@@ -16,6 +16,7 @@
 #include "crypt/crypt_commands.h"
 #include "dos/dos_path.h"
 #include "dos/host_names.h"
+#include "dos/run_time_error.h"
 #include "state/working_file.h"
 #include "tests/support/program_test.h"
 
@@ -59,7 +60,7 @@ class TypedPathTest : public ProgramTest {
     script.ClearRecords();
     script.PushLine(cp437);
     EXPECT_EQ(Run(OpenFileCommand), std::nullopt);
-    return WorkingFile.file.dos;
+    return std::string(WorkingFile.file.dos.Held());
   }
 
   std::string home;
@@ -238,6 +239,39 @@ TEST(HostNamesTest, HeldNamesGiveBackTheHostBytesAndShowStandIns) {
       {PathFromHost(".bad\xff"), true},
   };
   for (const auto& [part, plain] : pathParts) EXPECT_EQ(IsPlainNamePart(part), plain) << part;
+}
+
+// A host path held as a DosPath keeps every byte the screen cannot spell,
+// wherever one stands, through each spelling and through a run-time error's
+// line, with nothing after it cut off.
+TEST(HostNamesTest, DosPathKeepsEveryMarkedByteThroughEachSpelling) {
+  struct Case {
+    std::string host;
+    std::string tail;  // what follows the last byte the screen cannot spell
+  };
+  const Case cases[] = {
+      {"\xff"
+       "after.vsx",
+       "after.vsx"},
+      {"dir/\xfe\xffmid.vsx", "mid.vsx"},
+      {"c:notes/x.vsx", "/x.vsx"},
+      {"Документы/письмо.vsx", ".vsx"},
+      {"a\\b\xff", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.host);
+    const DosPath held = DosPath::FromHost(c.host);
+    EXPECT_NE(held.Held().find('\0'), std::string_view::npos) << "nothing was marked";
+    EXPECT_EQ(held.HostSpelling(), c.host);
+    EXPECT_EQ(DosPath(held.Held()), held);
+    const ResolvedPath resolved = ResolveHost(c.host);
+    EXPECT_EQ(resolved.dos, held);
+    EXPECT_EQ(resolved.host, c.host);
+    EXPECT_TRUE(held.ForScreen().ends_with(c.tail));
+    const RunTimeError error = RunTimeErrorFor(kDosFileNotFound, held.Held());
+    EXPECT_TRUE(error.line.ends_with(c.tail)) << error.line;
+    EXPECT_EQ(DosPath(error.path).HostSpelling(), c.host);
+  }
 }
 
 class SaveFileAsTest : public TypedPathTest {

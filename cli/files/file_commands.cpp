@@ -67,7 +67,7 @@ std::int64_t TotalSize(const std::vector<FileArgument>& files) {
 class SameFileKeys {
  public:
   std::string operator()(const ResolvedPath& path) {
-    if (!path.host) return path.dos;
+    if (!path.host) return std::string(path.dos.Held());
     const std::filesystem::path host(*path.host);
     const auto [found, added] = folders_.try_emplace(host.parent_path().string());
     if (added) {
@@ -95,7 +95,7 @@ FileGroup EncryptedFileGroup(EncryptedNaming naming) {
 // files whose names share their start can make the same name.
 FileGroup DecryptedFileGroup() {
   return [keys = SameFileKeys()](const ResolvedPath& path) mutable {
-    return keys(Resolve(RestoredNameStart(path.dos)));
+    return keys(Resolve(RestoredNameStart(path.dos.Held())));
   };
 }
 
@@ -128,7 +128,7 @@ class MadeThisCall {
 std::optional<std::string> MadeFrom(const ResolvedPath& name) {
   try {
     if (const std::optional<EncryptedSource> made = OpenEncryptedFile(name)) {
-      return RestoredNameFor(name.dos, made->header.sourceExtension);
+      return RestoredNameFor(name.dos.Held(), made->header.sourceExtension);
     }
   } catch (const RunTimeError&) {
   }
@@ -231,7 +231,7 @@ FileOutcome EncryptOne(const FileArgument& file, const EncryptRecipient& recipie
                    .finishEarlierRun = true,
                    .naming = naming});
   const EncryptNames& names = outcome.names;
-  const std::string output = QuotedName(HostSpelling(names.encrypted.dos));
+  const std::string output = QuotedName(names.encrypted.dos.HostSpelling());
   if (outcome.result != EncryptResult::kDone) {
     return EncryptRefusal(
         shown, outcome.result, output, outcome.earlier,
@@ -260,7 +260,7 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
        .naming = WithoutAsking(force),
        .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
        .ownPublicKey = ownPublicKey ? &*ownPublicKey : nullptr});
-  const std::string output = QuotedName(HostSpelling(outcome.outputName.dos));
+  const std::string output = QuotedName(outcome.outputName.dos.HostSpelling());
   if (outcome.result == DecryptResult::kDone && outcome.alreadyRestored) {
     return {kExitOk,
             QuotedName(shown) + " -> " + output + " (restored already" +

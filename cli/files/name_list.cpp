@@ -29,7 +29,7 @@ NameList::NameList(const std::string& given) : given_(given) {
   } else {
     // Opened as it is, a pipe (<(find ... -print0)) as well as a file.
     const ResolvedPath path = ResolveHost(given);
-    given_ = path.dos;
+    given_ = path.dos.Held();
     fd_ = path.host ? open(path.host->c_str(), O_RDONLY | O_CLOEXEC) : -1;
     if (fd_ < 0) FailFileOperation(path.host ? errno : ENOENT, path, FileAction::kRead);
     ownFd_ = true;

@@ -161,17 +161,17 @@ int EncryptThroughStream(const Invocation& invocation, const EncryptRecipient& r
     std::string extension;
     if (invocation.fromInput) {
       if (invocation.storedName)
-        extension = SplitPath(ResolveHost(*invocation.storedName).dos).extension;
+        extension = SplitPath(ResolveHost(*invocation.storedName).dos.Held()).extension;
       if (!IsPlainExtension(extension)) {
         return Refused(
             shown, kExitBadCommandLine,
             "--name: " + QuotedName(*invocation.storedName) + " has no extension a file can take");
       }
-    } else if (const EncryptResult refusal = CheckSourceName(path.dos);
+    } else if (const EncryptResult refusal = CheckSourceName(path.dos.Held());
                refusal != EncryptResult::kDone) {
       return EncryptRefusal(shown, refusal, {});
     } else {
-      extension = SplitPath(path.dos).extension;
+      extension = SplitPath(path.dos.Held()).extension;
     }
     const SenderData sender = ReadSenderData(personalData);
     if (const EncryptResult refusal = CheckHeaderFields(recipient, sender, extension);

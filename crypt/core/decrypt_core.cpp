@@ -103,7 +103,7 @@ bool KeysMatch(const EncryptedSource& source, const KeyBits& ownPublicKey) {
 }
 
 std::string DecryptedNameFor(const EncryptedSource& source) {
-  return RestoredNameFor(source.name.dos, source.header.sourceExtension);
+  return RestoredNameFor(source.name.dos.Held(), source.header.sourceExtension);
 }
 
 OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
@@ -221,8 +221,8 @@ SettledName SettleName(ResolvedPath name, const EncryptedSource& source,
     // could not take it, and replacing it is not what was allowed.
     const OutputName state = CheckOutputName(name);
     if (state == OutputName::kFree) return {DecryptResult::kDone, {name, NameRule::kNew}};
-    if (state == OutputName::kTaken && naming.mayOverwrite && naming.mayOverwrite(name.dos) &&
-        MayReplace(name, source)) {
+    if (state == OutputName::kTaken && naming.mayOverwrite &&
+        naming.mayOverwrite(std::string(name.dos.Held())) && MayReplace(name, source)) {
       return {DecryptResult::kDone, {name, NameRule::kReplace}};
     }
     if (!naming.askName) {
@@ -286,7 +286,7 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
   // Where the user would be asked, in place of the question.
   if (hooks.naming.askName && RestoredEarlier(*source, firstName, after, earlier)) {
     output.reset();
-    if (hooks.finished) hooks.finished(firstName.dos);
+    if (hooks.finished) hooks.finished(std::string(firstName.dos.Held()));
     return restoredEarlier;
   }
   const SettledName settled = SettleName(firstName, *source, hooks.naming);
@@ -294,7 +294,8 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
     return {settled.result, settled.choice.name, false, earlier};
   }
   FinishDecryption(*source, output, settled.choice, after, hooks.commitLater);
-  if (hooks.finished && !hooks.commitLater) hooks.finished(settled.choice.name.dos);
+  if (hooks.finished && !hooks.commitLater)
+    hooks.finished(std::string(settled.choice.name.dos.Held()));
   return {DecryptResult::kDone, settled.choice.name};
 }
 

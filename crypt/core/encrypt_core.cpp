@@ -24,7 +24,7 @@ EncryptResult CheckSourceName(std::optional<std::string_view> sourceName) {
 EncryptNames EncryptNamesFor(const ResolvedPath& source, EncryptedNaming naming) {
   EncryptNames names;
   names.source = source;
-  if (FileExists(source)) names.found = source.dos;
+  if (FileExists(source)) names.found = source.dos.Held();
   names.parts = SplitPath(names.found);
   names.encrypted = Resolve(EncryptedNameFor(names.parts, naming));
   return names;
@@ -193,8 +193,8 @@ EarlierOutputFound FindEncryptedFile(const EncryptNames& names, const EncryptRec
 
 EncryptOutcome EncryptFile(const std::optional<ResolvedPath>& source,
                            const EncryptRecipient& recipient, const EncryptHooks& hooks) {
-  if (const EncryptResult refusal =
-          CheckSourceName(source ? std::optional<std::string_view>(source->dos) : std::nullopt);
+  if (const EncryptResult refusal = CheckSourceName(
+          source ? std::optional<std::string_view>(source->dos.Held()) : std::nullopt);
       refusal != EncryptResult::kDone) {
     return {refusal, {}};
   }

@@ -227,7 +227,8 @@ int main(int argc, char** argv) {
   vsx::InstallConsoleBackend(nullptr);
   // The working file after the run, for checks of what a command changed.
   if (handler != nullptr) {
-    std::printf("working file: %s\n", vsx::Cp437ToUtf8(vsx::WorkingFile.file.dos).c_str());
+    std::printf("working file: %s\n",
+                vsx::Cp437ToUtf8(vsx::WorkingFile.file.dos.ForScreen()).c_str());
   }
   return code;
 }

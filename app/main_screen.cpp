@@ -1,6 +1,8 @@
 #include "app/main_screen.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -112,6 +114,23 @@ void DrawPersonalInformation() {
   for (int i = 0; i < 3; ++i) WriteAt(20, 7 + i, (*personalInformation)[i]);
 }
 
+// The bytes of `file` that the statistics box can show: the marker and
+// two name fields, each with the byte that ends it. They end where a read
+// fails, and the fault is told no further: the box only reads, so it never
+// ends the program.
+std::string LeadingBytes(InputFile& file) {
+  constexpr std::size_t kShown = 1 + 2 * (kMaxNameField + 1);
+  std::string bytes;
+  try {
+    for (int b = 0; bytes.size() < kShown && (b = file.ReadByte()) >= 0;) {
+      bytes.push_back(static_cast<char>(b));
+    }
+  } catch (const RunTimeError&) {
+    // What was read before the fault is what the box shows.
+  }
+  return bytes;
+}
+
 void DrawStatistics() {
   static constexpr auto kTop = "╔═════ Open File:  Statistics ══════════════════════════╗"_cp;
   static constexpr auto kFile = "║ File     :                                            ║"_cp;
@@ -129,19 +148,14 @@ void DrawStatistics() {
   // A file that is missing, unreadable or not a regular file simply shows as
   // not encrypted, and a read that fails part way ends what is shown there:
   // the box only reads, so it never ends the program.
-  HeaderNames names;
+  std::string leading;
   const ResolvedPath& working = WorkingFile.file;
   if (FileExists(working)) {
-    if (std::optional<InputFile> file = InputFile::TryOpen(working)) {
-      names = ReadHeaderNames([&file] {
-        try {
-          return file->ReadByte();
-        } catch (const RunTimeError&) {
-          return -1;
-        }
-      });
-    }
+    if (std::optional<InputFile> file = InputFile::TryOpen(working)) leading = LeadingBytes(*file);
   }
+  const HeaderNames names = ReadHeaderNames([&leading, at = std::size_t{0}]() mutable {
+    return at < leading.size() ? static_cast<std::uint8_t>(leading[at++]) : -1;
+  });
   WriteAt(18, 16, names.encrypted ? "Yes" : "No");
   if (names.encrypted) {
     WriteAt(18, 17, names.to);

@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/screen.h"
 
@@ -136,10 +138,20 @@ std::uint8_t CurrentAttr();
 // Resets the model to a black screen, light grey on black, cursor at 1,1.
 void ResetConsole();
 
-// Thrown by `Stop`; caught only in `main` and in test harnesses.
-struct ProgramStop {
+// Thrown by `Stop`; caught only in `main` and in test harnesses. `what`
+// says the code it ends with, for a stop that escaped them.
+struct ProgramStop : std::exception {
+  ProgramStop(int exitCode, std::string farewellText)
+      : code(exitCode),
+        farewell(std::move(farewellText)),
+        said("program stopped with exit code " + std::to_string(exitCode)) {}
+  const char* what() const noexcept override { return said.c_str(); }
+
   int code;
   std::string farewell;
+
+ private:
+  std::string said;
 };
 
 }  // namespace vsx

@@ -87,7 +87,7 @@ DriveLock::DriveLock(const ResolvedPath& path) {
   const std::string flockWhy = std::string("flock: ") + std::strerror(error);
   if (!Unsupported(error)) {
     close(folder);
-    throw LockRefused{RunTimeErrorFor(kDosAccessDenied, dosPath), std::string(dosPath), flockWhy};
+    throw LockRefused(dosPath, flockWhy);
   }
   try {
     // A fault at the lock file names the lock file, in the folder locked.

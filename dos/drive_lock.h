@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dos/resolved_path.h"
 #include "dos/run_time_error.h"
@@ -24,8 +25,11 @@ namespace vsx {
 // Thrown where no lock can be had: the file is then not changed at all.
 // As a run-time error it is "access denied" on the file; the command line
 // tells it apart with an exit code of its own.
+// `path` is the DOS path of the file (CP437).
 struct LockRefused : RunTimeError {
-  std::string path;    // the DOS path of the file (CP437)
+  LockRefused(std::string_view dosPath, std::string why)
+      : RunTimeError(RunTimeErrorFor(kDosAccessDenied, dosPath)), reason(std::move(why)) {}
+
   std::string reason;  // why, for a message: "the file system refuses locks (...)"
 };
 

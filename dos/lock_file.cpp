@@ -40,9 +40,8 @@ int LockFileInFolder(int folderFd, const ResolvedPath& path, const ResolvedPath&
     if (locked != 0) {
       const int error = errno;
       close(fd);
-      throw LockRefused{RunTimeErrorFor(kDosAccessDenied, dosPath), std::string(dosPath),
-                        "the file system refuses locks (" + std::string(flockWhy) +
-                            ", fcntl: " + std::strerror(error) + ")"};
+      throw LockRefused(dosPath, "the file system refuses locks (" + std::string(flockWhy) +
+                                     ", fcntl: " + std::strerror(error) + ")");
     }
     struct stat now;
     if (fstatat(folderFd, kLockFileName, &now, AT_SYMLINK_NOFOLLOW) == 0 &&

@@ -7,8 +7,10 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "dos/resolved_path.h"
 
@@ -23,16 +25,26 @@ inline constexpr int kDosReadFault = 100;
 inline constexpr int kDosWriteFault = 101;
 
 // Thrown by the file layer; caught in `main`, by the command line's runner
-// of each file's work, and in test harnesses.
-struct RunTimeError {
+// of each file's work, and in test harnesses. One that escapes them all
+// still has its line told: `what` is the line.
+struct RunTimeError : std::exception {
+  RunTimeError(int dosCode, std::string errorLine, std::string dosPath = {},
+               std::size_t dosPathAt = 0, std::size_t dosPathEnd = 0)
+      : code(dosCode),
+        line(std::move(errorLine)),
+        path(std::move(dosPath)),
+        pathAt(dosPathAt),
+        pathEnd(dosPathEnd) {}
+  const char* what() const noexcept override { return line.c_str(); }
+
   int code;
   std::string line;  // UTF-8, e.g. "Runtime error 5: access denied: c:\vsx10\records.dat"
   // The DOS path in the line (CP437, held bytes kept), and where in the
   // line it starts and ends, so that the command line can show it its own
   // way.
-  std::string path = {};
-  std::size_t pathAt = 0;
-  std::size_t pathEnd = 0;
+  std::string path;
+  std::size_t pathAt;
+  std::size_t pathEnd;
 };
 
 enum class FileAction { kRead, kWrite };

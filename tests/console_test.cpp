@@ -362,6 +362,8 @@ TEST_F(ConsoleTest, StopUnwindsWithTheCode) {
   } catch (const ProgramStop& stop) {
     EXPECT_EQ(stop.code, 7);
     EXPECT_EQ(stop.farewell, "bye\n");
+    const std::exception& escaped = stop;
+    EXPECT_STREQ(escaped.what(), "program stopped with exit code 7");
   }
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "dos/dos_path.h"
+#include "dos/drive_lock.h"
 #include "dos/file_operations.h"
 #include "dos/input_file.h"
 #include "dos/output_file.h"
@@ -176,6 +178,23 @@ TEST_F(DosFileTest, ReadFaultIsError100) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, 100);
   EXPECT_EQ(error->line, "Runtime error 100: disk read error: /proc/self/mem");
+}
+
+// A failure that escapes every handler still has its line for the
+// program's end to print.
+TEST(RunTimeErrorTest, WhatTellsTheLine) {
+  const auto told = [](const std::function<void()>& fail) -> std::string {
+    try {
+      fail();
+    } catch (const std::exception& escaped) {
+      return escaped.what();
+    }
+    return "(nothing thrown)";
+  };
+  EXPECT_EQ(told([] { FailWithCode(kDosAccessDenied, "c:\\vsx.dat"); }),
+            "Runtime error 5: access denied: c:\\vsx.dat");
+  EXPECT_EQ(told([] { throw LockRefused("c:\\vsx10\\records.dat", "no locks"); }),
+            "Runtime error 5: access denied: c:\\vsx10\\records.dat");
 }
 
 TEST_F(DosFileTest, TooManyOpenFilesIsError4) {

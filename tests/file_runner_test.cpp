@@ -88,13 +88,13 @@ class FileRunnerTest : public ::testing::Test {
       const std::size_t kept = i - test_.handed_;
       if (kept >= kWindowFiles || kept * nameBytes_ >= kWindowBytes) {
         const std::lock_guard lock(test_.lock_);
-        test_.faults_.push_back("f" + std::to_string(i) + " read with " + std::to_string(kept) +
+        test_.faults_.push_back(FileName(i) + " read with " + std::to_string(kept) +
                                 " files kept before it");
       }
       ++read_;
-      std::string name = "f" + std::to_string(i);
+      std::string name = FileName(i);
       name.resize(std::max(name.size(), nameBytes_), '.');
-      return FileArgument{name, {DosPath("f" + std::to_string(i)), std::nullopt}};
+      return FileArgument{name, {DosPath(FileName(i)), std::nullopt}};
     }
 
    private:
@@ -129,6 +129,14 @@ class FileRunnerTest : public ::testing::Test {
     return RunForEachFile(source, threads, work, sink, group);
   }
 
+  // Built by appending: gcc 12 takes "f" + std::to_string(i) for a copy
+  // that may overlap itself (-Wrestrict).
+  static std::string FileName(std::size_t i) {
+    std::string name(1, 'f');
+    name += std::to_string(i);
+    return name;
+  }
+
   static std::size_t Index(const ResolvedPath& path) {
     return std::stoul(std::string(path.dos.Held().substr(1)));
   }
@@ -141,7 +149,9 @@ class FileRunnerTest : public ::testing::Test {
     if (file.waitsFor >= 0) WaitForWork(i, static_cast<std::size_t>(file.waitsFor));
     if (file.ends == FakeFile::Ends::kRunTimeError) {
       Worked(i);
-      throw RunTimeError{file.code, "Runtime error " + std::to_string(file.code) + ": failed"};
+      std::string line = "Runtime error ";
+      line += std::to_string(file.code);
+      throw RunTimeError{file.code, line + ": failed"};
     }
     if (file.ends == FakeFile::Ends::kException) {
       Worked(i);
@@ -178,7 +188,7 @@ class FileRunnerTest : public ::testing::Test {
                                      [&](const FakeFile& file) { return file.output == output; });
     if (follows && !std::filesystem::exists(Path(output))) {
       const std::lock_guard lock(lock_);
-      faults_.push_back("f" + std::to_string(i) + " started before its group's output was named");
+      faults_.push_back(FileName(i) + " started before its group's output was named");
     }
   }
 
@@ -193,7 +203,7 @@ class FileRunnerTest : public ::testing::Test {
   void WaitForWork(std::size_t i, std::size_t other) {
     std::unique_lock lock(lock_);
     if (!changed_.wait_for(lock, kStuck, [&] { return bool(worked_[other]); })) {
-      faults_.push_back("f" + std::to_string(i) + " waited in vain for f" + std::to_string(other));
+      faults_.push_back(FileName(i) + " waited in vain for f" + std::to_string(other));
     }
   }
 

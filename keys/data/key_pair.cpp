@@ -123,13 +123,10 @@ void FinishCutKeyPairSwitch() {
   PairInPlace pair = ReadPair(rootFd.Get(), dataFd.Get());
   if (pair.WholeOrNone()) return;
   // Under the lock no other program is between its two renames: a pair
-  // that does not match then is one whose switch was cut.
-  std::optional<DriveLock> lock;
-  try {
-    lock.emplace(Resolve(kPersonalDataPath));
-  } catch (const RunTimeError&) {
-    return;
-  }
+  // that does not match then is one whose switch was cut. Where no lock can
+  // be had that cannot be told, and the start ends with the lock's run-time
+  // error rather than run on with a pair that may be another's halfway.
+  const DriveLock lock(Resolve(kPersonalDataPath));
   pair = ReadPair(rootFd.Get(), dataFd.Get());
   if (pair.WholeOrNone()) return;
   if (pair.derived && NameStagedFile(rootFd.Get(), "vsx.dat", Resolve(kPrivateKeyPath),

@@ -411,6 +411,9 @@ TEST_P(OutputFileTest, NamesOverOnlyAClaimAStoppedRunLeft) {
       out.Commit(NameRule::kNew);
     });
     EXPECT_EQ(error.has_value(), !c.free);
+    // A file with no permission bits is read by root alone: the test reads
+    // it as its owner, whoever runs the tests.
+    ASSERT_EQ(chmod(host.c_str(), 0600), 0);
     EXPECT_EQ(Read(host), c.free ? "new" : c.bytes);
     EXPECT_EQ(Names(root + "/vsx10"), std::vector<std::string>{"out.dat"});
     std::filesystem::remove(host);

@@ -74,14 +74,20 @@ cp "$T/bob/work/letter.VSX" "$T/new/work/"
 
 # --- the first use, word for word ---------------------------------------------
 readme=$(dirname "$0")/../../README.md
-mapfile -t lines < <(awk '/^## /{ on = ($0 == "## First use"); next } on' "$readme" |
-  sed -n 's/^    \(alice\|bob\)\$ /\1 /p')
+# Each "alice$ " or "bob$ " line, joined to the lines that continue it after
+# a trailing pipe, as bash reads a pasted command.
+mapfile -t lines < <(awk '/^## /{ on = ($0 == "## First use"); next }
+  on && more { sub(/^ +/, ""); line = line " " $0 }
+  on && !more && /^    (alice|bob)\$ / { line = substr($0, 5); sub(/\$ /, " ", line) }
+  on && (more || /^    (alice|bob)\$ /) { more = (line ~ /\|$/); if (!more) print line }' "$readme")
 [ ${#lines[@]} -ge 6 ] || fail "the README's First use has ${#lines[@]} lines for alice\$ and bob\$"
 F=$T/first
 mkdir -p "$F/bin" "$F/alice/home" "$F/alice/work" "$F/bob/home" "$F/bob/work/photos/trip"
 ln -s "$program" "$F/bin/vsx128"
 printf 'the quarterly report\n' >"$F/bob/work/report.txt"
-for photo in 'beach day.jpg' "O'Brien.png" -first.gif $'two\nlines.jpg' 'café ÿ.jpeg' 'trip/Ünïcode.png'; do
+# Camera pairs and other files of one stem, a doubled extension and none.
+for photo in 'beach day.jpg' "O'Brien.png" -first.gif $'two\nlines.jpg' 'café ÿ.jpeg' 'trip/Ünïcode.png' \
+  IMG_0001.JPG IMG_0001.CR2 trip/report.txt trip/report.pdf a.jpg.jpg a.jpg noextension; do
   head -c 3000 /dev/urandom >"$F/bob/work/photos/$photo"
 done
 files_of() { (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z); }
@@ -112,6 +118,18 @@ while IFS= read -r -d '' sent; do
 done < <(cd "$F/bob/work" && find photos -type f -print0)
 left=$(cd "$F/alice/work" && find photos -name '*.VSX' -printf x | wc -c)
 [ "$left" = 0 ] || fail "First use: $left .VSX files are left in Alice's photos"
+photos_of() { (cd "$F/$1/work" && find photos -type f ! -name '*.VSX' | LC_ALL=C sort); }
+[ "$(photos_of alice)" = "$(photos_of bob)" ] ||
+  fail "First use: Alice's photos are not Bob's: $(diff <(photos_of bob) <(photos_of alice))"
+# Bob's folder line run again, as after a stop, finds every file done.
+for line in "${lines[@]}"; do
+  case $line in "bob "*encrypt*--files0-from*) ;; *) continue ;; esac
+  files_of "$F/bob/work" >"$F/before"
+  (cd "$F/bob/work" && env -u TERM -u XDG_DATA_HOME HOME="$F/bob/home" \
+    PATH="$F/bin:$PATH" bash -c "${line#bob }") >"$F/out" 2>&1 ||
+    fail "First use, Bob's folder line run again: $(cat "$F/out")"
+  files_of "$F/bob/work" | cmp -s "$F/before" - || fail "First use: Bob's folder line run again made files"
+done
 
 [ "$FAILED" = 0 ] || exit 1
 echo "readme recipes: passed"

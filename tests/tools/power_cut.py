@@ -693,6 +693,7 @@ def main():
     tried = 0
     distinct = set()
     failures = []
+    failing = 0  # distinct states with a fault
     for step in sorted(set(points)):
         names, data = checker.pending(step)
         grown = {ino for ino in data if checker.grew(ino, step)}
@@ -711,13 +712,14 @@ def main():
             # Once the command has ended, all it did is durable.
             if step == world.step and files != after:
                 found.append("the command has ended, yet the world is not as after it")
+            failing += bool(found)
             for fault in found:
                 failures.append("cut after step %d of %d, keeping %d of %d later name changes "
                                 "and %d of %d files' unsynced data: %s" % (
                                     step, world.step, len(kept_names), len(names),
                                     len(kept_data), len(data), fault))
-    print("%d points, %d crash states (%d distinct), %d faults" % (
-        len(set(points)), tried, len(distinct), len(failures)))
+    print("%d points, %d crash states (%d distinct), %d faults in %d of them" % (
+        len(set(points)), tried, len(distinct), len(failures), failing))
     for f in failures[:10]:
         print("    " + f)
     return 1 if failures else 0

@@ -57,16 +57,20 @@ head -c 5000 /dev/urandom >"$T/a.txt"
 
 # row NAME SETUP COMMAND EXIT CHECK [OPTION...]: on a fresh mount (with the
 # daemon's OPTIONs), SETUP in $B, then COMMAND in the mount must exit EXIT,
-# and CHECK (in $B) hold, with nothing of the program's left behind.
+# and CHECK (in $B) hold, with nothing of the program's left behind (but
+# what SETUP planted).
 row() {
   local name=$1 setup=$2 command=$3 want=$4 check=$5
   shift 5
   mount_fresh "$@" || { fail "$name: the mount failed"; return; }
   cp "$T/a.txt" "$B/a.txt"
   (cd "$B" && eval "$setup")
+  local planted
+  planted=$(leftovers)
   vsx "$command"
   local code=$? left
   left=$(leftovers)
+  [ "$left" != "$planted" ] || left=
   if [ "$code" != "$want" ]; then
     fail "$name: exit $code, wanted $want: $(head -c 300 "$T/err")"
   elif ! (cd "$B" && eval "$check"); then
@@ -95,6 +99,11 @@ row "an empty file of the user's is no claim" 'touch -d "-1 hour" a.VSX' \
 # The daemon renames a file over the claim the moment it is made.
 row "a file renamed over the claim is kept, and the name refused" 'echo theirs >planted' \
   "$p encrypt --to Me a.txt" 13 '[ "$(cat a.VSX)" = theirs ] && [ ! -e planted ]' --plant a.VSX=planted
+# A server whose clock is an hour behind stamps a claim made this moment
+# an hour before this machine's time: its age is told by the server's
+# clock, so it is still refused.
+row "a fresh claim under a server clock an hour behind is refused" ': >a.VSX && chmod 0 a.VSX' \
+  "$p encrypt --to Me a.txt" 13 '[ "$(stat -c "%a %s" a.VSX)" = "0 0" ]' --clock-behind 3600
 row "where a rename over a claim is refused too, the cause is named" '' \
   "$p encrypt --to Me a.txt" 5 '[ ! -e a.VSX ] && grep -q "no safe way to name a new file" "$T/err"' \
   --no-replacing-rename

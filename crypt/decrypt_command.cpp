@@ -138,8 +138,9 @@ bool HasDirectoryOrDrive(std::string_view path) {
   return !SplitPath(path).directory.empty() || (path.size() >= 2 && path[1] == ':');
 }
 
-// A name the user typed: a bare name lies beside the encrypted file.
-std::string AskForName(const std::string& encryptedDirectory) {
+// A name the user typed, found as it is typed: a bare name lies beside the
+// encrypted file.
+ResolvedPath AskForName(const std::string& encryptedDirectory) {
   for (;;) {
     SetTextColour(kWhite);
     SetBackground(kRed);
@@ -152,7 +153,7 @@ std::string AskForName(const std::string& encryptedDirectory) {
     ReadLine(typed, kReadLineLimit, CompletePath, FieldWidth(20, kFieldRow, 41));
     typed = ExpandHome(typed);
     if (typed.empty()) continue;
-    return HasDirectoryOrDrive(typed) ? typed : encryptedDirectory + typed;
+    return Resolve(HasDirectoryOrDrive(typed) ? typed : encryptedDirectory + typed);
   }
 }
 

@@ -56,6 +56,22 @@ ResolvedPath ResolveHost(std::string_view hostPath) {
   return {DosPath::FromHost(hostPath), std::string(hostPath)};
 }
 
+ResolvedPath Beside(const ResolvedPath& path, std::string_view lastPart) {
+  ResolvedPath beside{DosPath(SplitPath(path.dos.Held()).directory + std::string(lastPart)), {}};
+  if (!path.host) return beside;
+  const std::string& host = *path.host;
+  const std::size_t slash = host.rfind('/');
+  const std::string name = HostSpelling(lastPart);
+  if (slash == std::string::npos) {
+    beside.host = name;
+  } else if (HasDrive(path.dos.Held())) {
+    beside.host = FindOnDrive(host.substr(0, slash), name);
+  } else {
+    beside.host = host.substr(0, slash + 1) + name;
+  }
+  return beside;
+}
+
 PathParts SplitPath(std::string_view path) {
   std::size_t nameStart = HasDrive(path) ? 2 : 0;
   for (std::size_t i = path.size(); i > nameStart; --i) {

@@ -24,6 +24,13 @@ struct ResolvedPath {
 // The host file of the DOS path `dosPath` (dos_path.h).
 ResolvedPath Resolve(std::string_view dosPath);
 
+// The file named `lastPart` (held text, no separator) in the folder of
+// `path`, found from the host folder `path` found: on drive C: the name
+// that matches it without regard to case, elsewhere its host spelling as
+// it stands. So a name made from a resolved name is found without walking
+// its folders again, and a host path given keeps its bytes.
+ResolvedPath Beside(const ResolvedPath& path, std::string_view lastPart);
+
 // The host file `hostPath` names as it stands (a command-line argument),
 // with the DOS path that names that very file (host_names.h).
 ResolvedPath ResolveHost(std::string_view hostPath);

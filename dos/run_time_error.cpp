@@ -91,8 +91,8 @@ int DosErrorNumber(int hostErrno, FileAction action) {
 }
 
 void FailFileOperation(int hostErrno, const ResolvedPath& path, FileAction action) {
-  if (hostErrno == ENOENT) FailWithCode(MissingNameCode(path), path.dos);
-  FailWithCode(DosErrorNumber(hostErrno, action), path.dos);
+  const int code = hostErrno == ENOENT ? MissingNameCode(path) : DosErrorNumber(hostErrno, action);
+  FailWithCode(code, path.dos);
 }
 
 void FailWithCode(int dosCode, std::string_view dosPath) {

@@ -225,7 +225,7 @@ TEST_F(CryptCoresTest, TheFileAgreedToIsTheFileReplaced) {
                                  WriteFile(driveC + "/other.txt", "never asked about");
                                  return true;
                                },
-                           .askName = [] { return std::string("c:\\other.txt"); }};
+                           .askName = [] { return Resolve("c:\\other.txt"); }};
   ASSERT_EQ(
       DecryptFile(Resolve("c:\\letter.VSX"), AfterDecryption::kKeepEncrypted, {.naming = other})
           .result,

@@ -191,6 +191,17 @@ TEST_F(TypedPathTest, NamesOnDriveCIgnoreLetterCase) {
   // A new name in a folder found without case lies in that folder.
   EXPECT_EQ(Host("c:\\DOCS\\NEW.TXT"), driveC + "/docs/NEW.TXT");
   EXPECT_EQ(Host("c:\\Nowhere\\new.txt"), driveC + "/Nowhere/new.txt");
+  // A name made beside one found is the file the whole name finds.
+  const std::pair<const char*, const char*> besides[] = {
+      {"C:\\DOCS\\X.VSX", "LETTER.TXT"},
+      {"c:/Docs/x.vsx", "new.txt"},
+      {"c:\\MIXED\\x.vsx", "note.txt"},
+      {"c:x.vsx", "docs"},
+  };
+  for (const auto& [found, name] : besides) {
+    const std::string folder = SplitPath(found).directory;
+    EXPECT_EQ(Beside(Resolve(found), name), Resolve(folder + name)) << found;
+  }
 }
 
 TEST(HostNamesTest, HeldNamesGiveBackTheHostBytesAndShowStandIns) {
@@ -271,6 +282,10 @@ TEST(HostNamesTest, DosPathKeepsEveryMarkedByteThroughEachSpelling) {
     const RunTimeError error = RunTimeErrorFor(kDosFileNotFound, held.Held());
     EXPECT_TRUE(error.line.ends_with(c.tail)) << error.line;
     EXPECT_EQ(DosPath(error.path).HostSpelling(), c.host);
+    // A name made beside it keeps the folder's bytes, and its own.
+    const std::string folder = c.host.substr(0, c.host.rfind('/') + 1);
+    const std::string name = "\xff.txt";
+    EXPECT_EQ(Beside(resolved, DosPath::FromHost(name).Held()), ResolveHost(folder + name));
   }
 }
 

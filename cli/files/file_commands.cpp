@@ -95,7 +95,7 @@ FileGroup EncryptedFileGroup(EncryptedNaming naming) {
 // files whose names share their start can make the same name.
 FileGroup DecryptedFileGroup() {
   return [keys = SameFileKeys()](const ResolvedPath& path) mutable {
-    return keys(Resolve(RestoredNameStart(path.dos.Held())));
+    return keys(RestoredPathStart(path));
   };
 }
 
@@ -260,7 +260,7 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
        .naming = WithoutAsking(force),
        .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
        .ownPublicKey = ownPublicKey ? &*ownPublicKey : nullptr});
-  const std::string output = QuotedName(outcome.outputName.dos.HostSpelling());
+  const std::string output = QuotedName(outcome.outputName.host.value_or(""));
   if (outcome.result == DecryptResult::kDone && outcome.alreadyRestored) {
     return {kExitOk,
             QuotedName(shown) + " -> " + output + " (restored already" +
@@ -320,17 +320,16 @@ int DecryptFiles(const Invocation& invocation) {
   if (invocation.output) return DecryptThroughStream(invocation);
   // Without a key each file is refused as it comes.
   const std::optional<KeyBits> ownPublicKey = OwnPublicKey();
-  return RunWithProgress(
-      invocation, kDecryptThreads,
-      [&](const FileArgument& file) {
-        return DecryptOne(file, invocation.force, invocation.keep, ownPublicKey);
-      },
-      DecryptedFileGroup(),
-      [&invocation](const std::string& folder) {
-        return "find " + QuotedName(folder) + " -name '*.VSX' -print0 | vsx128 decrypt" +
-               (invocation.keep ? " --keep" : "") + (invocation.force ? " --force" : "") +
-               " --files0-from -";
-      });
+  const FileWork decrypt = [&](const FileArgument& file) {
+    return DecryptOne(file, invocation.force, invocation.keep, ownPublicKey);
+  };
+  return RunWithProgress(invocation, kDecryptThreads, decrypt, DecryptedFileGroup(),
+                         [&invocation](const std::string& folder) {
+                           return "find " + QuotedName(folder) +
+                                  " -name '*.VSX' -print0 | vsx128 decrypt" +
+                                  (invocation.keep ? " --keep" : "") +
+                                  (invocation.force ? " --force" : "") + " --files0-from -";
+                         });
 }
 
 }  // namespace vsx

@@ -102,8 +102,8 @@ bool KeysMatch(const EncryptedSource& source, const KeyBits& ownPublicKey) {
   return source.header.recipientKey == ownPublicKey;
 }
 
-std::string DecryptedNameFor(const EncryptedSource& source) {
-  return RestoredNameFor(source.name.dos.Held(), source.header.sourceExtension);
+ResolvedPath DecryptedNameFor(const EncryptedSource& source) {
+  return RestoredPathFor(source.name, source.header.sourceExtension);
 }
 
 OutputFile DecryptBody(EncryptedSource& source, const ResolvedPath& outputName,
@@ -230,7 +230,7 @@ SettledName SettleName(ResolvedPath name, const EncryptedSource& source,
           state == OutputName::kUnfit ? DecryptResult::kNameUnfit : DecryptResult::kNameInUse;
       return {refusal, {name, NameRule::kNew}};
     }
-    name = Resolve(naming.askName());
+    name = naming.askName();
   }
 }
 
@@ -269,7 +269,7 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
   if (hooks.keysChecked) hooks.keysChecked(keysMatch);
   if (!keysMatch) return {DecryptResult::kKeysMismatch, {}};
   if (!BodyBeginsAsHeaderSays(*source)) return {DecryptResult::kDamaged, {}};
-  const ResolvedPath firstName = Resolve(DecryptedNameFor(*source));
+  const ResolvedPath firstName = DecryptedNameFor(*source);
   EarlierOutputFacts earlier;
   const DecryptOutcome restoredEarlier{
       DecryptResult::kDone, firstName, true, {.verdict = EarlierOutput::kOwn}};

@@ -110,8 +110,9 @@ bool BodyStartAgrees(const EncryptedHeader& header, std::span<const std::uint8_t
 bool BodyBeginsAsHeaderSays(EncryptedSource& source);
 
 // The first name for the output: the encrypted file's directory and base
-// name with the stored extension, as output_names.h has it.
-std::string DecryptedNameFor(const EncryptedSource& source);
+// name with the stored extension, as output_names.h has it, found in the
+// folder the encrypted file was found in.
+ResolvedPath DecryptedNameFor(const EncryptedSource& source);
 
 // Every block of the body as it went through: the bytes read, the same bytes
 // decrypted, the body bytes done so far and the length of the whole
@@ -174,9 +175,9 @@ struct OutputNaming {
   // Whether the file that holds `name` may be replaced (the user said Y,
   // or --force); `MayReplace` must allow it too. Empty: never.
   std::function<bool(const std::string& name)> mayOverwrite = {};
-  // Another name to try. Empty: there is none, and a name taken or unfit
-  // is refused.
-  std::function<std::string()> askName = {};
+  // Another name to try, found where it was typed. Empty: there is none,
+  // and a name taken or unfit is refused.
+  std::function<ResolvedPath()> askName = {};
 };
 
 // The naming of a caller that asks no one: a file that holds the name is

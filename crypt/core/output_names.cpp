@@ -11,6 +11,12 @@ bool EndsWithExtension(std::string_view baseName, std::string_view extension) {
   return !extension.empty() && baseName.ends_with(extension);
 }
 
+// `name`, a path in the folder of `path`, found beside it.
+ResolvedPath BesideAs(const ResolvedPath& path, std::string_view name) {
+  const PathParts parts = SplitPath(name);
+  return Beside(path, parts.baseName + parts.extension);
+}
+
 }  // namespace
 
 bool IsEncryptedExtension(std::string_view extension) {
@@ -40,6 +46,14 @@ std::string RestoredNameStart(std::string_view encryptedName) {
   const PathParts parts = SplitPath(encryptedName);
   const std::string name = parts.baseName + parts.extension;
   return parts.directory + name.substr(0, name.find('.', 1));
+}
+
+ResolvedPath RestoredPathFor(const ResolvedPath& encrypted, std::string_view storedExtension) {
+  return BesideAs(encrypted, RestoredNameFor(encrypted.dos.Held(), storedExtension));
+}
+
+ResolvedPath RestoredPathStart(const ResolvedPath& encrypted) {
+  return BesideAs(encrypted, RestoredNameStart(encrypted.dos.Held()));
 }
 
 }  // namespace vsx

@@ -35,10 +35,17 @@ std::string EncryptedNameFor(const PathParts& source, EncryptedNaming naming);
 // stored extension `storedExtension`.
 std::string RestoredNameFor(std::string_view encryptedName, std::string_view storedExtension);
 
+// The same for the encrypted file found as `encrypted`: the restored name
+// lies in its folder, found from it (dos/resolved_path.h) and not again
+// from the text.
+ResolvedPath RestoredPathFor(const ResolvedPath& encrypted, std::string_view storedExtension);
+
 // The start that every name `RestoredNameFor` can give for `encryptedName`
 // shares, whatever the stored extension: its directory and its last part
 // up to the first dot after that part's first character. Two encrypted
 // files that can restore to one name have the same.
 std::string RestoredNameStart(std::string_view encryptedName);
+// The same found beside the encrypted file found as `encrypted`.
+ResolvedPath RestoredPathStart(const ResolvedPath& encrypted);
 
 }  // namespace vsx

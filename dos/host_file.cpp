@@ -1,6 +1,9 @@
 #include "dos/host_file.h"
 
+#include <fcntl.h>
 #include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -78,6 +81,22 @@ bool FileSystemSyncIsDurable(int fd) {
   constexpr unsigned long kDurable[] = {kExtFileSystem, kXfsFileSystem, kBtrfsFileSystem,
                                         kF2fsFileSystem};
   return FileSystemTypeIn(fd, kDurable);
+}
+
+bool AttributesNow(int dirFd, const char* name, struct stat& st) {
+  struct statx now;
+  if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &now) != 0) {
+    return false;
+  }
+  st = {};
+  st.st_dev = makedev(now.stx_dev_major, now.stx_dev_minor);
+  st.st_ino = now.stx_ino;
+  st.st_mode = now.stx_mode;
+  st.st_nlink = now.stx_nlink;
+  st.st_uid = now.stx_uid;
+  st.st_size = static_cast<off_t>(now.stx_size);
+  st.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
+  return true;
 }
 
 }  // namespace vsx

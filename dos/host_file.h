@@ -2,6 +2,7 @@
 // share. Not for use outside dos/.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cerrno>
@@ -56,6 +57,12 @@ bool FileSystemTypeIn(int fd, std::span<const unsigned long> types);
 // mean nothing, and each file and folder is synced by itself, and each
 // file once more after it takes its name (`OutputFile::SyncTargetFolder`).
 bool FileSystemSyncIsDurable(int fd);
+
+// The attributes of the entry `name` in `dirFd`, links not followed, as
+// the file system has them now: a network file system's client is made to
+// ask its server, where a plain stat may answer from what it cached
+// seconds ago. False where there is no such entry.
+bool AttributesNow(int dirFd, const char* name, struct stat& st);
 
 // A fresh hidden name for a work file, and the test for one. A new name
 // that is taken gets another try, up to `kWorkNameTries` in all.

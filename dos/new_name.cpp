@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <ctime>
 
 #include "dos/file_guards.h"
+#include "dos/host_file.h"
 #include "dos/output_file.h"
 #include "dos/work_files.h"
 
@@ -37,25 +37,6 @@ bool DiskFailure(int error) {
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// The name's file as the file system has it now: a network file system's
-// client is made to ask its server, where a plain stat may answer from
-// what it cached seconds ago.
-bool AttributesNow(int dirFd, const char* name, struct stat& st) {
-  struct statx now;
-  if (statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &now) != 0) {
-    return false;
-  }
-  st = {};
-  st.st_dev = makedev(now.stx_dev_major, now.stx_dev_minor);
-  st.st_ino = now.stx_ino;
-  st.st_mode = now.stx_mode;
-  st.st_nlink = now.stx_nlink;
-  st.st_uid = now.stx_uid;
-  st.st_size = static_cast<off_t>(now.stx_size);
-  st.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
-  return true;
 }
 
 // The name is taken; a claim a stopped run left there is named over. Its

@@ -289,8 +289,7 @@ void OutputFile::OpenUnderWorkName() {
     // name: the file is then no one's to name, and another is made.
     struct stat held;
     struct stat named;
-    if (fstat(fd_.Get(), &held) == 0 &&
-        fstatat(dirFd, folder_.WorkName().c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+    if (fstat(fd_.Get(), &held) == 0 && AttributesNow(dirFd, folder_.WorkName().c_str(), named) &&
         held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
       return;
     }

@@ -87,10 +87,11 @@ struct SweepRule {
 // Removes the work file `name` in `dirFd` if it is a regular file of the
 // user's own that no run holds (and old enough, where `rule` asks), while
 // holding its lock, and only if the name still leads to the file locked.
+// Its age and its identity are the server's, where there is one.
 void RemoveIfLeft(int dirFd, const char* name, const SweepRule& rule, uid_t user) {
   struct stat named;
-  if (fstatat(dirFd, name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
-      named.st_uid != user || (rule.writtenBy && named.st_mtime > *rule.writtenBy)) {
+  if (!AttributesNow(dirFd, name, named) || !S_ISREG(named.st_mode) || named.st_uid != user ||
+      (rule.writtenBy && named.st_mtime > *rule.writtenBy)) {
     return;
   }
   bool exclusive = false;
@@ -102,8 +103,7 @@ void RemoveIfLeft(int dirFd, const char* name, const SweepRule& rule, uid_t user
   }
   if (!NoneHolds(file.Get(), exclusive)) return;
   struct stat now;
-  if (fstatat(dirFd, name, &now, AT_SYMLINK_NOFOLLOW) != 0 ||
-      IdentityOf(now) != IdentityOf(opened)) {
+  if (!AttributesNow(dirFd, name, now) || IdentityOf(now) != IdentityOf(opened)) {
     return;
   }
   unlinkat(dirFd, name, 0);

@@ -135,8 +135,17 @@ std::optional<std::string> MadeFrom(const ResolvedPath& name) {
   return std::nullopt;
 }
 
+// The way out for a file refused because its .VSX's name is taken: the
+// name --keep-extension would give it, where that is another one.
+std::string KeepExtensionHint(const EncryptNames& names, EncryptedNaming naming) {
+  const std::string whole = EncryptedNameFor(names.parts, EncryptedNaming::kWholeName);
+  if (naming != EncryptedNaming::kBaseName || whole == names.encrypted.dos) return {};
+  return "; --keep-extension names each .VSX for the whole file name, as " +
+         QuotedName(HostSpelling(whole));
+}
+
 // What follows the refusal of a .VSX name in use: the file of this call
-// that made it, and --keep-extension where that names the .VSX apart.
+// that made it, and the way out.
 std::string NameInUseWayOut(const EncryptNames& names, EncryptedNaming naming,
                             const MadeThisCall& made) {
   std::string text;
@@ -145,12 +154,7 @@ std::string NameInUseWayOut(const EncryptNames& names, EncryptedNaming naming,
       text += ": " + QuotedName(HostSpelling(*maker)) + " made it in this run";
     }
   }
-  const std::string whole = EncryptedNameFor(names.parts, EncryptedNaming::kWholeName);
-  if (naming == EncryptedNaming::kBaseName && whole != names.encrypted.dos) {
-    text += "; --keep-extension names each .VSX for the whole file name, as " +
-            QuotedName(HostSpelling(whole));
-  }
-  return text;
+  return text + KeepExtensionHint(names, naming);
 }
 
 // The files of the arguments, or those of --files0-from's list as they
@@ -242,9 +246,16 @@ FileOutcome EncryptOne(const FileArgument& file, const EncryptRecipient& recipie
   }
   if (pending) made.Add(pending->output.Identity());
   FileOutcome done(kExitOk, QuotedName(shown) + " -> " + output, std::move(pending));
-  done.ifTaken = [shown, output, names, naming, &made] {
+  // Taken as it is given, while the files of one name in this call go one
+  // after another: by another program. Only what the refusal needs is kept
+  // while the file waits for its group.
+  done.ifTaken = [shown, output, offerWhole = !KeepExtensionHint(names, naming).empty()] {
     return Refused(shown, kExitNameInUse,
-                   output + " is already there" + NameInUseWayOut(names, naming, made));
+                   output + " is already there" +
+                       (offerWhole ? "; --keep-extension names each .VSX for the whole file "
+                                     "name, as " +
+                                         QuotedName(shown + ".VSX")
+                                   : ""));
   };
   return done;
 }

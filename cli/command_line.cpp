@@ -55,6 +55,22 @@ bool WorkIsStandardOutput(const Invocation& invocation) {
   }
 }
 
+// Whether the command changes what drive C: holds (the key pair, the
+// book), so that the drive's folders are made where they are missing; the
+// others only read it, and make nothing there.
+bool ChangesDrive(const Invocation& invocation) {
+  switch (invocation.subcommand) {
+    case Subcommand::kKeyNew:
+    case Subcommand::kKeyRestore:
+    case Subcommand::kBookAdd:
+    case Subcommand::kBookDelete:
+    case Subcommand::kBookImport:
+      return true;
+    default:
+      return false;
+  }
+}
+
 int Dispatch(const Invocation& invocation) {
   switch (invocation.subcommand) {
     case Subcommand::kKey:
@@ -148,16 +164,21 @@ int PrintProgramText(std::string_view text) {
 }
 
 int CommandLineMain(const ProgramArguments& given) {
-  if (OpenClosedStandardStreams() && given.invocation && WorkIsStandardOutput(*given.invocation)) {
+  const std::optional<Invocation>& invocation = given.invocation;
+  if (OpenClosedStandardStreams() && invocation && WorkIsStandardOutput(*invocation)) {
     return RefuseClosedOutput();
   }
-  try {
-    PrepareDrive(FinishCutKeyPairSwitch);
-  } catch (const RunTimeError& failure) {
-    PrintMessage("", ShownErrorLine(failure));
-    return FinishOutput(failure.code);
+  // A bad command line and --help need no drive C:.
+  if (invocation && invocation->subcommand != Subcommand::kHelp) {
+    try {
+      PrepareDrive(FinishCutKeyPairSwitch,
+                   ChangesDrive(*invocation) ? DriveUse::kChange : DriveUse::kRead);
+    } catch (const RunTimeError& failure) {
+      PrintMessage("", ShownErrorLine(failure));
+      return FinishOutput(failure.code);
+    }
   }
-  return FinishOutput(RunInvocation(given.invocation, given.problem));
+  return FinishOutput(RunInvocation(invocation, given.problem));
 }
 
 }  // namespace vsx

@@ -212,6 +212,45 @@ TEST_F(PrepareDriveTest, LeavesExistingFoldersAlone) {
   EXPECT_TRUE(FileExists(Resolve("c:\\vsx.dat")));
 }
 
+// Drive C: lies below the home folder, which is never made: one that is
+// not there, or is no folder, is refused before anything is made, whether
+// the run would change the drive or only read it.
+TEST_F(PrepareDriveTest, AHomeFolderThatIsNotThereIsRefusedWithNothingMade) {
+  Touch(temp + "/file");
+  unsetenv("XDG_DATA_HOME");
+  for (const DriveUse use : {DriveUse::kChange, DriveUse::kRead}) {
+    for (const std::string& home : {temp + "/gone/x", temp + "/file"}) {
+      SCOPED_TRACE(home);
+      setenv("HOME", home.c_str(), 1);
+      try {
+        PrepareDrive({}, use);
+        ADD_FAILURE() << "no run-time error";
+      } catch (const RunTimeError& error) {
+        EXPECT_EQ(error.code, kDosPathNotFound);
+        EXPECT_NE(error.line.find("the home folder " + home + " (HOME) is not there"),
+                  std::string::npos)
+            << error.line;
+      }
+      EXPECT_EQ(ModeOf(temp + "/gone"), -1);
+    }
+  }
+}
+
+// A run that only reads the drive makes no folder, under the home folder
+// or XDG_DATA_HOME; one that changes it makes them.
+TEST_F(PrepareDriveTest, OnlyReadingMakesNoFolder) {
+  setenv("HOME", temp.c_str(), 1);
+  unsetenv("XDG_DATA_HOME");
+  PrepareDrive({}, DriveUse::kRead);
+  EXPECT_EQ(DriveRoot(), temp + "/.local/share/vsx128/c");
+  EXPECT_EQ(ModeOf(temp + "/.local"), -1);
+  setenv("XDG_DATA_HOME", (temp + "/data").c_str(), 1);
+  PrepareDrive({}, DriveUse::kRead);
+  EXPECT_EQ(ModeOf(temp + "/data"), -1);
+  PrepareDrive({}, DriveUse::kChange);
+  EXPECT_EQ(ModeOf(temp + "/data/vsx128/c/vsx10"), 0700);
+}
+
 TEST_F(PrepareDriveTest, FileInPlaceOfDriveIsRunTimeError) {
   ASSERT_EQ(mkdir((temp + "/vsx128").c_str(), 0700), 0);
   Touch(temp + "/vsx128/c");

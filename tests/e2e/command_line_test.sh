@@ -82,11 +82,13 @@ rm "$alice/work/mine.txt"
 MEMO=$bob/work/memo.txt
 LETTER=$alice/work/letter.txt
 
-# No key pair and no book yet, on a drive C: a first start has made.
+# No key pair and no book yet, on a drive C: a first start has made (the
+# menus' start, or a command that changes the drive; one that only reads
+# makes nothing).
 nokeys=$T/start-nokeys
 new_person "$nokeys"
 cp -a "$alice/work/." "$nokeys/work/"
-vsx "$nokeys" book >/dev/null || exit 1
+(umask 077 && mkdir -p "$nokeys/data/vsx128/c/vsx10") || exit 1
 
 # A book of 200 records, the most it holds.
 full=$T/start-full

@@ -201,6 +201,10 @@ TEST_F(DosFileTest, TooManyOpenFilesIsError4) {
   // The file is made first: nothing else may need a descriptor once they
   // are all taken.
   Write(Host("plain.txt"), "x");
+  // The same failure is met once with descriptors to spare: the sanitized
+  // build checks the dynamic type of the error it throws, and the first
+  // check of a type probes memory through a pipe, which needs two.
+  ASSERT_TRUE(ErrorOf([] { InputFile::Open(Resolve("c:\\missing.txt")); }));
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
   std::vector<int> held;

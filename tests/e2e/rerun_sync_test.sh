@@ -12,6 +12,8 @@ source "$(dirname "$0")/lib.sh"
 e2e_program "$@"
 program=$E2E_PROGRAM
 e2e_require rerun_sync_test "strace cannot trace here" strace -f -o /dev/null true
+# The leak check of the sanitized build cannot run under strace.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 e2e_folder
 e2e_own_record Me || exit 1

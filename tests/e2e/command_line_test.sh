@@ -354,7 +354,12 @@ run_case() {
   W=$C/w/work
   local script= part
   for part in "${setup[@]}"; do script+=${script:+ && }$part; done
-  (cd "$W" && eval "$script")
+  # A set-up that fails would run the case on another world than its own.
+  if ! (cd "$W" && eval "$script"); then
+    echo "FAIL $name: its set-up failed"
+    FAILED=$((FAILED + 1))
+    return
+  fi
   BEFORE=$(state "$W/..")
   NAMES=$(cd "$W" && ls -A | LC_ALL=C sort)
   local words=() argv=() word check failed=

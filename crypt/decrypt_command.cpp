@@ -6,7 +6,9 @@
 // hooks while it does the file work; a file is replaced only after the
 // user said Y.
 #include <cstddef>
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -182,15 +184,20 @@ void ShowCompleted() {
 
 void RunDecrypt() {
   const std::string encryptedDirectory = SplitPath(WorkingFile.file.dos.Held()).directory;
+  DecryptMonitor monitor;
   DecryptHooks hooks;
   hooks.keyFound = DrawDecryptScreen;
   hooks.headerRead = ShowHeader;
-  hooks.keysChecked = [](bool keysMatch) {
+  hooks.keysChecked = [&monitor](bool keysMatch) {
     AnimateKeyCheck(keysMatch);
-    if (keysMatch) StartBody();
+    if (keysMatch) monitor.StartBody();
   };
-  hooks.seen = ShowBytes;
-  hooks.bodyDecoded = ShowFinished;
+  hooks.seen = [&monitor](std::span<const std::uint8_t> encrypted,
+                          std::span<const std::uint8_t> decrypted, std::int64_t bytesDone,
+                          std::int64_t fileSize) {
+    monitor.ShowBytes(encrypted, decrypted, bytesDone, fileSize);
+  };
+  hooks.bodyDecoded = [&monitor] { monitor.ShowFinished(); };
   // A name the file system cannot give goes straight to the name box; a
   // taken one is asked about first, and replaced only after a Y, never the
   // encrypted file itself.

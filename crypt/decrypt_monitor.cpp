@@ -52,25 +52,9 @@ constexpr Pane kDecryptedPane{42, 36, 38, kGreen};
 constexpr int kPaneFirstRow = 19;
 constexpr int kPaneRows = 4;
 
-// The pane that cycles slowest bounds how many recent pairs a frame needs.
-constexpr std::size_t kRecentPairs = 256;
+constexpr std::size_t kRecentPairs = DecryptMonitor::kRecentPairs;
 static_assert(kRecentPairs >= static_cast<std::size_t>(kEncryptedPane.Cycle()) &&
               kRecentPairs >= static_cast<std::size_t>(kDecryptedPane.Cycle()));
-
-// Bytes between two looks at the clock on the byte-at-a-time road.
-constexpr int kBytesPerFrameCheck = 4096;
-
-struct MonitorState {
-  std::int64_t shown = 0;  // bytes handed to the monitor
-  std::int64_t drawn = 0;  // bytes whose drawing is in the screen model
-  std::int64_t fileSize = 1;
-  // Pair j (1-based) sits at j % kRecentPairs.
-  std::array<std::uint8_t, kRecentPairs> encrypted{};
-  std::array<std::uint8_t, kRecentPairs> decrypted{};
-  int untilFrameCheck = kBytesPerFrameCheck;
-};
-
-MonitorState monitor;
 
 void BlankStatusPane() {
   for (int row = kStatusFirstRow; row < kStatusFirstRow + 4; ++row) {
@@ -183,12 +167,6 @@ void DrawTellTalesAndProgress(std::uint8_t d, std::int64_t done, std::int64_t si
   WriteProgressCount(11, "Block: ", done / 64);
 }
 
-void FlushIfFrameDue() {
-  if (!FrameDue()) return;
-  FlushMonitor();
-  Present();
-}
-
 }  // namespace
 
 void AnimateKeyCheck(bool keysMatch) {
@@ -220,25 +198,26 @@ void AnimateKeyCheck(bool keysMatch) {
   SetTextColour(kLightGrey);
 }
 
-void StartBody() {
-  monitor = MonitorState{};
+void DecryptMonitor::StartBody() {
+  *this = DecryptMonitor{};
 }
 
-void ShowByte(std::uint8_t encrypted, std::uint8_t decrypted, std::int64_t bytesDone,
-              std::int64_t fileSize) {
+void DecryptMonitor::ShowByte(std::uint8_t encrypted, std::uint8_t decrypted,
+                              std::int64_t bytesDone, std::int64_t fileSize) {
   const auto at = static_cast<std::size_t>(bytesDone) % kRecentPairs;
-  monitor.encrypted[at] = encrypted;
-  monitor.decrypted[at] = decrypted;
-  monitor.shown = bytesDone;
-  monitor.fileSize = fileSize;
-  if (--monitor.untilFrameCheck == 0) {
-    monitor.untilFrameCheck = kBytesPerFrameCheck;
+  encrypted_[at] = encrypted;
+  decrypted_[at] = decrypted;
+  shown_ = bytesDone;
+  fileSize_ = fileSize;
+  if (--untilFrameCheck_ == 0) {
+    untilFrameCheck_ = kBytesPerFrameCheck;
     FlushIfFrameDue();
   }
 }
 
-void ShowBytes(std::span<const std::uint8_t> encrypted, std::span<const std::uint8_t> decrypted,
-               std::int64_t bytesDone, std::int64_t fileSize) {
+void DecryptMonitor::ShowBytes(std::span<const std::uint8_t> encrypted,
+                               std::span<const std::uint8_t> decrypted, std::int64_t bytesDone,
+                               std::int64_t fileSize) {
   const std::size_t count = std::min(encrypted.size(), decrypted.size());
   if (count == 0) return;
   const std::size_t kept = std::min(count, kRecentPairs);
@@ -246,27 +225,32 @@ void ShowBytes(std::span<const std::uint8_t> encrypted, std::span<const std::uin
   for (std::size_t i = 0; i < kept; ++i) {
     const auto at =
         static_cast<std::size_t>(firstKept + static_cast<std::int64_t>(i)) % kRecentPairs;
-    monitor.encrypted[at] = encrypted[count - kept + i];
-    monitor.decrypted[at] = decrypted[count - kept + i];
+    encrypted_[at] = encrypted[count - kept + i];
+    decrypted_[at] = decrypted[count - kept + i];
   }
-  monitor.shown = bytesDone;
-  monitor.fileSize = fileSize;
+  shown_ = bytesDone;
+  fileSize_ = fileSize;
   FlushIfFrameDue();
 }
 
-void FlushMonitor() {
-  if (monitor.drawn == monitor.shown) return;
-  DrawPane(kEncryptedPane, monitor.encrypted, monitor.drawn, monitor.shown);
-  DrawPane(kDecryptedPane, monitor.decrypted, monitor.drawn, monitor.shown);
-  const std::uint8_t last =
-      monitor.decrypted[static_cast<std::size_t>(monitor.shown) % kRecentPairs];
-  DrawTellTalesAndProgress(last, monitor.shown, monitor.fileSize);
-  monitor.drawn = monitor.shown;
+void DecryptMonitor::Flush() {
+  if (drawn_ == shown_) return;
+  DrawPane(kEncryptedPane, encrypted_, drawn_, shown_);
+  DrawPane(kDecryptedPane, decrypted_, drawn_, shown_);
+  const std::uint8_t last = decrypted_[static_cast<std::size_t>(shown_) % kRecentPairs];
+  DrawTellTalesAndProgress(last, shown_, fileSize_);
+  drawn_ = shown_;
 }
 
-void ShowFinished() {
-  FlushMonitor();
+void DecryptMonitor::ShowFinished() {
+  Flush();
   WriteAt(kProgressColumn, 9, "Done:  100%");
+}
+
+void DecryptMonitor::FlushIfFrameDue() {
+  if (!FrameDue()) return;
+  Flush();
+  Present();
 }
 
 }  // namespace vsx

@@ -155,6 +155,7 @@ class DecryptMonitorTest : public ::testing::Test {
   static std::uint8_t Attr(int column, int row) { return CurrentScreen().At(column, row).attr; }
 
   ScriptedBackend script;
+  DecryptMonitor monitor;
 };
 
 // How the bytes reach the monitor: one call a byte with a flush every
@@ -162,7 +163,7 @@ class DecryptMonitorTest : public ::testing::Test {
 // frame due after each (every frame, when `everyFrame`).
 struct Road {
   const char* name;
-  std::size_t blockSize;  // 0: ShowByte
+  std::size_t blockSize;  // 0: DecryptMonitor::ShowByte
   int flushEvery;
   bool everyFrame;
 };
@@ -184,7 +185,7 @@ TEST_F(DecryptMonitorTest, DeferredDrawingGivesTheScreenOfTheByteByByteDrawing) 
   constexpr std::int64_t kFileSize = 5000 + 150;
   for (const std::int64_t count : counts) {
     StartScreen();
-    StartBody();
+    monitor.StartBody();
     ReferenceMonitor reference;
     for (std::int64_t i = 1; i <= count; ++i) {
       reference.Show(SampleEncrypted(i), SampleDecrypted(i), i, kFileSize);
@@ -195,11 +196,11 @@ TEST_F(DecryptMonitorTest, DeferredDrawingGivesTheScreenOfTheByteByByteDrawing) 
       SCOPED_TRACE(std::string(road.name) + ", " + std::to_string(count) + " bytes");
       StartScreen();
       script.SetFrameInterval(road.everyFrame ? 0 : 1 << 30);
-      StartBody();
+      monitor.StartBody();
       if (road.blockSize == 0) {
         for (std::int64_t i = 1; i <= count; ++i) {
-          ShowByte(SampleEncrypted(i), SampleDecrypted(i), i, kFileSize);
-          if (road.flushEvery != 0 && i % road.flushEvery == 0) FlushMonitor();
+          monitor.ShowByte(SampleEncrypted(i), SampleDecrypted(i), i, kFileSize);
+          if (road.flushEvery != 0 && i % road.flushEvery == 0) monitor.Flush();
         }
       } else {
         std::vector<std::uint8_t> enc, dec;
@@ -212,11 +213,11 @@ TEST_F(DecryptMonitorTest, DeferredDrawingGivesTheScreenOfTheByteByByteDrawing) 
             enc.push_back(SampleEncrypted(i));
             dec.push_back(SampleDecrypted(i));
           }
-          ShowBytes(enc, dec, last, kFileSize);
+          monitor.ShowBytes(enc, dec, last, kFileSize);
           first = last + 1;
         }
       }
-      FlushMonitor();
+      monitor.Flush();
       const Snapshot got = Take();
       EXPECT_TRUE(want.screen.cells == got.screen.cells) << Differences(want.screen, got.screen);
       EXPECT_EQ(got.screen.cursorColumn, want.screen.cursorColumn);
@@ -228,9 +229,9 @@ TEST_F(DecryptMonitorTest, DeferredDrawingGivesTheScreenOfTheByteByByteDrawing) 
 
 TEST_F(DecryptMonitorTest, FramesDuringTheBodyShowTheBytesDrawnSoFar) {
   script.SetFrameInterval(0);
-  StartBody();
+  monitor.StartBody();
   std::vector<std::uint8_t> enc(1000, 'E'), dec(1000, 'D');
-  ShowBytes(enc, dec, 1000, 2000);
+  monitor.ShowBytes(enc, dec, 1000, 2000);
   ASSERT_FALSE(script.Frames().empty());
   EXPECT_NE(RowText(script.Frames().back().screen, 10).find("Byte:  1000"), std::string::npos);
 }
@@ -273,14 +274,14 @@ TEST_F(DecryptMonitorTest, PaneCursorsMoveBeforeWritingAndBlankTheirPaneAtTheEnd
                  std::to_string(c.row));
     StartScreen();
     const std::uint8_t before = Char(c.column, c.row);
-    StartBody();
+    monitor.StartBody();
     // Byte i is a letter that tells where it came from; letters never hit
     // the "-" rule.
     for (std::int64_t i = 1; i <= c.shown; ++i) {
       const auto letter = static_cast<std::uint8_t>('A' + i % 26);
-      ShowByte(letter, letter, i, 1000);
+      monitor.ShowByte(letter, letter, i, 1000);
     }
-    FlushMonitor();
+    monitor.Flush();
     const bool decryptedPane = c.column >= 40;
     if (c.byte > 0) {
       EXPECT_EQ(Char(c.column, c.row), 'A' + c.byte % 26);
@@ -298,9 +299,9 @@ TEST_F(DecryptMonitorTest, BytesUpToTenShowAsDashes) {
   const std::uint8_t values[] = {0, 1, 9, 10, 11, 65, 255};
   for (const std::uint8_t v : values) {
     SCOPED_TRACE(static_cast<int>(v));
-    StartBody();
-    ShowByte(v, v, 1, 100);
-    FlushMonitor();
+    monitor.StartBody();
+    monitor.ShowByte(v, v, 1, 100);
+    monitor.Flush();
     const std::uint8_t shown = v > 10 ? v : '-';
     EXPECT_EQ(Char(4, 19), shown);
     EXPECT_EQ(Char(43, 19), shown);
@@ -321,10 +322,10 @@ TEST_F(DecryptMonitorTest, IndicatorsTellAboutTheLastDecryptedByte) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.d));
     StartScreen();
-    StartBody();
-    ShowByte(200, 0, 1, 100);  // a red one before, to see it change
-    ShowByte(200, c.d, 2, 100);
-    FlushMonitor();
+    monitor.StartBody();
+    monitor.ShowByte(200, 0, 1, 100);  // a red one before, to see it change
+    monitor.ShowByte(200, c.d, 2, 100);
+    monitor.Flush();
     for (int row = 3; row <= 6; ++row) EXPECT_EQ(Char(77, row), 254);
     EXPECT_EQ(Attr(77, 3), MakeAttr(2, kBlue));
     EXPECT_EQ(Attr(77, 4), MakeAttr(c.bad, kBlue));
@@ -345,10 +346,10 @@ TEST_F(DecryptMonitorTest, DataClassAtItsBorders) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.d));
-    StartBody();
-    ShowByte(1, 200, 1, 100);  // UprAscii first: the next class covers it whole
-    ShowByte(1, c.d, 2, 100);
-    FlushMonitor();
+    monitor.StartBody();
+    monitor.ShowByte(1, 200, 1, 100);  // UprAscii first: the next class covers it whole
+    monitor.ShowByte(1, c.d, 2, 100);
+    monitor.Flush();
     EXPECT_EQ(Text(64, 12, 15), c.text);
     EXPECT_EQ(Attr(64, 12), MakeAttr(15, kBlue));
   }
@@ -369,9 +370,9 @@ TEST_F(DecryptMonitorTest, ProgressFields) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.done) + " of " + std::to_string(c.size));
     StartScreen();
-    StartBody();
-    for (std::int64_t i = 1; i <= c.done; ++i) ShowByte(66, 66, i, c.size);
-    FlushMonitor();
+    monitor.StartBody();
+    for (std::int64_t i = 1; i <= c.done; ++i) monitor.ShowByte(66, 66, i, c.size);
+    monitor.Flush();
     EXPECT_EQ(Text(64, 9, 11), c.percent);
     EXPECT_EQ(Text(64, 10, static_cast<int>(c.byte.size())), c.byte);
     EXPECT_EQ(Text(64, 11, static_cast<int>(c.block.size())), c.block);
@@ -397,12 +398,12 @@ TEST_F(DecryptMonitorTest, LargeCountsStayInsideTheProgressPane) {
   };
   StartScreen();
   for (const int row : {10, 11}) WriteAt(80, row, "║"_cp);
-  StartBody();
+  monitor.StartBody();
   const std::vector<std::uint8_t> one{66};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.done));
-    ShowBytes(one, one, c.done, INT64_MAX);
-    FlushMonitor();
+    monitor.ShowBytes(one, one, c.done, INT64_MAX);
+    monitor.Flush();
     EXPECT_EQ(Text(64, 10, static_cast<int>(c.byte.size())), c.byte);
     EXPECT_EQ(Text(64, 11, static_cast<int>(c.block.size())), c.block);
     for (const int row : {10, 11}) EXPECT_EQ(Text(80, row, 1), "║") << "row " << row;
@@ -414,8 +415,8 @@ TEST_F(DecryptMonitorTest, FinishedShowsAHundredPercentInTheColourInForce) {
   // left.
   StartScreen();
   const Snapshot before = Take();
-  StartBody();
-  ShowFinished();
+  monitor.StartBody();
+  monitor.ShowFinished();
   EXPECT_EQ(Text(64, 9, 11), "Done:  100%");
   EXPECT_EQ(Attr(64, 9), MakeAttr(7, kBlue));
   // No indicator and no data class.
@@ -428,9 +429,9 @@ TEST_F(DecryptMonitorTest, FinishedShowsAHundredPercentInTheColourInForce) {
 
   // After bytes: white, over the last percentage.
   StartScreen();
-  StartBody();
-  ShowByte(70, 70, 1, 1000);
-  ShowFinished();
+  monitor.StartBody();
+  monitor.ShowByte(70, 70, 1, 1000);
+  monitor.ShowFinished();
   EXPECT_EQ(Text(64, 9, 11), "Done:  100%");
   EXPECT_EQ(Attr(64, 9), MakeAttr(15, kBlue));
   EXPECT_EQ(Text(64, 10, 8), "Byte:  1");

@@ -89,11 +89,7 @@ void DrawMenuBar() {
   EndLine();
 }
 
-// The lines of the personal data file as last read, nothing where there
-// was none: a repaint draws them without opening the file.
-std::optional<std::array<std::string, 3>> personalInformation;
-
-void DrawPersonalInformation() {
+void DrawPersonalInformation(const PersonalLines& personal) {
   static constexpr auto kTop = "╔════ VSX : Personal Information ════════════════════════════╗"_cp;
   static constexpr auto kName = "║ User Name  :                                               ║"_cp;
   static constexpr auto kKey = "║ Public Key :                                               ║"_cp;
@@ -106,12 +102,12 @@ void DrawPersonalInformation() {
 
   SetTextColour(kYellow);
   SetBackground(kBlue);
-  if (!personalInformation) {
+  if (!personal) {
     WriteAt(20, 7, "None");
     WriteAt(20, 8, "None");
     return;
   }
-  for (int i = 0; i < 3; ++i) WriteAt(20, 7 + i, (*personalInformation)[i]);
+  for (int i = 0; i < 3; ++i) WriteAt(20, 7 + i, (*personal)[i]);
 }
 
 // The bytes of `file` that the statistics box can show: the marker and
@@ -164,43 +160,40 @@ void DrawStatistics() {
 }
 
 // Steps shared by both drawings: banner, title, menu bar, personal box.
-void DrawFrame() {
+void DrawFrame(const PersonalLines& personal) {
   DrawBanner();
   DrawTitleBar();
   DrawMenuBar();
-  DrawPersonalInformation();
+  DrawPersonalInformation(personal);
 }
 
 }  // namespace
 
-void ReadPersonalInformation() {
+PersonalLines ReadPersonalInformation() {
   const ResolvedPath personalData = Resolve(kPersonalDataPath);
-  if (FileExists(personalData)) {
-    personalInformation = ReadPersonalDataLines(personalData);
-  } else {
-    personalInformation.reset();
-  }
+  if (!FileExists(personalData)) return std::nullopt;
+  return ReadPersonalDataLines(personalData);
 }
 
-void PaintMainScreen() {
+void PaintMainScreen(const PersonalLines& personal) {
   SetBackground(kBlack);
   ClearScreen();
   SetTextColour(kWhite);
   SetBackground(kLightGrey);
   PlaceCursor(1, 1);
   WriteRepeated(kDesktopChar, kDesktopCells);
-  DrawFrame();
+  DrawFrame(personal);
   if (WorkingFile.openFlag == OpenFlag::kYes) DrawStatistics();
   PlaceCursor(1, 1);
   ShowMouse();
 }
 
-void PaintMenuArea() {
+void PaintMenuArea(const PersonalLines& personal) {
   SetTextColour(kWhite);
   SetBackground(kLightGrey);
   PlaceCursor(1, 3);
   WriteRepeated(kDesktopChar, kMenuBandCells);
-  DrawFrame();
+  DrawFrame(personal);
 }
 
 }  // namespace vsx

@@ -1,15 +1,22 @@
 #pragma once
 
+#include <array>
+#include <optional>
+#include <string>
+
 namespace vsx {
 
-// The main screen as the shell draws it; installed as `DrawMainScreen` and
-// `RestoreMenuArea` (state/main_screen_hooks.h) by `InstallShell`.
-void PaintMainScreen();
-void PaintMenuArea();
+// The lines of c:\vsx10\pdata.dat that the Personal Information box
+// shows, nothing where there is no file.
+using PersonalLines = std::optional<std::array<std::string, 3>>;
 
-// Reads c:\vsx10\pdata.dat for the Personal Information box, which both
-// paint from what was read last, so that no repaint opens a file; a failed
-// read is a run-time error. Installed as `PersonalDataChanged`.
-void ReadPersonalInformation();
+// The main screen as the shell draws it (app/shell.h), with the personal
+// data it holds: no repaint opens a file.
+void PaintMainScreen(const PersonalLines& personal);
+void PaintMenuArea(const PersonalLines& personal);
+
+// Reads c:\vsx10\pdata.dat for the Personal Information box; a failed
+// read is a run-time error.
+PersonalLines ReadPersonalInformation();
 
 }  // namespace vsx

@@ -43,29 +43,40 @@ void WriteStatusRow(std::string_view text, int colour, int background) {
   Present();
 }
 
-// The focus of the screen under the lock-wait notice, which has the focus
-// while it shows.
-std::optional<Focus> focusUnderNotice;
-
 }  // namespace
 
-void InstallShell() {
-  InstallMainScreen(PaintMainScreen, PaintMenuArea, ReadPersonalInformation);
-  ReadPersonalInformation();
+Shell::Shell() : personal_(ReadPersonalInformation()), replaced_(InstallMainScreen(this)) {
   // A wait for another program's lock is told on the status row, in the
   // colours of the Decrypt File screen's status line, until the lock is
   // had.
-  SetLockWaitNotice({[](const std::string& dosPath) {
-                       focusUnderNotice = DeclaredFocus();
+  SetLockWaitNotice({[this](const std::string& dosPath) {
+                       focusUnderNotice_ = DeclaredFocus();
                        DeclareFocus(1, kLockStatusRow);
                        WriteStatusRow(
                            "STATUS:  Waiting for another program to finish with " + dosPath,
                            kYellow, kRed);
                      },
-                     [] {
-                       RestoreFocus(focusUnderNotice);
+                     [this] {
+                       RestoreFocus(focusUnderNotice_);
                        WriteStatusRow("", kLightGrey, kBlack);
                      }});
+}
+
+Shell::~Shell() {
+  SetLockWaitNotice({});
+  InstallMainScreen(replaced_);
+}
+
+void Shell::Draw() {
+  PaintMainScreen(personal_);
+}
+
+void Shell::RestoreMenuArea() {
+  PaintMenuArea(personal_);
+}
+
+void Shell::PersonalDataChanged() {
+  personal_ = ReadPersonalInformation();
 }
 
 void RunProgram() {
@@ -73,7 +84,7 @@ void RunProgram() {
 }
 
 void RunProgramOn(const std::string& hostFile) {
-  InstallShell();
+  Shell shell;
   ResetWorkingFile();
   DrawMainScreen();
   AboutBox();

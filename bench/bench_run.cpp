@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
       encrypt ? BenchBackend{vsx::kKeyEnter, 'Y', vsx::kKeyEnter} : BenchBackend{vsx::kKeyEnter};
   vsx::InstallConsoleBackend(&backend);
   vsx::ResetConsole();
-  vsx::InstallShell();
+  const vsx::Shell shell;
   vsx::ResetProgramState();
   const std::string opened = argv[4];
   vsx::MarkWorkingFileOpen(vsx::Resolve(opened));

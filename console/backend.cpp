@@ -22,6 +22,9 @@ class NullBackend final : public ConsoleBackend {
   [[noreturn]] static void NoKeys() { throw std::logic_error("no console back end installed"); }
 };
 
+// The one installed back end is the console's owner: the terminal the
+// program took, or a test's script. Global, since every screen draws
+// through it; each installs itself and takes itself out again.
 NullBackend nullBackend;
 ConsoleBackend* installed = &nullBackend;
 

@@ -17,6 +17,8 @@ struct ConsoleState {
   std::optional<Focus> focus;
 };
 
+// The screen model of the one console, which every screen draws on;
+// `ResetProgramState` clears it, as `ResetConsole` does.
 ConsoleState console;
 // Outlives ResetConsole: it is how the program was started.
 bool cursorOnFocus = false;

@@ -46,7 +46,8 @@ constexpr int kCtrlC = 3;
 constexpr int kCtrlZ = 26;
 
 // SIGWINCH and SIGCONT only write a byte here; the pump sees it beside the
-// terminal.
+// terminal. Global, as a signal handler can reach nothing else; the open
+// back end makes the pipe and closes it again.
 int wakePipe[2] = {-1, -1};
 struct sigaction previousWinch {};
 constexpr char kWakeResized = 1;

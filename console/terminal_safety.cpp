@@ -34,6 +34,9 @@ struct Safety {
   std::terminate_handler previousTerminate = nullptr;
 };
 
+// Global, as a signal handler can reach nothing else. Its owner is the
+// terminal back end, which arms it while it has the terminal and disarms it
+// when it gives the terminal back; no test opens a terminal.
 Safety safety;
 
 void OnFatalSignal(int sig) {

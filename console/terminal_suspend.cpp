@@ -19,6 +19,8 @@ struct Suspend {
   struct sigaction previousContinue {};
 };
 
+// Global, as a signal handler can reach nothing else; armed and disarmed
+// by the terminal back end with the terminal, as terminal_safety.cpp is.
 Suspend suspend;
 
 void Wake() {

@@ -15,6 +15,9 @@ namespace vsx {
 
 namespace {
 
+// Global, as the one drive C: of the process is: every layer resolves its
+// paths through it. Set once at start (`SetDriveRoot`), before anything is
+// resolved, and by each test's fixture for a drive of its own.
 std::string driveRoot;
 
 bool IsSeparator(char c) {

@@ -41,6 +41,9 @@ bool Unsupported(int error) {
          error == EBADF;
 }
 
+// Global, as the locks are: any layer may take one. Its owner sets it, the
+// shell while it lives or the command line for its run, and
+// `ResetProgramState` clears it.
 LockWaitNotice lockWaitNotice;
 
 bool HeldByAnother(int error) {

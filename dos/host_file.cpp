@@ -48,6 +48,7 @@ void SyncFolder(int dirFd, const ResolvedPath& path) {
 // From the system's random source; the clock and the process stand in
 // where that source fails.
 std::string NewWorkName() {
+  // Of the process, never reset: no two names it makes may be alike.
   static std::atomic<unsigned> counter = 0;
   unsigned char bytes[kWorkNameRandomLength] = {};
   if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {

@@ -16,6 +16,8 @@
 namespace vsx {
 namespace {
 
+// A switch of the whole process, for tests of file systems that refuse
+// links; `ResetProgramState` sets it back.
 bool claimsOnly = false;
 
 // A file system without the no-replace rename answers so.

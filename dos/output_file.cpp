@@ -29,6 +29,8 @@ constexpr off_t kWritebackChunk = 8 << 20;
 // the chunk just before made 4 GiB take about a tenth longer.
 constexpr off_t kForgetBehind = 128 << 20;
 
+// A switch of the whole process, for the file systems and tests that must
+// not use O_TMPFILE; `ResetProgramState` sets it back.
 bool unnamedFiles = true;
 
 // Gives an unnamed (O_TMPFILE) file a name in `dirFd`.
@@ -61,6 +63,8 @@ std::optional<mode_t> ReportedUmask() {
   return mask;
 }
 
+// The umask belongs to the process, so its copy here does too: kept by
+// `KeepUmask` before threads start, since reading it is not thread-safe.
 std::optional<mode_t> keptUmask;
 
 mode_t CurrentUmask() {

@@ -6,6 +6,8 @@
 namespace vsx {
 namespace {
 
+// The tests' stand-in for the system's source, for the process: key making
+// reaches it through several layers. `ResetProgramState` empties it.
 RandomSource testSource;
 
 }  // namespace

@@ -45,6 +45,8 @@ class Part {
 };
 
 constexpr std::size_t kParts = kRememberedFolders / Part::kCapacity;
+// Global, as a folder is swept once in the process whoever writes there
+// first; `ResetProgramState` forgets it.
 std::array<Part, kParts> parts;
 
 Part& PartOf(const FileIdentity& folder) {

@@ -1,30 +1,30 @@
 #include "state/main_screen_hooks.h"
 
+#include <utility>
+
 namespace vsx {
 namespace {
 
-ScreenPainter drawMainScreen = nullptr;
-ScreenPainter restoreMenuArea = nullptr;
-void (*rereadPersonalData)() = nullptr;
+// The one pointer every command library reaches the screen by; the state
+// is the shell's, which installs itself here and goes again when it ends.
+MainScreen* installed = nullptr;
 
 }  // namespace
 
-void InstallMainScreen(ScreenPainter draw, ScreenPainter restore, void (*personalDataChanged)()) {
-  drawMainScreen = draw;
-  restoreMenuArea = restore;
-  rereadPersonalData = personalDataChanged;
+MainScreen* InstallMainScreen(MainScreen* screen) {
+  return std::exchange(installed, screen);
 }
 
 void DrawMainScreen() {
-  if (drawMainScreen != nullptr) drawMainScreen();
+  if (installed != nullptr) installed->Draw();
 }
 
 void RestoreMenuArea() {
-  if (restoreMenuArea != nullptr) restoreMenuArea();
+  if (installed != nullptr) installed->RestoreMenuArea();
 }
 
 void PersonalDataChanged() {
-  if (rereadPersonalData != nullptr) rereadPersonalData();
+  if (installed != nullptr) installed->PersonalDataChanged();
 }
 
 }  // namespace vsx

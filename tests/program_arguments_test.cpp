@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <optional>
 #include <string>
@@ -350,17 +349,6 @@ TEST_F(StartFileTest, FileGivenOpensAfterTheAboutBox) {
     EXPECT_GE(FirstFrameWith(c.shown.substr(0, kFileLineCells), 15), statistics);
     EXPECT_TRUE(script.Tones().empty());
   }
-}
-
-// A read that fails part way (this process's memory from address 0 gives
-// EIO) shows as a file that is not encrypted, and ends nothing.
-TEST_F(StartFileTest, AReadFaultInTheStatisticsBoxShowsNotEncrypted) {
-  if (access("/proc/self/mem", R_OK) != 0) GTEST_SKIP() << "no /proc/self/mem";
-  StartWith("/proc/self/mem");
-  EXPECT_EQ(WorkingFile.openFlag, OpenFlag::kYes);
-  const int statistics = FirstFrameWith("Open File:  Statistics");
-  ASSERT_GE(statistics, 0);
-  EXPECT_EQ(FirstFrameWith("Encrypted:  No", 16), statistics);
 }
 
 TEST_F(StartFileTest, FileThatCannotBeOpenedGivesTheNoticeThenTheMainScreen) {

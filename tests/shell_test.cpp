@@ -67,7 +67,7 @@ TEST_F(ShellTest, StartUpShowsTheAboutBoxOverTheMainScreenUntilEsc) {
 }
 
 TEST_F(ShellTest, MainScreenWithoutPersonalDataOrOpenFile) {
-  PaintMainScreen();
+  DrawMainScreen();
   EXPECT_EQ(TextAt(20, 7, 4), "None");
   EXPECT_EQ(TextAt(20, 8, 4), "None");
   EXPECT_EQ(CurrentAttr(), 0x1E);  // callers rely on yellow on blue
@@ -84,7 +84,7 @@ TEST_F(ShellTest, MainScreenShowsThePersonalDataLinesAsTheyStand) {
   const std::string key = std::string(31, '0') + "1" + std::string(32, '1');
   WritePersonalData("Ada", key);
   PersonalDataChanged();
-  PaintMainScreen();
+  DrawMainScreen();
   EXPECT_EQ(TextAt(20, 7, 4), "Ada ");
   EXPECT_EQ(TextAt(20, 8, 32), key.substr(0, 32));
   EXPECT_EQ(TextAt(20, 9, 32), key.substr(32));
@@ -111,19 +111,19 @@ TEST_F(ShellTest, MainScreenRepaintsThePersonalDataItReadUntilToldOfAChange) {
   WritePersonalData("Ada", adaKey);
   PersonalDataChanged();
   WritePersonalData("Bob", bobKey);
-  PaintMainScreen();
-  PaintMenuArea();
+  DrawMainScreen();
+  RestoreMenuArea();
   EXPECT_EQ(TextAt(20, 7, 4), "Ada ");
   EXPECT_EQ(TextAt(20, 8, 32), adaKey.substr(0, 32));
 
   PersonalDataChanged();
-  PaintMenuArea();
+  RestoreMenuArea();
   EXPECT_EQ(TextAt(20, 7, 4), "Bob ");
   EXPECT_EQ(TextAt(20, 8, 32), bobKey.substr(0, 32));
 
   ASSERT_EQ(unlink(pdata.c_str()), 0);
   PersonalDataChanged();
-  PaintMainScreen();
+  DrawMainScreen();
   EXPECT_EQ(TextAt(20, 7, 4), "None");
   EXPECT_EQ(TextAt(20, 8, 4), "None");
 }
@@ -170,7 +170,7 @@ TEST_F(ShellTest, StatisticsBoxForPlainEncryptedAndBrokenFiles) {
         break;
     }
     OpenWorking("f.dat");
-    EXPECT_EQ(Run(PaintMainScreen), std::nullopt) << c.intent << ": " << LastErrorLine();
+    EXPECT_EQ(Run(DrawMainScreen), std::nullopt) << c.intent << ": " << LastErrorLine();
     EXPECT_EQ(TextAt(18, 15, 5), "f.dat") << c.intent;
     EXPECT_EQ(TextAt(18, 16, 3), (c.encrypted + "   ").substr(0, 3)) << c.intent;
     EXPECT_EQ(TextAt(18, 17, 4), (c.to + "    ").substr(0, 4)) << c.intent;
@@ -185,11 +185,11 @@ TEST_F(ShellTest, StatisticsBoxOnlyWhileTheFileIsMarkedOpen) {
   WorkingFile.file = Resolve("a.txt");
   for (const OpenFlag flag : {OpenFlag::kUnset, OpenFlag::kNo}) {
     WorkingFile.openFlag = flag;
-    PaintMainScreen();
+    DrawMainScreen();
     EXPECT_EQ(TextAt(4, 14, 7), "│││││││") << static_cast<int>(flag);
   }
   WorkingFile.openFlag = OpenFlag::kYes;
-  PaintMainScreen();
+  DrawMainScreen();
   EXPECT_EQ(TextAt(4, 14, 7), "╔═════ ");
   EXPECT_EQ(TextAt(61, 15, 1), "│");
   EXPECT_EQ(AttrAt(61, 15), 0x07);  // shadow: light grey on black
@@ -198,7 +198,7 @@ TEST_F(ShellTest, StatisticsBoxOnlyWhileTheFileIsMarkedOpen) {
   EXPECT_EQ(TextAt(5, 20, 57), shadowRow);
   // The menu area's repaint leaves a statistics box that is on screen.
   WorkingFile.openFlag = OpenFlag::kNo;
-  PaintMenuArea();
+  RestoreMenuArea();
   EXPECT_EQ(TextAt(4, 14, 7), "╔═════ ");
 }
 
@@ -206,7 +206,7 @@ TEST_F(ShellTest, LongWorkingFileNamesRunOverTheBorder) {
   const std::string name(50, 'n');
   WriteFile(workDir + "/" + name, "x");
   OpenWorking(name);
-  PaintMainScreen();
+  DrawMainScreen();
   EXPECT_EQ(TextAt(18, 15, 50), name);
 }
 
@@ -214,7 +214,7 @@ TEST_F(ShellTest, LongWorkingFileNamesRunOverTheBorder) {
 // last cell: the console writes that cell and then scrolls the whole screen
 // up a row. A path too long for the row is cut there.
 TEST_F(ShellTest, TheLockWaitNoticeStopsShortOfTheScreensLastCell) {
-  PaintMainScreen();
+  DrawMainScreen();
   const Screen before = CurrentScreen();
   const std::string path = "c:\\vsx10\\" + std::string(40, 'x') + ".dat";
   Screen shown;
@@ -265,7 +265,7 @@ TEST_F(ShellTest, FileExitGivesTheSameEndAsEsc) {
 }
 
 TEST_F(ShellTest, OrdinaryCharactersAndOtherExtendedKeysOpenNothing) {
-  PaintMainScreen();
+  DrawMainScreen();
   script.PushKey('!');           // the code of Alt+F's scan code, typed
   script.PushExtended(kScanUp);  // an arrow
   script.PushExtended(59);       // F1
@@ -295,7 +295,7 @@ TEST_F(ShellTest, AltKeysOpenTheirMenus) {
                         {{134}, 19, "│ Encrypt file to...   │"},  // å
                         {{138}, 39, "│ Contents       │"}};       // è
   for (const Case& c : cases) {
-    PaintMainScreen();
+    DrawMainScreen();
     for (const int key : c.keys) script.PushKey(key);
     EXPECT_THROW(Run(CommandLoop), ScriptExhausted);
     const std::string expected = c.firstEntry;
@@ -309,7 +309,7 @@ TEST_F(ShellTest, AltKeysOpenTheirMenus) {
 }
 
 TEST_F(ShellTest, FileMenuScreen) {
-  PaintMainScreen();
+  DrawMainScreen();
   script.PushExtended(kScanAltF);
   EXPECT_THROW(Run(CommandLoop), ScriptExhausted);
   ExpectScreenMatchesFixture("file_menu");
@@ -348,7 +348,7 @@ TEST_F(ShellTest, MenuKeysAndTheWordsTheyLeave) {
       {"other keys do nothing", KeysMenu, {'x', '1', 0, 59, kKeyEnter}, "add record"},
   };
   for (const Case& c : cases) {
-    PaintMainScreen();
+    DrawMainScreen();
     CommandWord.clear();
     for (const int key : c.keys) script.PushKey(key);
     EXPECT_EQ(Run(c.menu), std::nullopt) << c.intent;
@@ -385,7 +385,7 @@ TEST_F(ShellTest, EachCommandWordRunsItsProcedure) {
 }
 
 TEST_F(ShellTest, UpAndDownWrapInTheFileMenu) {
-  PaintMainScreen();
+  DrawMainScreen();
   script.PushExtended(kScanUp);
   EXPECT_THROW(Run(FileMenu), ScriptExhausted);
   EXPECT_EQ(AttrAt(3, 9), 0x4F);  // Exit highlighted
@@ -399,7 +399,7 @@ TEST_F(ShellTest, UpAndDownWrapInTheFileMenu) {
 TEST_F(ShellTest, EscInAMenuKeepsTheStatisticsBox) {
   WriteFile(workDir + "/a.txt", "abc");
   OpenWorking("a.txt");
-  PaintMainScreen();
+  DrawMainScreen();
   script.PushExtended(kScanAltK);
   script.PushKey(kKeyEsc);
   EXPECT_EQ(RunLoop(), 1);
@@ -432,14 +432,18 @@ void LogMenusOpenedSinceLastEntry() {
   }
 }
 
-void LoggingRestore() {
-  LogMenusOpenedSinceLastEntry();
-  runLog.push_back(CommandWord.empty() ? "repaint" : "repaint, pending " + CommandWord);
-  PaintMenuArea();
-}
+// The shell, logging each repaint of the menu area.
+class LoggingShell : public Shell {
+ public:
+  void RestoreMenuArea() override {
+    LogMenusOpenedSinceLastEntry();
+    runLog.push_back(CommandWord.empty() ? "repaint" : "repaint, pending " + CommandWord);
+    Shell::RestoreMenuArea();
+  }
+};
 
 TEST_F(ShellTest, ClearAndRepeatRunsLaterRowsInTheSamePass) {
-  InstallMainScreen(PaintMainScreen, LoggingRestore);
+  LoggingShell logging;
   runLog.clear();
   loggedScript = &script;
   framesLogged = 0;
@@ -543,7 +547,7 @@ TEST_F(ShellTest, CloseFileForgetsTheFileSilently) {
 }
 
 TEST_F(ShellTest, AboutBoxShadowMakesRoomForTheStatisticsBox) {
-  PaintMainScreen();
+  DrawMainScreen();
   script.PushKey(kKeyEsc);
   ASSERT_EQ(Run(AboutBox), std::nullopt);
   const Screen& closed = script.Frames().front().screen;
@@ -553,7 +557,7 @@ TEST_F(ShellTest, AboutBoxShadowMakesRoomForTheStatisticsBox) {
 
   WriteFile(workDir + "/a.txt", "\x1b" + std::string(30, '\xc1'));  // a long To name
   OpenWorking("a.txt");
-  PaintMainScreen();
+  DrawMainScreen();
   script.ClearRecords();
   script.PushKey(kKeyEsc);
   ASSERT_EQ(Run(AboutBox), std::nullopt);

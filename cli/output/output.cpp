@@ -42,6 +42,9 @@ struct Progress {
   Clock::time_point nextDraw{};  // the next beat
 };
 
+// The state of the process's standard output and error, which every
+// thread of a command-line run writes to: global, as the streams are. A
+// run is the process: `FinishOutput` closes standard output at its end.
 std::mutex outputLock;
 // Where this thread's messages are kept, while a `MessageHold` lives.
 thread_local std::string* heldMessages = nullptr;
@@ -57,6 +60,8 @@ std::atomic<std::size_t> shownLength = 0;
 // Set by SIGWINCH: the width is read again before the next line.
 std::atomic<bool> resized = false;
 
+// Global, as a signal handler can reach nothing else; set while a progress
+// line is drawn on a terminal, and given back when it ends.
 struct sigaction previousInterrupt, previousTerminate, previousResize;
 
 // Blanks over the line work on any terminal, a dumb one included. Only

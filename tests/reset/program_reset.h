@@ -1,6 +1,9 @@
-// The one reset of the records that the shell and the commands share, and of
-// the DOS layer's switches, that the tests, the benchmarks and the scripted
-// runner start from. The program itself starts from their initial values.
+// The one reset of the records that the shell and the commands share, of
+// the console's screen model, and of the DOS layer's switches, caches and
+// lock-wait notice, that the tests, the benchmarks and the scripted runner
+// start from. The program itself starts from their initial values. What
+// has an owner (the installed main screen, console back end and drive
+// root) is its owner's to set and take away.
 #pragma once
 
 #include "state/command_word.h"
@@ -9,9 +12,9 @@
 
 namespace vsx {
 
-// No pending command word, the working file as at start-up, and the DOS
-// layer's switches at their defaults. The installed main
-// screen stays, as the shell installed it.
+// No pending command word, the working file as at start-up, a black
+// console, the DOS layer's switches at their defaults, no folder counted
+// as swept, and a lock wait silent.
 void ResetProgramState();
 
 }  // namespace vsx

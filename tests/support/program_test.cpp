@@ -44,10 +44,11 @@ void ProgramTest::SetUp() {
   InstallConsoleBackend(&script);
   ResetConsole();
   ResetProgramState();
-  InstallShell();
+  shell_.emplace();
 }
 
 void ProgramTest::TearDown() {
+  shell_.reset();
   InstallConsoleBackend(nullptr);
   ResetProgramState();
   if (!savedCwd_.empty()) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/shell.h"
 #include "console/scripted_backend.h"
 #include "keys/bits/key_bits.h"
 
@@ -68,6 +69,7 @@ class ProgramTest : public ::testing::Test {
   std::string workDir;   // the current directory during the test
 
  private:
+  std::optional<Shell> shell_;
   std::string savedCwd_;
   std::string lastErrorLine_;
 };

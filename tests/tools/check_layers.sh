@@ -38,7 +38,7 @@ vsx_cli_book         cli/book       vsx_cli_args vsx_cli_output vsx_cp437 vsx_cr
 vsx_cli_files        cli/files      vsx_cli_args vsx_cli_book vsx_cli_output vsx_cp437 vsx_crypt_core vsx_crypt_format vsx_dos vsx_key_bits vsx_keys_data
 vsx_cli              cli            vsx_cli_args vsx_cli_book vsx_cli_files vsx_cli_output vsx_cp437 vsx_dos vsx_keys_data
 vsx_app              app            vsx_console vsx_cp437 vsx_crypt vsx_crypt_format vsx_dos vsx_help vsx_keys vsx_keys_data vsx_program_state
-vsx_program_reset    tests/reset    vsx_dos vsx_program_state
+vsx_program_reset    tests/reset    vsx_console vsx_dos vsx_program_state
 vsx_test_support     tests/support  vsx_app vsx_console vsx_dos vsx_key_bits vsx_keys_data vsx_program_reset vsx_program_state
 '
 

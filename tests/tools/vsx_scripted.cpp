@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
   try {
     if (handler == nullptr) vsx::RunProgram();
     vsx::ResetProgramState();
-    vsx::InstallShell();
+    const vsx::Shell shell;
     if (!open.empty()) {
       vsx::MarkWorkingFileOpen(vsx::Resolve(vsx::Utf8ToCp437(open)));
     }

@@ -11,12 +11,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "cli/args/texts.h"
@@ -62,26 +63,42 @@ std::int64_t TotalSize(const std::vector<FileArgument>& files) {
 
 // The host file that a path names, with its folder's path resolved, so
 // that two spellings of one name ("x", "./x", a link to the folder) match.
-// Resolving a path walks every part of it, so each folder of a call is
-// resolved once.
+// Resolving a path walks every part of it, so each folder is resolved once
+// while it is remembered. Keys are compared only among the files in the
+// runner's window, so a folder is kept no longer than that: the oldest goes
+// once as many folders as the window holds files are known, and one met
+// again is resolved again. A call over any number of folders, or of names
+// in folders that do not exist, holds the same small memory.
 class SameFileKeys {
  public:
   std::string operator()(const ResolvedPath& path) {
     if (!path.host) return std::string(path.dos.Held());
     const std::filesystem::path host(*path.host);
-    const auto [found, added] = folders_.try_emplace(host.parent_path().string());
-    if (added) {
-      std::error_code error;
-      const std::filesystem::path folder = found->first.empty() ? "." : found->first;
-      const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-      const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-      found->second = error ? folder.string() : resolved.string();
+    std::string folder = host.parent_path().string();
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) {
+      if (order_.size() == kWindowFiles) {
+        folders_.erase(order_.front());
+        order_.pop_front();
+      }
+      const std::string resolved = ResolvedFolder(folder);
+      order_.push_back(folder);
+      found = folders_.emplace(std::move(folder), resolved).first;
     }
     return (std::filesystem::path(found->second) / host.filename()).string();
   }
 
  private:
-  std::map<std::string, std::string> folders_;
+  static std::string ResolvedFolder(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path given = folder.empty() ? "." : folder;
+    const std::filesystem::path absolute = std::filesystem::absolute(given, error);
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+    return error ? given.string() : resolved.string();
+  }
+
+  std::unordered_map<std::string, std::string> folders_;
+  std::deque<std::string> order_;  // the keys of folders_, oldest first
 };
 
 // Encrypt makes the .VSX of its naming whatever the extension.
@@ -162,7 +179,7 @@ std::string NameInUseWayOut(const EncryptNames& names, EncryptedNaming naming,
 // progress line counts the files. A name "-" in the list is refused, as
 // standard input beside other files is on the command line; a list that
 // fails part way ends the call with its run-time error, after the work on
-// the names read before it.
+// the names read before it. A name too long for any path is refused alone.
 //
 // A folder given as a FILE (a first try at a folder of files) is refused
 // with the command that does its files: `forFolder` of its name.
@@ -188,6 +205,11 @@ int RunWithProgress(const Invocation& invocation, unsigned threads, const FileWo
   }
   NameList list(*invocation.filesFrom);
   const FileWork listed = [&work](const FileArgument& file) {
+    if (file.tooLong) {
+      return Refused(file.shown, kDosPathNotFound,
+                     "only the start of a name of " + std::to_string(*file.tooLong) +
+                         " bytes, longer than any path can be (4096 bytes); the list goes on");
+    }
     if (file.shown == "-") {
       return Refused(file.shown, kExitBadCommandLine,
                      "standard input is not one of the files of --files0-from");

@@ -10,10 +10,10 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 
 #include "cli/args/arguments.h"
@@ -371,7 +371,7 @@ class Schedule {
   std::size_t windowBytes_ = 0;
   std::size_t firstInWindow_ = 0;
   // The last file of each group with a file not yet done.
-  std::map<std::string, std::size_t> lastOfGroup_;
+  std::unordered_map<std::string, std::size_t> lastOfGroup_;
   std::optional<std::pair<std::size_t, int>> firstFailure_;
   const std::size_t largest_;
 

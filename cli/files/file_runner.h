@@ -26,6 +26,9 @@ namespace vsx {
 struct FileArgument {
   std::string shown;
   ResolvedPath path;
+  // A name of a list too long for any path: its length in bytes, with
+  // `shown` only its start and no path, so that it is refused alone.
+  std::optional<std::size_t> tooLong = {};
 };
 
 // Each of `files` as the file it names (ResolveHost: a host name is taken

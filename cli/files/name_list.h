@@ -26,15 +26,18 @@ class NameList : public FileSource {
   NameList& operator=(const NameList&) = delete;
 
   // The next name, without its NUL (the last may lack one), and the file
-  // it names. Nothing at the end, or once the list failed.
+  // it names; a name too long for any path is given as only its start and
+  // its length (FileArgument::tooLong). Nothing at the end, or once the
+  // list failed.
   std::optional<FileArgument> Next(const std::function<void()>& waiting) override;
 
-  // Why the list ended before its end, if it did: a failed read, or a name
-  // too long for any file.
+  // Why the list ended before its end, if it did: a failed read, or bytes
+  // with no NUL for so long that they are no list of names.
   const std::optional<RunTimeError>& Failure() const { return failure_; }
 
  private:
-  bool Fill(const std::function<void()>& waiting);
+  bool Fill(const std::function<void()>& waiting, std::size_t& fresh);
+  FileArgument Named(std::size_t from, std::size_t to);
 
   std::string given_;
   int fd_ = -1;
@@ -44,6 +47,10 @@ class NameList : public FileSource {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
+  // The name being read is too long: its bytes dropped so far (its start
+  // kept in `start_`), none once a name fits.
+  std::size_t dropped_ = 0;
+  std::string start_;
   std::optional<RunTimeError> failure_;
 };
 

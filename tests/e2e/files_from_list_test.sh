@@ -117,6 +117,14 @@ printf 'a.txt\0-\0b.txt\0' >"$T/list"
 expect "'-' in a list is refused (64), the others done" 64 \
   $'a.txt -> a.VSX\nb.txt -> b.VSX' "^vsx128: -: standard input is not one of the files of --files0-from$" \
   -- encrypt -r Me --files0-from "$T/list"
+long=$(head -c 131072 /dev/zero | tr '\0' a)
+printf 'a.txt\0%s\0b.txt\0' "$long" >"$T/list"
+expect "a name too long for any path is refused alone (3), the others done" 3 \
+  $'a.txt -> a.VSX\nb.txt -> b.VSX' "^vsx128: a\{64\}: only the start of a name of 131072 bytes, longer than any path" \
+  -- encrypt -r Me --files0-from "$T/list"
+head -c 2000000 /dev/zero | tr '\0' a >"$T/list"
+expect "two megabytes with no NUL are no list: its run-time error, nothing done" 3 "" \
+  "^vsx128: Runtime error 3: path not found: .*list$" -- encrypt -r Me --files0-from "$T/list"
 : >"$T/empty"
 expect "an empty list does nothing" 0 "" "" -- encrypt -r Me --files0-from "$T/empty"
 expect "a list that is not there: its run-time error, nothing done" 2 "" \

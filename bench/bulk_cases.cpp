@@ -11,7 +11,8 @@
 // per second and system time per file. 100000 files of 1 KiB, more than an
 // argument list holds, go through --files0-from, beside the same work by
 // hand through `xargs -0`, so that the time per file can be read against
-// that of 10000.
+// that of 10000. And 320000 such files through a list, each in a folder
+// of its own, beside the same in 100 folders.
 //
 // Each shape has its own folder: the drive (under data/, the program's
 // XDG_DATA_HOME), plain/ with the sources, beside which encrypt writes,
@@ -255,6 +256,87 @@ void AddShape(const Settings& settings, const Shape& shape, std::vector<Case>& c
   cases.push_back(std::move(dec));
 }
 
+// 320000 files of 1 KiB through --files0-from, each in a folder of its
+// own, beside the same number in 100 folders: what the program keeps of
+// each folder it meets, and the work it does once a folder, show as the
+// first's peak memory and time beside the second's.
+constexpr int kSpreadFiles = 320000;
+constexpr int kFewFolders = 100;
+
+struct SpreadFolders {
+  std::string root, data;
+  bool ready = false;
+
+  // The list of one file a folder, or of files in few folders, and the
+  // .VSX files encrypt makes of it.
+  std::string List(bool spread) const { return root + (spread ? "/spread.list" : "/few.list"); }
+  std::vector<std::string> Sources(bool spread, const char* extension) const {
+    std::vector<std::string> paths;
+    paths.reserve(kSpreadFiles);
+    for (int i = 0; i < kSpreadFiles; ++i) {
+      char name[64];
+      if (spread) {
+        std::snprintf(name, sizeof name, "/spread/%06d/f%s", i, extension);
+      } else {
+        std::snprintf(name, sizeof name, "/few/%03d/f%06d%s", i % kFewFolders, i, extension);
+      }
+      paths.push_back(root + name);
+    }
+    return paths;
+  }
+};
+
+bool MakeSpreadFolders(SpreadFolders& f, const Settings& settings) {
+  if (f.ready) return true;
+  std::filesystem::create_directories(settings.folder);
+  if (!HasRoomFor(settings.folder, 4 * kSpreadFiles * (kKibibyte + 4096) + kSpareBytes)) {
+    std::printf("\n%d folders of one file: skipped, the disk lacks room\n", kSpreadFiles);
+    return false;
+  }
+  WriteDrive(f.data + "/vsx128/c");
+  for (const bool spread : {true, false}) {
+    std::string names;
+    for (const std::string& source : f.Sources(spread, ".dat")) {
+      std::filesystem::create_directories(std::filesystem::path(source).parent_path());
+      WriteRandomFile(source, kKibibyte, FileSync::kByCaller);
+      names += source + '\0';
+    }
+    std::ofstream(f.List(spread), std::ios::binary) << names;
+  }
+  sync();
+  f.ready = true;
+  return true;
+}
+
+void AddSpreadCase(const Settings& settings, std::vector<Case>& cases) {
+  auto f = std::make_shared<SpreadFolders>();
+  f->root = settings.folder + "/spread-" + std::to_string(kSpreadFiles);
+  f->data = f->root + "/data";
+  const std::string program = settings.program;
+  const auto clear = [f] {
+    for (const bool spread : {true, false}) {
+      for (const std::string& made : f->Sources(spread, ".VSX")) RemoveIfPresent(made);
+    }
+    sync();
+  };
+  const auto encrypt = [f, program](bool spread) {
+    return RunShell(kProgram,
+                    {f->data, program, "encrypt", "--to", "Ann", "--files0-from", f->List(spread)});
+  };
+  Case spread;
+  spread.name = "vsx128 encrypt --to --files0-from, " + std::to_string(kSpreadFiles) +
+                " files of 1 KiB, one a folder beside " + std::to_string(kFewFolders) + " folders";
+  spread.rounds = 3;
+  spread.files = kSpreadFiles;
+  spread.setUp = [f, &settings] { return MakeSpreadFolders(*f, settings); };
+  spread.contenders = {
+      {"one file a folder", clear, [encrypt] { return encrypt(true); }},
+      {std::to_string(kFewFolders) + " folders", clear, [encrypt] { return encrypt(false); }},
+  };
+  spread.tearDown = [f] { std::filesystem::remove_all(f->root); };
+  cases.push_back(std::move(spread));
+}
+
 }  // namespace
 
 void AddBulkCases(const Settings& settings, std::vector<Case>& cases) {
@@ -271,6 +353,8 @@ void AddBulkCases(const Settings& settings, std::vector<Case>& cases) {
   AddShape(settings, {1000, 10 * kKibibyte, true}, cases);
   AddShape(settings, {10000, kKibibyte, true}, cases);
   AddShape(settings, {100000, kKibibyte, true, true}, cases);
+  // Some minutes of set-up and runs: only in the full form.
+  if (largest >= 1024 * kMebibyte) AddSpreadCase(settings, cases);
 }
 
 }  // namespace vsx::bench

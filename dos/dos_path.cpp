@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "cp437/cp437.h"
@@ -116,6 +119,25 @@ bool NameTaken(const ResolvedPath& path) {
   return path.host && lstat(path.host->c_str(), &st) == 0 && !IsLeftClaim(st);
 }
 
+namespace {
+
+// The longest name the folder's file system takes, or none known. Files of
+// one folder come one after another on each thread, so the last folder's
+// answer is kept: asking is a statfs, which sums counters of every
+// processor.
+std::size_t LongestNameIn(const std::string& folder) {
+  thread_local std::string lastFolder;
+  thread_local std::size_t lastLimit = 0;
+  if (lastLimit == 0 || folder != lastFolder) {
+    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    lastLimit = limit > 0 ? static_cast<std::size_t>(limit) : SIZE_MAX;
+    lastFolder = folder;
+  }
+  return lastLimit;
+}
+
+}  // namespace
+
 bool NameTooLong(const ResolvedPath& path) {
   const std::optional<std::string>& host = path.host;
   if (!host) return false;
@@ -127,8 +149,7 @@ bool NameTooLong(const ResolvedPath& path) {
   const std::size_t slash = host->rfind('/');
   const std::string folder = slash == std::string::npos ? "." : host->substr(0, slash + 1);
   const std::size_t nameLength = host->size() - (slash == std::string::npos ? 0 : slash + 1);
-  const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
-  return limit > 0 && nameLength > static_cast<std::size_t>(limit);
+  return nameLength > LongestNameIn(folder);
 }
 
 }  // namespace vsx

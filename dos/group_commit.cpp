@@ -46,7 +46,7 @@ struct SharedFolder {
 
   // Whether its file system's syncs are trusted, asked once.
   bool Trusted() {
-    if (!trusted) trusted = FileSystemSyncIsDurable(fd);
+    if (!trusted) trusted = FileSystemSyncIsDurableOn(identity.device, fd);
     return *trusted;
   }
 };
@@ -102,7 +102,7 @@ std::size_t FolderIndex(std::vector<SharedFolder>& folders, const FileIdentity& 
 std::vector<FileIdentity> OutputFolders(std::span<const CommitEntry> entries) {
   std::vector<FileIdentity> folders;
   folders.reserve(entries.size());
-  for (const CommitEntry& entry : entries) folders.push_back(FolderOf(entry.output.FolderFd()));
+  for (const CommitEntry& entry : entries) folders.push_back(entry.output.FolderIdentity());
   return folders;
 }
 

@@ -11,7 +11,11 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <iterator>
+#include <mutex>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "dos/dos_path.h"
 #include "dos/run_time_error.h"
@@ -78,9 +82,14 @@ bool FileSystemTypeIn(int fd, std::span<const unsigned long> types) {
          types.end();
 }
 
+namespace {
+
+constexpr unsigned long kDurable[] = {kExtFileSystem, kXfsFileSystem, kBtrfsFileSystem,
+                                      kF2fsFileSystem};
+
+}  // namespace
+
 bool FileSystemSyncIsDurable(int fd) {
-  constexpr unsigned long kDurable[] = {kExtFileSystem, kXfsFileSystem, kBtrfsFileSystem,
-                                        kF2fsFileSystem};
   return FileSystemTypeIn(fd, kDurable);
 }
 
@@ -98,6 +107,27 @@ bool AttributesNow(int dirFd, const char* name, struct stat& st) {
   st.st_size = static_cast<off_t>(now.stx_size);
   st.st_mtim = {now.stx_mtime.tv_sec, now.stx_mtime.tv_nsec};
   return true;
+}
+
+bool FileSystemSyncIsDurableOn(dev_t device, int fd) {
+  // A call meets few devices; past this many each is asked every time.
+  constexpr std::size_t kRememberedDevices = 64;
+  static std::mutex lock;
+  static std::vector<std::pair<dev_t, bool>> known;
+  {
+    const std::lock_guard hold(lock);
+    const auto found = std::find_if(known.begin(), known.end(),
+                                    [device](const auto& d) { return d.first == device; });
+    if (found != known.end()) return found->second;
+  }
+  struct statfs fs;
+  // What cannot be told is not remembered, and counts as not durable.
+  if (fstatfs(fd, &fs) != 0) return false;
+  const bool durable = std::find(std::begin(kDurable), std::end(kDurable),
+                                 static_cast<unsigned long>(fs.f_type)) != std::end(kDurable);
+  const std::lock_guard hold(lock);
+  if (known.size() < kRememberedDevices) known.emplace_back(device, durable);
+  return durable;
 }
 
 }  // namespace vsx

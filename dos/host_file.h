@@ -57,6 +57,10 @@ bool FileSystemTypeIn(int fd, std::span<const unsigned long> types);
 // mean nothing, and each file and folder is synced by itself, and each
 // file once more after it takes its name (`OutputFile::SyncTargetFolder`).
 bool FileSystemSyncIsDurable(int fd);
+// The same for `fd` on the device `device`, asked of the file system once
+// for each device a process meets: a device's file system stays one type
+// while it is mounted, and a statfs sums counters of every processor.
+bool FileSystemSyncIsDurableOn(dev_t device, int fd);
 
 // The attributes of the entry `name` in `dirFd`, links not followed, as
 // the file system has them now: a network file system's client is made to

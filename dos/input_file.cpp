@@ -36,8 +36,9 @@ int OpenForReading(const std::string& host, FileIdentity& identity, int openFlag
     return -1;
   }
   identity = {st.st_dev, st.st_ino};
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // The status flags are those it was opened with, less O_NONBLOCK (the
+  // others given here are not status flags, and F_SETFL leaves them).
+  fcntl(fd, F_SETFL, openFlags);
   return fd;
 }
 
@@ -150,12 +151,19 @@ void InputFile::SyncWithFolder() const {
 }
 
 void InputFile::SyncErasedName() const {
-  if (!FileSystemSyncIsDurable(fd_.Get()) && fsync(fd_.Get()) != 0) {
+  if (!FileSystemSyncIsDurableOn(identity_.device, fd_.Get()) && fsync(fd_.Get()) != 0) {
     FailFileOperation(errno, name_, FileAction::kWrite);
   }
 }
 
 void InputFile::Rewind() {
+  // All that was read is still in the buffer, from the file's start (a
+  // small file, or the first block of one): it is read again from there,
+  // with no seek and no second read.
+  if (offset_ == static_cast<off_t>(end_)) {
+    begin_ = 0;
+    return;
+  }
   if (lseek(fd_.Get(), 0, SEEK_SET) < 0) FailFileOperation(errno, name_, FileAction::kRead);
   begin_ = 0;
   end_ = 0;

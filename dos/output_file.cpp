@@ -124,6 +124,9 @@ OutputFile OutputFile::CreateAt(const ResolvedPath& name, const std::string& hos
   out.folder_ = WorkFolder(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (!out.folder_.IsOpen()) FailFileOperation(errno, name, FileAction::kWrite);
   const int dirFd = out.folder_.Fd();
+  struct stat folderStat;
+  if (fstat(dirFd, &folderStat) != 0) FailFileOperation(errno, name, FileAction::kWrite);
+  out.folderIdentity_ = {folderStat.st_dev, folderStat.st_ino};
 
   int fd = -1;
   if (unnamedFiles) {
@@ -144,7 +147,7 @@ OutputFile OutputFile::CreateAt(const ResolvedPath& name, const std::string& hos
   }
   // What a run stopped by force left here under a work name goes now; the
   // new file's times tell the file system's clock.
-  SweepLeftoverWorkFilesOnce(dirFd, out.fd_.Get());
+  SweepLeftoverWorkFilesOnce(dirFd, out.folderIdentity_, out.fd_.Get());
   out.buffer_ = PageBlock(kFirstBufferSize);
   return out;
 }
@@ -392,7 +395,9 @@ void OutputFile::SyncFileOnceNamed() {
 }
 
 bool OutputFile::OnTrustedFileSystem() {
-  if (!trustedFileSystem_) trustedFileSystem_ = FileSystemSyncIsDurable(folder_.Fd());
+  if (!trustedFileSystem_) {
+    trustedFileSystem_ = FileSystemSyncIsDurableOn(folderIdentity_.device, folder_.Fd());
+  }
   return *trustedFileSystem_;
 }
 

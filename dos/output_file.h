@@ -69,6 +69,8 @@ class OutputFile {
   std::int64_t Size() const { return written_ + static_cast<off_t>(used_); }
   // The open folder the file is named in.
   int FolderFd() const { return folder_.Fd(); }
+  // That folder's identity, found once as it is opened.
+  const FileIdentity& FolderIdentity() const { return folderIdentity_; }
 
   // Flushes and syncs the file and gives it a hidden temporary name beside
   // its target, so that several files can then be named in quick order.
@@ -148,6 +150,7 @@ class OutputFile {
   // In this order, so that the file is closed before its folder removes a
   // work name it still holds.
   WorkFolder folder_;
+  FileIdentity folderIdentity_{};
   FdGuard fd_;
   State state_ = State::kUnnamed;
   ResolvedPath name_;

@@ -190,9 +190,8 @@ void RemoveLeftoverWorkFiles() {
   }
 }
 
-void SweepLeftoverWorkFilesOnce(int dirFd, int madeFd) {
-  struct stat st;
-  if (fstat(dirFd, &st) != 0 || !FirstSeenToSweep(IdentityOf(st))) return;
+void SweepLeftoverWorkFilesOnce(int dirFd, const FileIdentity& folder, int madeFd) {
+  if (!FirstSeenToSweep(folder)) return;
   RemoveLeftoverWorkFilesAt(dirFd, madeFd);
 }
 

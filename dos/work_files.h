@@ -32,6 +32,8 @@
 // machine's run still writing keeps its file that way.
 #pragma once
 
+#include "dos/file_identity.h"
+
 namespace vsx {
 
 // Locks the open work file `fd` as in use for as long as its open file
@@ -54,10 +56,10 @@ inline constexpr int kLeftoverAgeSeconds = 600;
 // folders, C:\ and C:\vsx10. Failures are ignored.
 void RemoveLeftoverWorkFiles();
 
-// The same in the open folder `dirFd`, where a new file `madeFd` was just
-// made (`OutputFile`), whose times are the file system's clock: once for
-// each folder while it is remembered (see swept_folders.h), so that many
-// files made in one folder read it once.
-void SweepLeftoverWorkFilesOnce(int dirFd, int madeFd);
+// The same in the open folder `dirFd` (its identity `folder`), where a new
+// file `madeFd` was just made (`OutputFile`), whose times are the file
+// system's clock: once for each folder while it is remembered (see
+// swept_folders.h), so that many files made in one folder read it once.
+void SweepLeftoverWorkFilesOnce(int dirFd, const FileIdentity& folder, int madeFd);
 
 }  // namespace vsx

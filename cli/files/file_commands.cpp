@@ -73,19 +73,25 @@ class SameFileKeys {
  public:
   std::string operator()(const ResolvedPath& path) {
     if (!path.host) return std::string(path.dos.Held());
-    const std::filesystem::path host(*path.host);
-    std::string folder = host.parent_path().string();
+    // Split by hand: a std::filesystem::path of each name cost more than
+    // the rest of the key.
+    const std::string& host = *path.host;
+    const std::size_t slash = host.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : host.substr(0, slash == 0 ? 1 : slash);
     auto found = folders_.find(folder);
     if (found == folders_.end()) {
       if (order_.size() == kWindowFiles) {
         folders_.erase(order_.front());
         order_.pop_front();
       }
-      const std::string resolved = ResolvedFolder(folder);
+      std::string resolved = ResolvedFolder(folder);
+      if (resolved.empty() || resolved.back() != '/') resolved += '/';
       order_.push_back(folder);
-      found = folders_.emplace(std::move(folder), resolved).first;
+      found = folders_.emplace(std::move(folder), std::move(resolved)).first;
     }
-    return (std::filesystem::path(found->second) / host.filename()).string();
+    std::string key = found->second;
+    key.append(host, slash + 1);  // all of it where there is no slash
+    return key;
   }
 
  private:

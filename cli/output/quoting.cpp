@@ -1,5 +1,6 @@
 #include "cli/output/quoting.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,9 +60,19 @@ void AppendEscape(std::string& out, std::uint8_t b) {
   out += static_cast<char>('0' + (b & 7));
 }
 
+// Letters, digits and the few marks most names are made of: such a name
+// is shown bare, as the whole walk below would find, without decoding it.
+bool PlainName(std::string_view bytes) {
+  return !bytes.empty() && std::all_of(bytes.begin(), bytes.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("./-_+,:@%").find(c) != std::string_view::npos;
+  });
+}
+
 }  // namespace
 
 std::string QuotedName(std::string_view bytes) {
+  if (PlainName(bytes)) return std::string(bytes);
   bool bare = !bytes.empty();
   bool escapes = false;
   bool quote = false;

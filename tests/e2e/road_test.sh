@@ -4,6 +4,12 @@
 # Ann's personal data file and encrypts a letter to her; Ann decrypts it and
 # gets the letter back byte for byte under its old name; Eve's attempt ends
 # in the mismatch verdict and leaves her copy as it was.
+# Then the road of a folder: Sam hands Ann 500 files of mixed sizes and
+# awkward names (blanks, a quote, a leading -, a newline, letters beyond
+# ASCII, camera pairs and other files of one stem, doubled and missing
+# extensions, subfolders) by the command line, as the README does a folder;
+# Ann opens two in the menus and the rest by the command line, and has every
+# file back byte for byte under its own name, and no .VSX left.
 #
 # Usage: road_test.sh PATH_TO_VSX128
 source "$(dirname "$0")/lib.sh"
@@ -115,5 +121,51 @@ e2e_leave
 cmp -s "$eve_vsx" "$people/sam/work/letter.VSX" || e2e_fail "Eve's copy changed"
 listing=$(cd "$people/eve/work" && ls -A | tr '\n' ' ')
 [ "$listing" = "letter.VSX " ] || e2e_fail "left in Eve's folder: $listing"
+
+# --- a folder of 500 files -------------------------------------------------
+# as PERSON ARGS...: vsx128 run by PERSON in PERSON's work folder.
+as() { (cd "$people/$1/work" && env -u TERM HOME="$people/$1/home" XDG_DATA_HOME="$people/$1/data" \
+  "$program" "${@:2}"); }
+sam_photos="$people/sam/work/photos"
+mkdir -p "$sam_photos/trip/day 2" "$sam_photos/docs"
+# Each name is unique, as 56 = 8 x 7 names share a number: camera pairs
+# (trip/IMG_0.JPG and trip/IMG_0.CR2), report.txt beside report.pdf, and
+# the sizes are about the 64-byte block and the 128 KiB stream buffer.
+sizes=(0 1 63 64 65 4096 131071 131072 131073 300000)
+stems=('beach day' "O'Brien ÿé" -first $'two\nlines' 'Ünïcode' IMG_ report plain)
+extensions=(.JPG .CR2 .jpg.jpg "" .txt .pdf .tar.gz)
+folders=("" trip/ "trip/day 2/" docs/)
+for ((i = 0; i < 499; i++)); do
+  name="${folders[i % 4]}${stems[i % 8]}$((i / 56))${extensions[i % 7]}"
+  head -c "${sizes[i % 10]}" /dev/urandom >"$sam_photos/$name"
+done
+head -c 3000000 /dev/urandom >"$sam_photos/-large.bin"
+[ "$(find "$sam_photos" -type f -printf x | wc -c)" = 500 ] || e2e_fail "Sam's folder is not 500 files"
+(cd "$people/sam/work" && find photos -type f ! -iname '*.vsx' -print0) |
+  as sam encrypt --to 'Ann Other' --keep-extension --files0-from - >/dev/null ||
+  e2e_fail "Sam's folder did not encrypt"
+(cd "$people/sam/work" && find photos -name '*.VSX' -print0 | while IFS= read -r -d '' vsx; do
+  mkdir -p "$people/ann/work/${vsx%/*}" && mv "$vsx" "$people/ann/work/$vsx"
+done)
+
+# Ann opens two in the menus, one of a camera pair and a name with a quote
+# and letters beyond ASCII, and each comes back under its whole name.
+e2e_start_as ann "$program"
+for vsx in photos/trip/IMG_0.CR2.VSX "photos/trip/O'Brien ÿé0.tar.gz.VSX"; do
+  [ -f "$people/ann/work/$vsx" ] || e2e_fail "Sam made no $vsx"
+  e2e_open_file "$vsx"
+  e2e_wait_text 16 18 "Yes"
+  decrypt_open_file
+  E2E_TIMEOUT=20 e2e_wait_text 11 20 "║  Decryption is completed!  ║"
+  e2e_keys x
+  e2e_wait_text 15 18 "${vsx%.VSX}"
+  e2e_wait_text 16 18 "No"
+done
+e2e_leave
+(cd "$people/ann/work" && find photos -name '*.VSX' -print0) |
+  as ann decrypt --files0-from - >/dev/null || e2e_fail "Ann's folder did not decrypt"
+sums() { (cd "$people/$1/work/photos" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0 sha256sum --); }
+[ "$(sums ann)" = "$(sums sam)" ] || e2e_fail "Ann's folder differs from Sam's: $(diff <(sums sam) <(sums ann))"
+[ "$(sums ann | wc -l)" = 500 ] || e2e_fail "Ann has $(sums ann | wc -l) files, not 500"
 
 echo "PASS road_test"

@@ -25,9 +25,8 @@ namespace {
 
 int RunOnTerminal(const std::string& startFile) {
   vsx::TerminalBackend terminal;
-  std::string error;
-  if (!terminal.Open(error)) {
-    std::fprintf(stderr, "vsx128: %s\n", error.c_str());
+  if (const vsx::Refusable<vsx::Done> opened = terminal.Open(); !opened) {
+    std::fprintf(stderr, "vsx128: %s\n", opened.Why().c_str());
     return vsx::kExitNoTerminal;
   }
   vsx::InstallConsoleBackend(&terminal);

@@ -148,10 +148,9 @@ int RunInvocation(const std::optional<Invocation>& invocation, const std::string
 }  // namespace
 
 int RunCommandLine(std::span<const std::string_view> args) {
-  std::string problem;
-  const std::optional<Invocation> invocation =
-      ParseCommandLine(args, problem, isatty(STDIN_FILENO) == 1);
-  return RunInvocation(invocation, problem);
+  const Refusable<Invocation> parsed = ParseCommandLine(args, isatty(STDIN_FILENO) == 1);
+  if (!parsed) return RunInvocation(std::nullopt, parsed.Why());
+  return RunInvocation(*parsed, {});
 }
 
 int PrintProgramText(std::string_view text) {

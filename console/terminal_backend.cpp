@@ -61,17 +61,15 @@ void OnResize(int) {
 // The full-screen program needs a terminal that understands cursor moves
 // and colours; one that says it has none is refused before anything is
 // written to it.
-bool FullScreenTerminal(std::string& error) {
+Refusable<Done> FullScreenTerminal() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0') {
-    error = "TERM is not set; the program needs a full-screen terminal";
-    return false;
+    return Refused(std::string("TERM is not set; the program needs a full-screen terminal"));
   }
   if (std::strcmp(term, "dumb") == 0) {
-    error = "TERM is dumb; the program needs a full-screen terminal";
-    return false;
+    return Refused(std::string("TERM is dumb; the program needs a full-screen terminal"));
   }
-  return true;
+  return Done{};
 }
 
 // `text` broken at blanks into rows of at most `columns`, a word longer
@@ -120,25 +118,22 @@ TerminalBackend::~TerminalBackend() {
   Close();
 }
 
-bool TerminalBackend::Open(std::string& error) {
-  if (fd_ >= 0) return true;
-  if (!FullScreenTerminal(error)) return false;
+Refusable<Done> TerminalBackend::Open() {
+  if (fd_ >= 0) return Done{};
+  if (Refusable<Done> terminal = FullScreenTerminal(); !terminal) return terminal;
   fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd_ < 0) {
-    error = SystemError("cannot open the terminal /dev/tty");
-    return false;
-  }
+  if (fd_ < 0) return Refused(SystemError("cannot open the terminal /dev/tty"));
   if (tcgetattr(fd_, &saved_) != 0) {
-    error = SystemError("cannot read the terminal's modes");
+    std::string why = SystemError("cannot read the terminal's modes");
     close(fd_);
     fd_ = -1;
-    return false;
+    return Refused(std::move(why));
   }
   if (pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error = SystemError("cannot make a pipe for resize and continue notices");
+    std::string why = SystemError("cannot make a pipe for resize and continue notices");
     close(fd_);
     fd_ = -1;
-    return false;
+    return Refused(std::move(why));
   }
   struct sigaction winch {};
   winch.sa_handler = OnResize;
@@ -163,17 +158,17 @@ bool TerminalBackend::Open(std::string& error) {
   raw_.c_cc[VMIN] = 1;
   raw_.c_cc[VTIME] = 0;
   if (tcsetattr(fd_, TCSANOW, &raw_) != 0) {
-    error = SystemError("cannot set the terminal's modes");
+    std::string why = SystemError("cannot set the terminal's modes");
     DisarmTerminalSafety();
     Close();
-    return false;
+    return Refused(std::move(why));
   }
   Send(kTakeOver);
   lastByteAt_ = NowMilliseconds();
   hungUp_ = false;
   columns_ = rows_ = 0;
   CheckSize();
-  return true;
+  return Done{};
 }
 
 void TerminalBackend::Close() {

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/refusable.h"
 #include "console/backend.h"
 #include "console/key_decoder.h"
 #include "console/screen.h"
@@ -40,10 +41,10 @@ class TerminalBackend : public ConsoleBackend {
   ~TerminalBackend() override;
 
   // Takes over the terminal: raw mode, the alternate screen, no line wrap,
-  // Alt sent as an Esc prefix. False, with a reason in `error`, when there
-  // is no terminal to take or TERM (unset, "dumb") says it cannot show a
-  // full screen; nothing is written to it then.
-  bool Open(std::string& error);
+  // Alt sent as an Esc prefix. Refused, with a reason, when there is no
+  // terminal to take or TERM (unset, "dumb") says it cannot show a full
+  // screen; nothing is written to it then.
+  Refusable<Done> Open();
   // Gives the terminal back as it was found and drops unread input.
   void Close();
 

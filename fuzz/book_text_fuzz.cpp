@@ -50,10 +50,9 @@ std::optional<Taken> Take(const vsx::TextRecord& record) {
 }
 
 std::vector<Taken> Parsed(std::string_view text) {
-  std::string why;
-  const std::optional<std::vector<vsx::TextRecord>> records = vsx::ParseBookText(text, why);
+  const vsx::Refusable<std::vector<vsx::TextRecord>> records = vsx::ParseBookText(text);
   if (!records) {
-    if (why.empty() || !vsx::ShownAsItIs(why)) std::abort();
+    if (records.Why().empty() || !vsx::ShownAsItIs(records.Why())) std::abort();
     return {};
   }
   std::vector<Taken> taken;
@@ -121,8 +120,7 @@ void CheckRoundTrip(std::string_view text) {
   }
   for (std::size_t i = 0; i < taken.size() && i < 3; ++i) CheckRecordLines(taken[i], text);
   for (const std::string& exported : {vsx::BookAsLines(book), vsx::BookAsJson(book)}) {
-    std::string why;
-    const std::optional<std::vector<vsx::TextRecord>> back = vsx::ParseBookText(exported, why);
+    const vsx::Refusable<std::vector<vsx::TextRecord>> back = vsx::ParseBookText(exported);
     if (!back || back->size() != taken.size()) std::abort();
     for (std::size_t i = 0; i < taken.size(); ++i) {
       const std::optional<Taken> again = Take((*back)[i]);

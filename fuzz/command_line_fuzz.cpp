@@ -159,13 +159,13 @@ void CheckRules(std::span<const std::string_view> args, const Invocation& in) {
 }
 
 void CheckCommandLine(std::span<const std::string_view> args) {
-  std::string error;
-  const std::optional<Invocation> first = vsx::ParseCommandLine(args, error);
-  std::string errorAgain;
-  const std::optional<Invocation> again = vsx::ParseCommandLine(args, errorAgain);
-  if (first.has_value() != again.has_value() || error != errorAgain) std::abort();
+  const vsx::Refusable<Invocation> first = vsx::ParseCommandLine(args);
+  const vsx::Refusable<Invocation> again = vsx::ParseCommandLine(args);
+  if (static_cast<bool>(first) != static_cast<bool>(again)) std::abort();
   if (!first) {
-    if (error.empty() || !vsx::ShownAsItIs(error)) std::abort();
+    if (first.Why() != again.Why() || first.Why().empty() || !vsx::ShownAsItIs(first.Why())) {
+      std::abort();
+    }
     return;
   }
   if (!Same(*first, *again)) std::abort();
@@ -173,7 +173,7 @@ void CheckCommandLine(std::span<const std::string_view> args) {
 
   const std::vector<std::string> spelt = Spelt(*first);
   const std::vector<std::string_view> speltViews(spelt.begin(), spelt.end());
-  const std::optional<Invocation> reread = vsx::ParseCommandLine(speltViews, error);
+  const vsx::Refusable<Invocation> reread = vsx::ParseCommandLine(speltViews);
   if (!reread || !Same(*first, *reread)) std::abort();
 }
 
@@ -188,8 +188,15 @@ void CheckProgramArguments(std::span<const std::string_view> args) {
   if ((given.action == kSubcommand) != command) std::abort();
   // A subcommand's line is read there, as the command line reads it alone.
   std::string error;
-  const std::optional<Invocation> invocation =
-      command ? vsx::ParseCommandLine(args, error) : std::nullopt;
+  std::optional<Invocation> invocation;
+  if (command) {
+    const vsx::Refusable<Invocation> parsed = vsx::ParseCommandLine(args);
+    if (parsed) {
+      invocation = *parsed;
+    } else {
+      error = parsed.Why();
+    }
+  }
   if (given.invocation.has_value() != invocation.has_value()) std::abort();
   if (invocation && !Same(*given.invocation, *invocation)) std::abort();
   const bool refused = given.action == kBad || (command && !invocation);

@@ -51,9 +51,8 @@ TEST(BookTextTest, BothFormsReadAsTheirRecords) {
       {"Ann\n" + kKey + "\n0101\nK2\n", "1:Ann=" + kKey + ";3:0101=K2;"},
   };
   for (const Case& c : cases) {
-    std::string why;
-    const std::optional<std::vector<TextRecord>> records = ParseBookText(c.text, why);
-    ASSERT_TRUE(records) << c.text << ": " << why;
+    const Refusable<std::vector<TextRecord>> records = ParseBookText(c.text);
+    ASSERT_TRUE(records) << c.text << ": " << records.Why();
     EXPECT_EQ(Shown(*records), c.records) << c.text;
   }
 }
@@ -86,9 +85,9 @@ TEST(BookTextTest, TextThatIsNeitherFormIsRefusedNamingTheLine) {
       {"[{x\nK\n", "line 1: a member name must be a JSON string"},
   };
   for (const Case& c : cases) {
-    std::string why;
-    EXPECT_FALSE(ParseBookText(c.text, why)) << c.text;
-    EXPECT_EQ(why, c.why) << c.text;
+    const Refusable<std::vector<TextRecord>> records = ParseBookText(c.text);
+    ASSERT_FALSE(records) << c.text;
+    EXPECT_EQ(records.Why(), c.why) << c.text;
   }
 }
 
@@ -110,9 +109,8 @@ TEST(BookTextTest, AnExportReadsBackAsTheBookLessItsDamage) {
     book.keys[3].fill('0');
     book.keys[4].fill('0');
     for (const std::string& text : {BookAsLines(book, {5}), BookAsJson(book, {5})}) {
-      std::string why;
-      const std::optional<std::vector<TextRecord>> records = ParseBookText(text, why);
-      ASSERT_TRUE(records) << text << ": " << why;
+      const Refusable<std::vector<TextRecord>> records = ParseBookText(text);
+      ASSERT_TRUE(records) << text << ": " << records.Why();
       ASSERT_EQ(records->size(), 2u) << text;
       EXPECT_EQ((*records)[0].name, first);
       EXPECT_EQ((*records)[0].key, std::string(64, '0'));

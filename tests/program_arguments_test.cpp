@@ -207,9 +207,9 @@ TEST(CommandLineTest, RefusalsQuoteTheArgumentsTheyName) {
       {{"encrypt", "--to", "Ann"}, "'encrypt' needs at least one file, or - for standard input"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(ParseCommandLine(c.args, error)) << c.error;
-    EXPECT_EQ(error, c.error);
+    const Refusable<Invocation> parsed = ParseCommandLine(c.args);
+    ASSERT_FALSE(parsed) << c.error;
+    EXPECT_EQ(parsed.Why(), c.error);
   }
 }
 
@@ -226,9 +226,8 @@ TEST(CommandLineTest, AnEmptyFirstOperandIsAFile) {
       {{"encrypt", "--to", "Ann", "", "letter.txt"}, {"", "letter.txt"}},
   };
   for (const Case& c : cases) {
-    std::string error;
-    const std::optional<Invocation> invocation = ParseCommandLine(c.args, error);
-    ASSERT_TRUE(invocation) << error;
+    const Refusable<Invocation> invocation = ParseCommandLine(c.args);
+    ASSERT_TRUE(invocation) << invocation.Why();
     EXPECT_EQ(invocation->files, c.files);
   }
 }
@@ -236,26 +235,25 @@ TEST(CommandLineTest, AnEmptyFirstOperandIsAFile) {
 // The long forms other tools spell, encrypt reading standard input when
 // it is no terminal, --quiet, and --help of one command.
 TEST(CommandLineTest, LongFormsQuietStandardInputAndOneCommandsHelp) {
-  std::string error;
   const std::vector<std::string_view> longForms = {"encrypt", "--recipient", "Ann", "--output",
                                                    "x.VSX",   "-q",          "a"};
-  std::optional<Invocation> invocation = ParseCommandLine(longForms, error);
-  ASSERT_TRUE(invocation) << error;
+  Refusable<Invocation> invocation = ParseCommandLine(longForms);
+  ASSERT_TRUE(invocation) << invocation.Why();
   EXPECT_EQ(invocation->name, "Ann");
   EXPECT_EQ(invocation->output, "x.VSX");
   EXPECT_TRUE(invocation->quiet);
 
   const std::vector<std::string_view> noFile = {"encrypt", "-r", "Ann"};
-  invocation = ParseCommandLine(noFile, error, /*inputIsTerminal=*/false);
-  ASSERT_TRUE(invocation) << error;
+  invocation = ParseCommandLine(noFile, /*inputIsTerminal=*/false);
+  ASSERT_TRUE(invocation) << invocation.Why();
   EXPECT_TRUE(invocation->fromInput);
   EXPECT_EQ(invocation->output, "-");
   const std::vector<std::string_view> decryptNoFile = {"decrypt"};
-  EXPECT_FALSE(ParseCommandLine(decryptNoFile, error, false));
+  EXPECT_FALSE(ParseCommandLine(decryptNoFile, false));
 
   const std::vector<std::string_view> help = {"book", "add", "--help"};
-  invocation = ParseCommandLine(help, error);
-  ASSERT_TRUE(invocation) << error;
+  invocation = ParseCommandLine(help);
+  ASSERT_TRUE(invocation) << invocation.Why();
   EXPECT_EQ(invocation->subcommand, Subcommand::kHelp);
   const std::string usage = CommandSynopsis(invocation->helpFor);
   EXPECT_EQ(usage.find("  vsx128 book add NAME KEY"), 0u) << usage;

@@ -51,8 +51,7 @@ void Put(Screen& screen, int row, std::string_view text) {
   }
   setenv("LC_ALL", "C.UTF-8", 1);
   TerminalBackend terminal;
-  std::string error;
-  if (!terminal.Open(error)) _exit(kOpenFailed);
+  if (!terminal.Open()) _exit(kOpenFailed);
   Screen screen;
   Put(screen, 1, "ready");
   terminal.Present(screen);

@@ -424,8 +424,11 @@ bool IsSubcommandWord(std::string_view word) {
   return false;
 }
 
-std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> args,
-                                           std::string& error, bool inputIsTerminal) {
+namespace {
+
+// ParseCommandLine, the reason of a refusal in `error`.
+std::optional<Invocation> ParseArguments(std::span<const std::string_view> args, std::string& error,
+                                         bool inputIsTerminal) {
   if (args.empty() || !IsSubcommandWord(args.front())) {
     error = Describe(Problem::kUnknownSubcommand, args.empty() ? "" : args.front());
     return std::nullopt;
@@ -528,6 +531,17 @@ std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> arg
   invocation.quiet = (split.options & kOptionQuiet) != 0;
   invocation.keepExtension = (split.options & kOptionKeepExtension) != 0;
   return invocation;
+}
+
+}  // namespace
+
+Refusable<Invocation> ParseCommandLine(std::span<const std::string_view> args,
+                                       bool inputIsTerminal) {
+  std::string error;
+  if (std::optional<Invocation> invocation = ParseArguments(args, error, inputIsTerminal)) {
+    return *std::move(invocation);
+  }
+  return Refused(std::move(error));
 }
 
 }  // namespace vsx

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/refusable.h"
+
 namespace vsx {
 
 enum class Subcommand {
@@ -72,11 +74,11 @@ std::string CommandWordList();
 std::string MistypedCommandHint(std::string_view command, std::string_view word);
 
 // Parses the arguments after the program's name (the first is a subcommand
-// word). Fills `error` with a one-line reason and returns nothing for a bad
-// command line. `encrypt` with no FILE reads standard input where that is
-// not a terminal (`inputIsTerminal` false), as "-" would.
-std::optional<Invocation> ParseCommandLine(std::span<const std::string_view> args,
-                                           std::string& error, bool inputIsTerminal = true);
+// word). A bad command line is refused with a one-line reason. `encrypt`
+// with no FILE reads standard input where that is not a terminal
+// (`inputIsTerminal` false), as "-" would.
+Refusable<Invocation> ParseCommandLine(std::span<const std::string_view> args,
+                                       bool inputIsTerminal = true);
 
 // The subcommands' synopsis, one line each with what it does, for --help:
 // the one list of the command forms, which the README and the manual page

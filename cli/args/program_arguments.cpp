@@ -129,7 +129,12 @@ ProgramArguments ParseProgramArguments(std::span<const std::string_view> args,
                                        bool inputIsTerminal) {
   if (!args.empty() && IsSubcommandWord(args.front())) {
     ProgramArguments given{ProgramAction::kSubcommand, {}, {}, {}, false};
-    given.invocation = ParseCommandLine(args, given.problem, inputIsTerminal);
+    Refusable<Invocation> parsed = ParseCommandLine(args, inputIsTerminal);
+    if (parsed) {
+      given.invocation = *std::move(parsed);
+    } else {
+      given.problem = parsed.Why();
+    }
     return given;
   }
   if (!args.empty() && IsMistypedFirstWord(args.front())) return MistypedFirstWord(args.front());

@@ -262,8 +262,12 @@ std::string BookAsJson(const AddressBookSlots& book, const std::vector<int>& dam
   return json;
 }
 
-std::optional<std::vector<TextRecord>> ParseBookText(std::string_view text, std::string& why) {
-  return IsJson(text) ? JsonReader(text).Records(why) : ParseLines(text, why);
+Refusable<std::vector<TextRecord>> ParseBookText(std::string_view text) {
+  std::string why;
+  std::optional<std::vector<TextRecord>> records =
+      IsJson(text) ? JsonReader(text).Records(why) : ParseLines(text, why);
+  if (!records) return Refused(std::move(why));
+  return *std::move(records);
 }
 
 }  // namespace vsx

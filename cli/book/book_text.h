@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/refusable.h"
 #include "keys/data/address_book_file.h"
 
 namespace vsx {
@@ -43,8 +44,8 @@ std::string BookAsJson(const AddressBookSlots& book, const std::vector<int>& dam
 // takes it, until it has 64 digits. Blank lines between two-line records,
 // a CR before a line end, and members of a JSON record other than "name"
 // and "key" (its slot) are passed over; a member given twice in a record
-// is refused. Nothing, with `why` set to a one-line reason naming the
-// line, for text that is neither.
-std::optional<std::vector<TextRecord>> ParseBookText(std::string_view text, std::string& why);
+// is refused. Text that is neither is refused with a one-line reason
+// naming the line.
+Refusable<std::vector<TextRecord>> ParseBookText(std::string_view text);
 
 }  // namespace vsx

@@ -118,10 +118,9 @@ int ImportBook(const Invocation& invocation) {
                              " bytes); nothing was imported");
     return kExitBadCommandLine;
   }
-  std::string why;
-  const std::optional<std::vector<TextRecord>> parsed = ParseBookText(*text, why);
+  const Refusable<std::vector<TextRecord>> parsed = ParseBookText(*text);
   if (!parsed) {
-    PrintMessage(source, why + "; nothing was imported");
+    PrintMessage(source, parsed.Why() + "; nothing was imported");
     return kExitBadCommandLine;
   }
   // Every record is checked and each refusal named, so that one run shows
@@ -130,6 +129,7 @@ int ImportBook(const Invocation& invocation) {
   std::vector<RecordToAdd> records;
   std::vector<std::size_t> lineOf;  // the parsed record of each of `records`
   for (std::size_t i = 0; i < parsed->size(); ++i) {
+    std::string why;
     std::optional<std::string> name = UserNameFromText((*parsed)[i].name, why);
     if (!name) {
       refusals[i] = AddWords{kExitBadCommandLine, why};

@@ -21,9 +21,10 @@ cd "$root"
 
 # library            folder         the libraries it links
 libraries='
+vsx_base             base
 vsx_cp437            cp437
 vsx_key_bits         keys/bits
-vsx_console          console        vsx_cp437
+vsx_console          console        vsx_base vsx_cp437
 vsx_dos              dos            vsx_cp437
 vsx_program_state    state          vsx_dos
 vsx_crypt_format     crypt/format   vsx_key_bits
@@ -33,8 +34,8 @@ vsx_crypt_core       crypt/core     vsx_crypt_format vsx_dos vsx_key_bits vsx_ke
 vsx_crypt            crypt          vsx_console vsx_cp437 vsx_crypt_core vsx_crypt_format vsx_dos vsx_key_bits vsx_keys vsx_keys_data vsx_program_state
 vsx_help             help           vsx_console vsx_cp437 vsx_program_state
 vsx_cli_output       cli/output     vsx_cp437 vsx_dos
-vsx_cli_args         cli/args       vsx_cli_output vsx_cp437
-vsx_cli_book         cli/book       vsx_cli_args vsx_cli_output vsx_cp437 vsx_crypt_core vsx_dos vsx_key_bits vsx_keys_data
+vsx_cli_args         cli/args       vsx_base vsx_cli_output vsx_cp437
+vsx_cli_book         cli/book       vsx_base vsx_cli_args vsx_cli_output vsx_cp437 vsx_crypt_core vsx_dos vsx_key_bits vsx_keys_data
 vsx_cli_files        cli/files      vsx_cli_args vsx_cli_book vsx_cli_output vsx_cp437 vsx_crypt_core vsx_crypt_format vsx_dos vsx_key_bits vsx_keys_data
 vsx_cli              cli            vsx_cli_args vsx_cli_book vsx_cli_files vsx_cli_output vsx_cp437 vsx_dos vsx_keys_data
 vsx_app              app            vsx_console vsx_cp437 vsx_crypt vsx_crypt_format vsx_dos vsx_help vsx_keys vsx_keys_data vsx_program_state
@@ -193,12 +194,14 @@ cmake_links() {
     END {
       for (file in text) {
         t = text[file]
-        while (match(t, /(vsx_library|vsx_fuzz_target|target_link_libraries)\([^)]*\)/)) {
+        while (match(t, /(vsx_library|vsx_header_library|vsx_fuzz_target|target_link_libraries)\([^)]*\)/)) {
           call = substr(t, RSTART, RLENGTH - 1)
           t = substr(t, RSTART + RLENGTH)
           kind = substr(call, 1, index(call, "(") - 1)
           n = split(substr(call, index(call, "(") + 1), word)
-          if (kind == "vsx_library") {
+          if (kind == "vsx_header_library") {
+            line = word[1] " " word[2]
+          } else if (kind == "vsx_library") {
             line = word[1] " " word[2]
             for (i = 3; i <= n && word[i] != "LINKS"; i++) {}
             for (i++; i <= n; i++) line = line " " word[i]
@@ -278,6 +281,8 @@ if [ -n "$build" ]; then
     echo "$name $(closure ${links_of[$name]})"
   done)
   for name in "${!folder_of[@]}"; do
+    # A library of headers alone builds no archive.
+    compgen -G "${folder_of[$name]}/*.cpp" >/dev/null || continue
     [ -n "$(find "$build" -name "lib$name.a" -print -quit)" ] || fail "$build holds no built $name"
   done
   # A library is its archive, a program the objects CMake compiles for it.

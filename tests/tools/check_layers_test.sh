@@ -83,10 +83,10 @@ expect_fault "a fuzz target links the whole program" \
   'encrypted_header_fuzz links [vsx_app ] in CMake, the table says [vsx_crypt_format ]'
 
 fresh_copy
-sed -i 's/^vsx_library(vsx_console console LINKS vsx_cp437)/vsx_library(vsx_console console LINKS vsx_cp437 vsx_dos)/' \
+sed -i 's/^vsx_library(vsx_console console LINKS vsx_base vsx_cp437)/vsx_library(vsx_console console LINKS vsx_base vsx_cp437 vsx_dos)/' \
   "$work/tree/console/CMakeLists.txt"
 expect_fault "the console links the DOS layer again" \
-  'vsx_console links [vsx_cp437 vsx_dos ] in CMake, the table says [vsx_cp437 ]'
+  'vsx_console links [vsx_base vsx_cp437 vsx_dos ] in CMake, the table says [vsx_base vsx_cp437 ]'
 
 fresh_copy
 sed -i 's/^vsx_cp437            cp437$/vsx_cp437            cp437          vsx_dos/' "$work/tree/tests/tools/check_layers.sh"

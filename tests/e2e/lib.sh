@@ -297,6 +297,13 @@ e2e_shell_start() {
   e2e_keys Enter
 }
 
+# A link to PROGRAM in $E2E_DIR, printed, for the command lines typed into
+# the shell, which carry the program's path unquoted: the link's path holds
+# no blank wherever the clone lies.
+e2e_program_link() {
+  ln -s "$1" "$E2E_DIR/vsx128" && echo "$E2E_DIR/vsx128"
+}
+
 # Runs PROGRAM from the shell, with the terminal's modes written by
 # `stty STTY_FLAG` to $E2E_DIR/before and /after and the exit status to
 # $E2E_DIR/status. A plain sh runs it: an interactive shell would drop the

@@ -22,6 +22,7 @@ source "$(dirname "$0")/lib.sh"
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 E2E_TIMEOUT=${E2E_TIMEOUT:-20}
 e2e_shell_start dash -i
+program=$(e2e_program_link "$program") || e2e_fail "no link to the program"
 
 work=$E2E_DIR/work
 vsx10=$E2E_DIR/data/vsx128/c/vsx10

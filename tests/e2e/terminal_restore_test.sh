@@ -11,6 +11,7 @@ source "$(dirname "$0")/lib.sh"
 [ $# -eq 1 ] || { echo "usage: $0 vsx128" >&2; exit 2; }
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 e2e_shell_start
+program=$(e2e_program_link "$program") || e2e_fail "no link to the program"
 
 run_once() {
   e2e_shell_run "$program" -g

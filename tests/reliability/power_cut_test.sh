@@ -126,7 +126,7 @@ cut_everywhere std delete-cli "${BOOK[@]}"
 # The pair as the next start leaves it, which finishes a switch cut between
 # its two renames.
 PAIR=(--together c/vsx10/pdata.dat,c/vsx.dat --changes c/vsx10/pdata.dat --changes c/vsx.dat
-  --after-start "$TOOL --drive {}/c --start-only")
+  --after-start "$(printf %q "$TOOL") --drive {}/c --start-only")
 cut_everywhere std newkey "${PAIR[@]}"
 cut_everywhere nokeys newkey "${PAIR[@]}"
 cut_everywhere std newkey-cli "${PAIR[@]}"

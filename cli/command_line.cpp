@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 
 #include "cli/args/arguments.h"
@@ -114,6 +115,24 @@ int RefuseClosedOutput() {
   return FinishOutput(kExitOutputFailed);
 }
 
+// Runs `step`, part of a command's work, and tells a failure that ends it:
+// a file that cannot be locked, with an exit code of its own, or any other
+// run-time error's line. No terminal was taken, so there is none to give
+// back: the message is all there is to do.
+int Reported(const std::function<int()>& step) {
+  try {
+    return step();
+  } catch (const LockRefused& refusal) {
+    PrintMessage("", ShownDrivePath(Cp437ToUtf8(refusal.path)) +
+                         ": cannot be locked against other programs, so it was not changed: " +
+                         refusal.reason);
+    return kExitNoLock;
+  } catch (const RunTimeError& failure) {
+    PrintMessage("", ShownErrorLine(failure));
+    return failure.code;
+  }
+}
+
 // Runs the command line read, or tells why it is bad.
 int RunInvocation(const std::optional<Invocation>& invocation, const std::string& problem) {
   // A wait of more than a moment for another program's lock is told, so
@@ -130,19 +149,7 @@ int RunInvocation(const std::optional<Invocation>& invocation, const std::string
     PrintMessage("", problem + " (see vsx128 --help)");
     return kExitBadCommandLine;
   }
-  try {
-    return Dispatch(*invocation);
-  } catch (const LockRefused& refusal) {
-    PrintMessage("", ShownDrivePath(Cp437ToUtf8(refusal.path)) +
-                         ": cannot be locked against other programs, so it was not changed: " +
-                         refusal.reason);
-    return kExitNoLock;
-  } catch (const RunTimeError& failure) {
-    // No terminal was taken, so there is none to give back: the line is
-    // all there is to do.
-    PrintMessage("", ShownErrorLine(failure));
-    return failure.code;
-  }
+  return Reported([&invocation] { return Dispatch(*invocation); });
 }
 
 }  // namespace
@@ -169,13 +176,12 @@ int CommandLineMain(const ProgramArguments& given) {
   }
   // A bad command line and --help need no drive C:.
   if (invocation && invocation->subcommand != Subcommand::kHelp) {
-    try {
+    const int prepared = Reported([&invocation] {
       PrepareDrive(FinishCutKeyPairSwitch,
                    ChangesDrive(*invocation) ? DriveUse::kChange : DriveUse::kRead);
-    } catch (const RunTimeError& failure) {
-      PrintMessage("", ShownErrorLine(failure));
-      return FinishOutput(failure.code);
-    }
+      return kExitOk;
+    });
+    if (prepared != kExitOk) return FinishOutput(prepared);
   }
   return FinishOutput(RunInvocation(invocation, given.problem));
 }

@@ -64,11 +64,13 @@ std::int64_t TotalSize(const std::vector<FileArgument>& files) {
 // The host file that a path names, with its folder's path resolved, so
 // that two spellings of one name ("x", "./x", a link to the folder) match.
 // Resolving a path walks every part of it, so each folder is resolved once
-// while it is remembered. Keys are compared only among the files in the
-// runner's window, so a folder is kept no longer than that: the oldest goes
-// once as many folders as the window holds files are known, and one met
-// again is resolved again. A call over any number of folders, or of names
-// in folders that do not exist, holds the same small memory.
+// while it is remembered. Only the latest few folders are kept, the oldest
+// going first: the files of one folder come close together, and a folder
+// met again is resolved again, to the same key. A call over any number of
+// folders, or of names in folders that do not exist, holds the same small
+// memory.
+constexpr std::size_t kKeyFolders = 256;
+
 class SameFileKeys {
  public:
   std::string operator()(const ResolvedPath& path) {
@@ -80,7 +82,7 @@ class SameFileKeys {
     std::string folder = slash == std::string::npos ? "" : host.substr(0, slash == 0 ? 1 : slash);
     auto found = folders_.find(folder);
     if (found == folders_.end()) {
-      if (order_.size() == kWindowFiles) {
+      if (order_.size() == kKeyFolders) {
         folders_.erase(order_.front());
         order_.pop_front();
       }

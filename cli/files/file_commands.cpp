@@ -350,8 +350,10 @@ int EncryptFiles(const Invocation& invocation) {
       [&](const FileArgument& file) { return EncryptOne(file, *recipient, sender, naming, made); },
       EncryptedFileGroup(naming),
       [&invocation](const std::string& folder) {
-        return "find " + QuotedName(folder) + " -type f -print0 | vsx128 encrypt --to " +
-               QuotedName(invocation.name) +
+        // The .VSX files are left out, so that the line run again finishes
+        // a stopped run rather than being refused for each one made.
+        return "find " + QuotedName(folder) + " -type f ! -iname '*.vsx' -print0 | " +
+               "vsx128 encrypt --to " + QuotedName(invocation.name) +
                (invocation.slot ? " --slot " + std::to_string(*invocation.slot) : "") +
                (invocation.keepExtension ? " --keep-extension" : "") + " --files0-from -";
       });

@@ -36,10 +36,9 @@ struct Taken {
 };
 
 std::optional<Taken> Take(const vsx::TextRecord& record) {
-  std::string why;
-  std::optional<std::string> name = vsx::UserNameFromText(record.name, why);
+  vsx::Refusable<std::string> name = vsx::UserNameFromText(record.name);
   if (!name) {
-    if (!vsx::ShownAsItIs(why)) std::abort();
+    if (!vsx::ShownAsItIs(name.Why())) std::abort();
     return std::nullopt;
   }
   vsx::PublicKeyCheck key = vsx::CheckPublicKey(record.key);
@@ -80,8 +79,8 @@ void CheckRecordLines(const Taken& record, std::string_view tail) {
     };
     std::string readName, key;
     if (!vsx::ReadRecordLines(next, readName, key)) std::abort();
-    std::string why;
-    if (vsx::UserNameFromText(readName, why) != record.name) std::abort();
+    const vsx::Refusable<std::string> read = vsx::UserNameFromText(readName);
+    if (!read || *read != record.name) std::abort();
     const vsx::PublicKeyCheck check = vsx::CheckPublicKey(key);
     if (check.refusal || check.digits != digits || at != lines.size()) std::abort();
   }

@@ -111,10 +111,9 @@ std::optional<GivenRecord> ReadGivenRecord(const Invocation& invocation, std::st
                      "vsx128 book import -");
     return std::nullopt;
   }
-  std::string why;
-  std::optional<std::string> name = UserNameFromText(given.givenName, why);
+  Refusable<std::string> name = UserNameFromText(given.givenName);
   if (!name) {
-    PrintMessage(given.givenName, why);
+    PrintMessage(given.givenName, name.Why());
     return std::nullopt;
   }
   given.name = std::move(*name);

@@ -129,10 +129,9 @@ int ImportBook(const Invocation& invocation) {
   std::vector<RecordToAdd> records;
   std::vector<std::size_t> lineOf;  // the parsed record of each of `records`
   for (std::size_t i = 0; i < parsed->size(); ++i) {
-    std::string why;
-    std::optional<std::string> name = UserNameFromText((*parsed)[i].name, why);
+    Refusable<std::string> name = UserNameFromText((*parsed)[i].name);
     if (!name) {
-      refusals[i] = AddWords{kExitBadCommandLine, why};
+      refusals[i] = AddWords{kExitBadCommandLine, name.Why()};
       continue;
     }
     records.push_back({std::move(*name), (*parsed)[i].key});

@@ -8,7 +8,7 @@
 
 namespace vsx {
 
-std::optional<std::string> UserNameFromText(std::string_view utf8, std::string& why) {
+Refusable<std::string> UserNameFromText(std::string_view utf8) {
   std::string name;
   for (std::size_t i = 0; i < utf8.size();) {
     const std::size_t at = i;
@@ -16,8 +16,7 @@ std::optional<std::string> UserNameFromText(std::string_view utf8, std::string& 
     char code[64];
     if (!cp) {
       std::snprintf(code, sizeof code, "byte 0x%02X", static_cast<unsigned char>(utf8[at]));
-      why = std::string("the user name holds ") + code + ", which is not UTF-8";
-      return std::nullopt;
+      return Refused(std::string("the user name holds ") + code + ", which is not UTF-8");
     }
     // A control character is itself in code page 437, where the rule below
     // names it by its code; the glyphs shown for them are taken as the
@@ -25,15 +24,13 @@ std::optional<std::string> UserNameFromText(std::string_view utf8, std::string& 
     const std::optional<std::uint8_t> byte = UnicodeToCp437(*cp);
     if (!byte) {
       std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(*cp));
-      why = std::string("the user name holds the character ") + code +
-            ", which is not in code page 437";
-      return std::nullopt;
+      return Refused(std::string("the user name holds the character ") + code +
+                     ", which is not in code page 437");
     }
     name.push_back(static_cast<char>(*byte));
   }
   if (const std::optional<NameRefusal> refusal = CheckUserName(name)) {
-    why = Cp437ToUtf8(NameRefusalText(*refusal));
-    return std::nullopt;
+    return Refused(Cp437ToUtf8(NameRefusalText(*refusal)));
   }
   return name;
 }

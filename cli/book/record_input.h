@@ -9,12 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "base/refusable.h"
+
 namespace vsx {
 
-// `utf8` as a user name the program stores (CP437), or nothing with `why`
-// set to a one-line reason (UTF-8) that names the offending character by
-// its code.
-std::optional<std::string> UserNameFromText(std::string_view utf8, std::string& why);
+// `utf8` as a user name the program stores (CP437), or refused with a
+// one-line reason (UTF-8) that names the offending character by its code.
+Refusable<std::string> UserNameFromText(std::string_view utf8);
 
 // The bytes of standard input, one a call, a negative number at its end.
 using NextInputByte = std::function<int()>;

@@ -152,17 +152,20 @@ fi
 
 # A writer that is slow to give the next name: the files read by then are
 # done and named while the program waits, not held until the list ends.
-rm -rf "$T/slow" && cp -a "$T/start" "$T/slow"
-(cd "$T/slow" && { printf 'a.txt\0'; sleep 3; printf 'b.txt\0'; } |
-  vsx encrypt -r Me --files0-from - >"$T/slow.out" 2>&1) &
-writer=$!
-seen=""
-for _ in $(seq 1 25); do
-  sleep 0.1
-  if [ -f "$T/slow/a.VSX" ] && [ "$(cat "$T/slow.out")" = "a.txt -> a.VSX" ]; then seen=1 && break; fi
-done
-wait "$writer"
-if [ -z "$seen" ] || [ "$(cat "$T/slow.out")" != $'a.txt -> a.VSX\nb.txt -> b.VSX' ]; then
+# The writer gives the second name only once the first file is done, or
+# after two minutes, which only a program holding it until the list ends
+# waits out; so a slow machine cannot make the first file late.
+rm -rf "$T/slow" "$T/slow.seen" && cp -a "$T/start" "$T/slow"
+first_done() { [ -f "$T/slow/a.VSX" ] && [ "$(cat "$T/slow.out")" = "a.txt -> a.VSX" ]; }
+(cd "$T/slow" && {
+  printf 'a.txt\0'
+  for _ in $(seq 1 1200); do
+    if first_done; then : >"$T/slow.seen" && break; fi
+    sleep 0.1
+  done
+  printf 'b.txt\0'
+} | vsx encrypt -r Me --files0-from - >"$T/slow.out" 2>&1)
+if [ ! -e "$T/slow.seen" ] || [ "$(cat "$T/slow.out")" != $'a.txt -> a.VSX\nb.txt -> b.VSX' ]; then
   fail "a slow list: the first file was not done while the writer waited: $(cat "$T/slow.out")"
 else
   pass "a slow list: the files read are done while the writer waits"
@@ -172,6 +175,9 @@ fi
 # bytes (10 MB of list) take no more memory than 4000 of them (both are
 # groups enough to reach the largest); a list held whole, or anything kept
 # per file, would show. In memory where there is a tmpfs, for speed.
+# The peak of one run also holds what the threads' timing left in flight,
+# a few MB more or less from run to run on a busy machine; what grows with
+# the count is in every run, so each count's middle one of three is taken.
 many=$(mktemp -d /dev/shm/vsx-files0.XXXXXX 2>/dev/null || mktemp -d "$T/many.XXXXXX")
 trap 'rm -rf "$T" "$many"' EXIT
 cd "$many" || exit 1
@@ -188,10 +194,19 @@ peak() {
     { echo "not every file done" && return 1; }
   tail -1 "$T/many.rss"
 }
+# middle_peak COUNT: the middle one of three peaks of COUNT files, or fails.
+middle_peak() {
+  local run got peaks=()
+  for run in 1 2 3; do
+    got=$(peak "$1") || { echo "$got" && return 1; }
+    peaks+=("$got")
+  done
+  printf '%s\n' "${peaks[@]}" | sort -n | sed -n 2p
+}
 if [ ! -x /usr/bin/time ] || grep -q __asan_init "$program"; then
   # A sanitizer's quarantine holds freed memory by design.
   echo "SKIP many names: no /usr/bin/time, or a sanitized build"
-elif ! few=$(peak 4000) || ! most=$(peak 24000); then
+elif ! few=$(middle_peak 4000) || ! most=$(middle_peak 24000); then
   fail "many names: $few $most"
 elif [ "$most" -gt $((few + 5120)) ]; then
   fail "many names: 24000 files peaked at $most KiB, 4000 at $few KiB"

@@ -19,7 +19,7 @@ if ! rel_have strace || ! strace -o /dev/null -e inject=getpid:delay_enter=1 tru
 fi
 
 # A is held far longer than any case takes, and goes on only when let go.
-HOLD_DELAY=120000000
+HOLD_DELAY=600000000
 
 rel_make_worlds 3000000 || { echo "FAIL: the start worlds could not be made"; exit 1; }
 
@@ -36,7 +36,10 @@ SYS_FCNTL=$(syscall_number fcntl)
 
 # How long, in tenths of a second, a wait below may take: for A to come to
 # its hold, for B to come to its lock call or end, for A to end once let go.
-DEADLINE=300
+# Only a hang takes that long: under strace every system call of a program
+# waits for two switches to strace and back, and on a loaded machine a
+# sanitized build's start-up alone has taken half a minute.
+DEADLINE=1200
 
 # hold WORLD OUT SYSCALLS INJECT COMMAND [TRACE_OPTION...]: runs COMMAND in
 # WORLD in the background, held by strace with `-e inject=INJECT` (a delay
@@ -95,7 +98,9 @@ hold() {
 # with the call it was held in.
 release() {
   [ -n "$TRACER" ] || return 0
-  kill -INT "$TRACER" 2>/dev/null
+  # Only while it runs: once strace has ended, the shell has reaped it, and
+  # its number may by now be another program's, of another test.
+  if jobs -pr | grep -qx "$TRACER"; then kill -INT "$TRACER" 2>/dev/null; fi
   wait "$TRACER" 2>/dev/null
   TRACER=""
 }

@@ -75,8 +75,8 @@ e2e_keys M-e
 e2e_wait_text 5 19 "│ Decrypt file from... │"
 e2e_keys Down Enter
 e2e_wait_text 1 1 "VSX:  Decrypt File"
-E2E_TIMEOUT=20 e2e_wait_text 5 25 "║Match Confirmed!║"
-E2E_TIMEOUT=20 e2e_wait_text 11 20 "║  Decryption is completed!  ║"
+e2e_wait_text 5 25 "║Match Confirmed!║"
+e2e_wait_text 11 20 "║  Decryption is completed!  ║"
 e2e_keys x
 e2e_wait_text 6 10 "VSX : Personal Information"
 e2e_leave

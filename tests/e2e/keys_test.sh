@@ -28,7 +28,7 @@ e2e_type "Ada Lovelace"
 e2e_keys Enter
 e2e_wait_text 10 12 "Generating New Public Key... please wait"
 # The pauses before the 64 digits add up to at most 8.8 seconds.
-E2E_TIMEOUT=20 e2e_wait_text 7 20 "Ada Lovelace"
+e2e_wait_text 7 20 "Ada Lovelace"
 e2e_wait_gone 10 12 "Generating New Public Key"
 
 pdata="$drive/vsx10/pdata.dat"

@@ -48,7 +48,7 @@ while IFS='|' read -r size want_byte want_block; do
   e2e_keys M-e
   e2e_wait_text 5 19 "│ Decrypt file from... │"
   e2e_keys Down Enter
-  E2E_TIMEOUT=20 e2e_wait_text 5 25 "║Match Confirmed!║"
+  e2e_wait_text 5 25 "║Match Confirmed!║"
   E2E_TIMEOUT=300 e2e_wait_text 11 20 "║  Decryption is completed!  ║"
 
   byte=$(progress_row 10)

@@ -50,15 +50,18 @@
 #                                XDG_DATA_HOME are exported there
 #   e2e_own_record NAME          in work/: a key pair for NAME and its own
 #                                record in the book
-#   e2e_mounted DIR              waits up to 5 s for a FUSE daemon started in
-#                                the background to mount DIR; false if not
+#   e2e_mounted DIR              waits for the FUSE daemon just started in the
+#                                background ($!) to mount DIR; false once it
+#                                has ended, or after a minute
 #   e2e_fusepy                   the python3 that has fusepy (Debian installs
 #                                it for its own) in $E2E_FUSEPY; false if none
 
 set -u
 source "$(dirname "${BASH_SOURCE[0]}")/../tools/cannot_run.sh"
 
-E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+# Only a hang waits so long: a sanitized build on a loaded machine has
+# taken over ten seconds to paint a screen.
+E2E_TIMEOUT=${E2E_TIMEOUT:-60}
 E2E_SOCKET="vsx-e2e-$$"
 E2E_SESSION="vsx"
 E2E_DIR=""
@@ -431,9 +434,11 @@ e2e_folder() {
 }
 
 e2e_mounted() {
-  local i
-  for ((i = 0; i < 50; i++)); do
+  local daemon=$! i
+  for ((i = 0; i < 600; i++)); do
     mountpoint -q "$1" && return 0
+    # A daemon that has ended mounts nothing.
+    kill -0 "$daemon" 2>/dev/null || return 1
     sleep 0.1
   done
   return 1

@@ -35,7 +35,7 @@ make_keys() {
   e2e_type "$name"
   e2e_keys Enter
   # The pauses before the 64 digits add up to at most 8.8 seconds.
-  E2E_TIMEOUT=20 e2e_wait_text 7 20 "$name"
+  e2e_wait_text 7 20 "$name"
   e2e_wait_gone 10 12 "Generating New Public Key"
   [ -f "$(drive_of "$person")/vsx.dat" ] || e2e_fail "$name has no private key file"
   e2e_leave
@@ -94,8 +94,8 @@ e2e_wait_text 11 3 "To  :  Ann Other"
 e2e_wait_text 12 3 "From:  Sam Sender"
 e2e_wait_text 16 10 "${ann_key:0:32}"
 e2e_wait_text 17 10 "${ann_key:32}"
-E2E_TIMEOUT=20 e2e_wait_text 5 25 "║Match Confirmed!║"
-E2E_TIMEOUT=20 e2e_wait_text 11 20 "║  Decryption is completed!  ║"
+e2e_wait_text 5 25 "║Match Confirmed!║"
+e2e_wait_text 11 20 "║  Decryption is completed!  ║"
 e2e_wait_text 9 64 "Done:  100%"
 e2e_wait_text 10 64 "Byte:  150013"
 e2e_wait_text 11 64 "Block: 2343"
@@ -114,8 +114,8 @@ eve_vsx="$people/eve/work/letter.VSX"
 e2e_open_file letter.VSX
 e2e_wait_text 16 18 "Yes"
 decrypt_open_file
-E2E_TIMEOUT=20 e2e_wait_text 5 26 "║   MisMatch!  ║"
-E2E_TIMEOUT=20 e2e_wait_text 6 10 "VSX : Personal Information"
+e2e_wait_text 5 26 "║   MisMatch!  ║"
+e2e_wait_text 6 10 "VSX : Personal Information"
 e2e_wait_text 15 18 "letter.VSX"
 e2e_leave
 cmp -s "$eve_vsx" "$people/sam/work/letter.VSX" || e2e_fail "Eve's copy changed"

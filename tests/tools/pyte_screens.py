@@ -44,7 +44,7 @@ import time
 import pyte
 
 COLUMNS, ROWS = 80, 25
-TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "10"))
+TIMEOUT = float(os.environ.get("E2E_TIMEOUT", "60"))
 
 KEYS = {
     "Escape": b"\x1b",

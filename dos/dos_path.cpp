@@ -44,36 +44,36 @@ const std::string& DriveRoot() {
   return driveRoot;
 }
 
-std::optional<std::string> HostPath(std::string_view dosPath) {
+std::optional<HostPath> HostPathOf(std::string_view dosPath) {
   if (dosPath.empty()) return std::nullopt;
-  if (!HasDrive(dosPath)) return HostSpelling(dosPath);
+  if (!HasDrive(dosPath)) return HostPath(HostSpelling(dosPath));
   // Until a drive root is chosen there is no drive C:, rather than one at
   // the host's root.
   if ((dosPath[0] != 'c' && dosPath[0] != 'C') || driveRoot.empty()) return std::nullopt;
-  return FindOnDrive(driveRoot, HostSpelling(dosPath.substr(2)));
+  return HostPath(FindOnDrive(driveRoot, HostSpelling(dosPath.substr(2))));
 }
 
 ResolvedPath Resolve(std::string_view dosPath) {
-  return {DosPath(dosPath), HostPath(dosPath)};
+  return {DosPath(dosPath), HostPathOf(dosPath)};
 }
 
 ResolvedPath ResolveHost(std::string_view hostPath) {
   if (hostPath.empty()) return {};
-  return {DosPath::FromHost(hostPath), std::string(hostPath)};
+  return {DosPath::FromHost(hostPath), HostPath(std::string(hostPath))};
 }
 
 ResolvedPath Beside(const ResolvedPath& path, std::string_view lastPart) {
   ResolvedPath beside{DosPath(SplitPath(path.dos.Held()).directory + std::string(lastPart)), {}};
   if (!path.host) return beside;
-  const std::string& host = *path.host;
+  const std::string& host = path.host->Bytes();
   const std::size_t slash = host.rfind('/');
-  const std::string name = HostSpelling(lastPart);
+  std::string name = HostSpelling(lastPart);
   if (slash == std::string::npos) {
-    beside.host = name;
+    beside.host = HostPath(std::move(name));
   } else if (HasDrive(path.dos.Held())) {
-    beside.host = FindOnDrive(host.substr(0, slash), name);
+    beside.host = HostPath(FindOnDrive(host.substr(0, slash), name));
   } else {
-    beside.host = host.substr(0, slash + 1) + name;
+    beside.host = HostPath(host.substr(0, slash + 1) + name);
   }
   return beside;
 }
@@ -139,16 +139,16 @@ std::size_t LongestNameIn(const std::string& folder) {
 }  // namespace
 
 bool NameTooLong(const ResolvedPath& path) {
-  const std::optional<std::string>& host = path.host;
-  if (!host) return false;
+  if (!path.host) return false;
+  const std::string& host = path.host->Bytes();
   struct stat st;
-  if (lstat(host->c_str(), &st) == 0) return false;
+  if (lstat(host.c_str(), &st) == 0) return false;
   if (errno == ENAMETOOLONG) return true;
   // Some file systems find a name of any length missing, and refuse only to
   // make it.
-  const std::size_t slash = host->rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : host->substr(0, slash + 1);
-  const std::size_t nameLength = host->size() - (slash == std::string::npos ? 0 : slash + 1);
+  const std::size_t slash = host.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+  const std::size_t nameLength = host.size() - (slash == std::string::npos ? 0 : slash + 1);
   return nameLength > LongestNameIn(folder);
 }
 

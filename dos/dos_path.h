@@ -23,7 +23,7 @@ const std::string& DriveRoot();
 
 // The host path (UTF-8) of a DOS path, or nothing for a path on a drive that
 // does not exist or an empty path.
-std::optional<std::string> HostPath(std::string_view dosPath);
+std::optional<HostPath> HostPathOf(std::string_view dosPath);
 
 // A path split at its last separator and the last dot of its last part.
 struct PathParts {

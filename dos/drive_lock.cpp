@@ -75,7 +75,7 @@ int TakeLockTelling(const std::function<int(bool wait)>& take, std::string_view 
 DriveLock::DriveLock(const ResolvedPath& path) {
   const std::string_view dosPath = path.dos.Held();
   if (!path.host) return;
-  const std::optional<std::string> target = RealTarget(*path.host);
+  const std::optional<std::string> target = RealTarget(path.host->Bytes());
   if (!target) return;
   const int folder = open(FolderOf(*target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return;

@@ -59,7 +59,7 @@ void RequireHomeFolder(const std::string& home) {
 // that parent.
 void MakeFolders(const std::string& hostPath, std::string_view dosPath, const std::string& within,
                  std::string& unwritable) {
-  const ResolvedPath folder{DosPath(dosPath), hostPath};
+  const ResolvedPath folder{DosPath(dosPath), HostPath(hostPath)};
   for (std::size_t i = 1; i <= hostPath.size(); ++i) {
     if (i != hostPath.size() && hostPath[i] != '/') continue;
     if (hostPath[i - 1] == '/') continue;

@@ -87,7 +87,7 @@ ResolvedPath FollowLinks(const ResolvedPath& path) {
   if (!path.host || lstat(path.host->c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
   char target[PATH_MAX];
   if (realpath(path.host->c_str(), target) == nullptr) return path;
-  return {path.dos, std::string(target)};
+  return {path.dos, HostPath(target)};
 }
 
 void CheckReplaceable(const ResolvedPath& path, OldFileMode oldMode) {

@@ -32,7 +32,7 @@ constexpr char kAlphabet[] = "abcdefghijklmnopqrstuvwxyz0123456789";
 
 const std::string& HostPathOrFail(const ResolvedPath& path) {
   if (!path.host) FailWithCode(path.dos.empty() ? kDosFileNotFound : kDosPathNotFound, path.dos);
-  return *path.host;
+  return path.host->Bytes();
 }
 
 std::pair<std::string, std::string> SplitHost(const std::string& host) {

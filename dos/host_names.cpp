@@ -131,4 +131,8 @@ std::ostream& operator<<(std::ostream& out, const DosPath& path) {
   return out << path.ForScreen();
 }
 
+std::ostream& operator<<(std::ostream& out, const HostPath& path) {
+  return out << path.Bytes();
+}
+
 }  // namespace vsx

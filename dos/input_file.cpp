@@ -65,7 +65,8 @@ std::optional<InputFile> InputFile::TryOpen(const ResolvedPath& path, Links link
     return std::nullopt;
   }
   FileIdentity identity;
-  const int fd = OpenForReading(*path.host, identity, links == Links::kRefuse ? O_NOFOLLOW : 0);
+  const int fd =
+      OpenForReading(path.host->Bytes(), identity, links == Links::kRefuse ? O_NOFOLLOW : 0);
   if (fd < 0) {
     if (error) *error = errno;
     return std::nullopt;

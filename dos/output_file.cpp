@@ -403,7 +403,7 @@ bool OutputFile::OnTrustedFileSystem() {
 
 bool OutputFile::Retarget(const ResolvedPath& path) {
   if (state_ == State::kPublished || !path.host) return false;
-  auto [folder, name] = SplitHost(*path.host);
+  auto [folder, name] = SplitHost(path.host->Bytes());
   if (name.empty() || name == "." || name == "..") return false;
   struct stat here;
   struct stat there;

@@ -1,3 +1,6 @@
+// The two spellings of a path: as the program holds it, and as the host
+// takes it.
+//
 // A path in the form the program holds it: DOS text (CP437), in which a
 // host path taken as it stands keeps each byte CP437 cannot spell as a
 // marked pair (host_names.h). A marked pair holds byte 0, so the held text
@@ -8,6 +11,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vsx {
 
@@ -39,7 +43,27 @@ class DosPath {
   std::string held_;
 };
 
-// Its screen spelling, for messages of tests and logs.
+// A path as the host spells it (UTF-8 where it came from CP437, any bytes
+// where it came from the host): what the file operations take. It holds no
+// byte 0, so it is a C string too.
+class HostPath {
+ public:
+  HostPath() = default;
+  explicit HostPath(std::string bytes) : bytes_(std::move(bytes)) {}
+
+  const std::string& Bytes() const { return bytes_; }
+  const char* c_str() const { return bytes_.c_str(); }
+
+  bool operator==(const HostPath&) const = default;
+  bool operator==(std::string_view bytes) const { return bytes_ == bytes; }
+
+ private:
+  std::string bytes_;
+};
+
+// Their spellings, for messages of tests and logs: a DosPath as the
+// screen shows it, a HostPath as its bytes.
 std::ostream& operator<<(std::ostream& out, const DosPath& path);
+std::ostream& operator<<(std::ostream& out, const HostPath& path);
 
 }  // namespace vsx

@@ -15,8 +15,8 @@
 namespace vsx {
 
 struct ResolvedPath {
-  DosPath dos;                      // as typed or made from one, or held from the host
-  std::optional<std::string> host;  // nothing on a drive that does not exist, or for ""
+  DosPath dos;                   // as typed or made from one, or held from the host
+  std::optional<HostPath> host;  // nothing on a drive that does not exist, or for ""
 
   bool operator==(const ResolvedPath&) const = default;
 };

@@ -51,10 +51,9 @@ std::string ParentFolder(const std::string& hostPath) {
 // operation looked in, as `path` found it.
 int MissingNameCode(const ResolvedPath& path) {
   if (path.dos.empty()) return kDosFileNotFound;
-  const std::optional<std::string>& host = path.host;
-  if (!host) return kDosPathNotFound;
+  if (!path.host) return kDosPathNotFound;
   struct stat st;
-  if (stat(ParentFolder(*host).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (stat(ParentFolder(path.host->Bytes()).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
     return kDosFileNotFound;
   }
   return kDosPathNotFound;

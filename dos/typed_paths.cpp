@@ -96,9 +96,9 @@ std::optional<std::string> CompletePath(std::string_view typed) {
   const std::string start = parts.baseName + parts.extension;
   std::string folder = ".";
   if (!directory.empty()) {
-    const std::optional<std::string> host = HostPath(ExpandHome(directory));
+    const std::optional<HostPath> host = HostPathOf(ExpandHome(directory));
     if (!host) return std::nullopt;
-    folder = *host;
+    folder = host->Bytes();
   }
   const bool ignoreCase = OnDrive(typed);
   const std::vector<Candidate> names = Matches(folder, start, ignoreCase);

@@ -183,7 +183,7 @@ bool LocksReachEveryHolder(int fd) {
 
 void RemoveLeftoverWorkFiles() {
   for (const std::string_view folder : {"c:\\", "c:\\vsx10"}) {
-    const std::optional<std::string> host = HostPath(folder);
+    const std::optional<HostPath> host = HostPathOf(folder);
     if (!host) continue;
     const FdGuard dir(open(host->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.IsOpen()) RemoveLeftoverWorkFilesAt(dir.Get(), -1);

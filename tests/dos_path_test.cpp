@@ -51,14 +51,14 @@ TEST_F(DosPathTest, TranslatesPaths) {
       {"1:\\x", "1:/x"},                   // not a drive letter
       {"caf\x82.txt", "caf\xC3\xA9.txt"},  // CP437 é becomes UTF-8
   };
-  for (const Case& c : cases) EXPECT_EQ(HostPath(c.dos), c.host) << c.dos;
+  for (const Case& c : cases) EXPECT_EQ(HostPathOf(c.dos), c.host) << c.dos;
 }
 
 // Before a root is chosen, drive C: must not land on the host's root.
 TEST_F(DosPathTest, NoDriveWithoutRoot) {
   SetDriveRoot("");
-  EXPECT_EQ(HostPath("c:\\vsx.dat"), std::nullopt);
-  EXPECT_EQ(HostPath("vsx.dat"), std::optional<std::string>("vsx.dat"));
+  EXPECT_EQ(HostPathOf("c:\\vsx.dat"), std::nullopt);
+  EXPECT_EQ(HostPathOf("vsx.dat"), std::optional<std::string>("vsx.dat"));
 }
 
 TEST_F(DosPathTest, SplitsPaths) {

@@ -223,7 +223,7 @@ TEST(HostNamesTest, HeldNamesGiveBackTheHostBytesAndShowStandIns) {
     SCOPED_TRACE(c.host);
     const std::string held = PathFromHost(c.host);
     EXPECT_EQ(HostSpelling(held), c.host);
-    EXPECT_EQ(*HostPath(held), c.host);
+    EXPECT_EQ(*HostPathOf(held), c.host);
     EXPECT_EQ(PathForScreen(held), Utf8ToCp437(c.shown));
   }
   // Only an unheld '\' or '/' ends a folder.

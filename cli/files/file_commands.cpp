@@ -54,7 +54,7 @@ constexpr unsigned kDecryptThreads = 3;
 std::int64_t TotalSize(const std::vector<FileArgument>& files) {
   std::int64_t total = 0;
   for (const FileArgument& file : files) {
-    const std::optional<std::string>& host = file.path.host;
+    const std::optional<HostPath>& host = file.path.host;
     struct stat st;
     if (host && stat(host->c_str(), &st) == 0 && S_ISREG(st.st_mode)) total += st.st_size;
   }
@@ -77,7 +77,7 @@ class SameFileKeys {
     if (!path.host) return std::string(path.dos.Held());
     // Split by hand: a std::filesystem::path of each name cost more than
     // the rest of the key.
-    const std::string& host = *path.host;
+    const std::string& host = path.host->Bytes();
     const std::size_t slash = host.rfind('/');
     std::string folder = slash == std::string::npos ? "" : host.substr(0, slash == 0 ? 1 : slash);
     auto found = folders_.find(folder);
@@ -301,7 +301,8 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
        .naming = WithoutAsking(force),
        .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
        .ownPublicKey = ownPublicKey ? &*ownPublicKey : nullptr});
-  const std::string output = QuotedName(outcome.outputName.host.value_or(""));
+  const std::optional<HostPath>& made = outcome.outputName.host;
+  const std::string output = QuotedName(made ? made->Bytes() : std::string());
   if (outcome.result == DecryptResult::kDone && outcome.alreadyRestored) {
     return {kExitOk,
             QuotedName(shown) + " -> " + output + " (restored already" +

@@ -193,7 +193,7 @@ class Schedule {
     // What it holds, near enough, for the bound on the window.
     std::size_t Bytes() const {
       std::size_t bytes = argument.shown.size() + argument.path.dos.Held().size() + key.size();
-      if (argument.path.host) bytes += argument.path.host->size();
+      if (argument.path.host) bytes += argument.path.host->Bytes().size();
       if (held) bytes += held->messages.size() + held->result.size();
       return bytes;
     }

@@ -125,7 +125,7 @@ int RunStreamWork(const Invocation& invocation, const FileWork& work) {
   if (showProgress) {
     std::int64_t total = -1;
     struct stat st;
-    const std::optional<std::string>& host = input.path.host;
+    const std::optional<HostPath>& host = input.path.host;
     if (invocation.fromInput ? fstat(STDIN_FILENO, &st) == 0
                              : host && stat(host->c_str(), &st) == 0) {
       if (S_ISREG(st.st_mode)) total = st.st_size;

@@ -113,8 +113,8 @@ PairInPlace ReadPair(int rootFd, int dataFd) {
 }  // namespace
 
 void FinishCutKeyPairSwitch() {
-  const std::optional<std::string> root = HostPath("c:\\");
-  const std::optional<std::string> data = HostPath("c:\\vsx10");
+  const std::optional<HostPath> root = HostPathOf("c:\\");
+  const std::optional<HostPath> data = HostPathOf("c:\\vsx10");
   if (!root || !data) return;
   const FdGuard rootFd(open(root->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   const FdGuard dataFd(open(data->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));

@@ -75,10 +75,11 @@ std::optional<int> ProgramTest::Run(const std::function<void()>& body) {
 }
 
 std::string ProgramTest::Host(std::string_view dosPath) const {
-  const std::optional<std::string> host = HostPath(dosPath);
-  if (!host) return {};
-  if (!host->empty() && (*host)[0] == '/') return *host;
-  return workDir + "/" + *host;
+  const std::optional<HostPath> found = HostPathOf(dosPath);
+  if (!found) return {};
+  const std::string& host = found->Bytes();
+  if (!host.empty() && host[0] == '/') return host;
+  return workDir + "/" + host;
 }
 
 std::string ProgramTest::ReadFile(const std::string& hostPath) {

@@ -61,6 +61,12 @@ std::int64_t TotalSize(const std::vector<FileArgument>& files) {
   return total;
 }
 
+// The host path of an output, as a result line names it: the command line
+// names each file as the host does.
+std::string ShownHost(const ResolvedPath& path) {
+  return path.host ? path.host->Bytes() : std::string();
+}
+
 // The host file that a path names, with its folder's path resolved, so
 // that two spellings of one name ("x", "./x", a link to the folder) match.
 // Resolving a path walks every part of it, so each folder is resolved once
@@ -265,7 +271,7 @@ FileOutcome EncryptOne(const FileArgument& file, const EncryptRecipient& recipie
                    .finishEarlierRun = true,
                    .naming = naming});
   const EncryptNames& names = outcome.names;
-  const std::string output = QuotedName(names.encrypted.dos.HostSpelling());
+  const std::string output = QuotedName(ShownHost(names.encrypted));
   if (outcome.result != EncryptResult::kDone) {
     return EncryptRefusal(
         shown, outcome.result, output, outcome.earlier,
@@ -301,8 +307,7 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
        .naming = WithoutAsking(force),
        .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
        .ownPublicKey = ownPublicKey ? &*ownPublicKey : nullptr});
-  const std::optional<HostPath>& made = outcome.outputName.host;
-  const std::string output = QuotedName(made ? made->Bytes() : std::string());
+  const std::string output = QuotedName(ShownHost(outcome.outputName));
   if (outcome.result == DecryptResult::kDone && outcome.alreadyRestored) {
     return {kExitOk,
             QuotedName(shown) + " -> " + output + " (restored already" +

@@ -26,7 +26,9 @@ EncryptNames EncryptNamesFor(const ResolvedPath& source, EncryptedNaming naming)
   names.source = source;
   if (FileExists(source)) names.found = source.dos.Held();
   names.parts = SplitPath(names.found);
-  names.encrypted = Resolve(EncryptedNameFor(names.parts, naming));
+  // With no source found the name has no folder to be found beside.
+  names.encrypted = names.found.empty() ? Resolve(EncryptedNameFor(names.parts, naming))
+                                        : EncryptedPathFor(source, names.parts, naming);
   return names;
 }
 

@@ -48,6 +48,11 @@ std::string RestoredNameStart(std::string_view encryptedName) {
   return parts.directory + name.substr(0, name.find('.', 1));
 }
 
+ResolvedPath EncryptedPathFor(const ResolvedPath& source, const PathParts& parts,
+                              EncryptedNaming naming) {
+  return BesideAs(source, EncryptedNameFor(parts, naming));
+}
+
 ResolvedPath RestoredPathFor(const ResolvedPath& encrypted, std::string_view storedExtension) {
   return BesideAs(encrypted, RestoredNameFor(encrypted.dos.Held(), storedExtension));
 }

@@ -30,6 +30,10 @@ bool IsEncryptedExtension(std::string_view extension);
 
 // The .VSX's name for the source split as `source`.
 std::string EncryptedNameFor(const PathParts& source, EncryptedNaming naming);
+// The same for the source found as `source` and split as `parts`, found in
+// its folder (dos/resolved_path.h) and not again from the text.
+ResolvedPath EncryptedPathFor(const ResolvedPath& source, const PathParts& parts,
+                              EncryptedNaming naming);
 
 // The name restored from the encrypted file named `encryptedName` with the
 // stored extension `storedExtension`.

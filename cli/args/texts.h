@@ -1,6 +1,6 @@
 // User names between the command line (UTF-8) and the program's files
-// (CP437). Host paths become DOS paths by ResolveHost (dos/resolved_path.h)
-// and are spelled back by HostSpelling (dos/host_names.h).
+// (CP437). Host paths are taken by ResolveHost (dos/resolved_path.h), which
+// keeps each as given beside the DOS path that the program holds.
 #pragma once
 
 #include <optional>

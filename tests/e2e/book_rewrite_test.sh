@@ -143,7 +143,9 @@ for ((run = 1; run <= runs; run++)); do
   (exec "$program" book import "$T/import.txt" >/dev/null 2>"$T/err") &
   pid=$!
   sleep "$(printf '%d.%06d' $((at / 1000000)) $((at % 1000000)))"
-  kill -KILL $pid 2>/dev/null
+  # A kill past the end: the shell has reaped the program, and its number
+  # may by now be another test's.
+  jobs -pr | grep -qx "$pid" && kill -KILL "$pid" 2>/dev/null
   wait $pid 2>/dev/null
   code=$?
   check "import killed after $at of $span µs" "0 137" || break

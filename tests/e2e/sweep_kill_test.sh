@@ -77,7 +77,9 @@ for ((k = 1; k <= kills; k++)); do
   (cd "$M" && exec "$program" decrypt -q "${vsx_names[@]}") >/dev/null 2>&1 &
   decrypt=$!
   sleep "$(printf '%d.%03d' $((at / 1000)) $((at % 1000)))"
-  kill -KILL $decrypt 2>/dev/null
+  # A kill past the end: the shell has reaped the program, and its number
+  # may by now be another test's.
+  jobs -pr | grep -qx "$decrypt" && kill -KILL "$decrypt" 2>/dev/null
   wait $decrypt 2>/dev/null
   for f in "${files[@]}"; do
     if [ -e "$T/src/$f" ] && ! cmp -s "$T/src/$f" "$T/orig/$f"; then

@@ -44,7 +44,9 @@ kill_at_random() {
     (cd "$w/work" && exec "$TOOL" --drive "$w/c" "${args[@]}" >"$w/../out" 2>"$w/../err") &
     local pid=$!
     sleep "$(printf '%d.%03d' $((at / 1000)) $((at % 1000)))"
-    kill -KILL "$pid" 2>/dev/null
+    # A kill past the end: the shell has reaped the program, and its number
+    # may by now be another test's.
+    jobs -pr | grep -qx "$pid" && kill -KILL "$pid" 2>/dev/null
     wait "$pid" 2>/dev/null
     REL_RC=$?
     rel_restart "$w"

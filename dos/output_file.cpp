@@ -249,13 +249,12 @@ void OutputFile::Complete(Durability durability) {
   if (durability == Durability::kOwnSync) {
     Sync();
   } else {
+    // Its writeback is left to the group's sync of the whole file system,
+    // which writes the files of many threads in one sweep: started here,
+    // file by file, it cost each file's thread some 60 us of system time,
+    // more than all the rest of its work, and made the call no faster.
+    // Its write failures show at `ConfirmSynced`.
     Finish();
-    // The disk starts on it now, on this thread; the group's sync then
-    // mostly waits. A failure here is the file's, as the group's sync would
-    // not tell it apart.
-    if (sync_file_range(fd_.Get(), writebackStart_, 0, SYNC_FILE_RANGE_WRITE) != 0) {
-      FailFileOperation(errno, name_, FileAction::kWrite);
-    }
   }
   buffer_ = PageBlock();
 }

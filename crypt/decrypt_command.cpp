@@ -201,11 +201,12 @@ void RunDecrypt() {
   // A name the file system cannot give goes straight to the name box; a
   // taken one is asked about first, and replaced only after a Y, never the
   // encrypted file itself.
-  hooks.naming = {AskToOverwrite, [&encryptedDirectory] { return AskForName(encryptedDirectory); }};
+  const DecryptPolicy policy{
+      .naming = {AskToOverwrite, [&encryptedDirectory] { return AskForName(encryptedDirectory); }}};
   // The box is shown before the erased file is closed; it names no file.
   hooks.finished = [](const std::string&) { ShowCompleted(); };
   const DecryptOutcome outcome =
-      DecryptFile(WorkingFilePath(), AfterDecryption::kEraseEncrypted, hooks);
+      DecryptFile(WorkingFilePath(), AfterDecryption::kEraseEncrypted, policy, hooks);
   switch (outcome.result) {
     case DecryptResult::kDone:
       WorkingFile.file = outcome.outputName;

@@ -88,7 +88,7 @@ TEST_F(CryptCoresTest, AFileEncryptsAndDecryptsBackWithItsProgress) {
   reports.clear();
   const DecryptOutcome done =
       DecryptFile(Resolve("letter.VSX"), AfterDecryption::kEraseEncrypted,
-                  {.progress = LastOnly(reports), .naming = WithoutAsking(true)});
+                  {.naming = WithoutAsking(true)}, {.progress = LastOnly(reports)});
   EXPECT_EQ(done.result, DecryptResult::kDone);
   EXPECT_EQ(done.outputName.dos, "letter.txt");
   EXPECT_EQ(ReadFile(Host("letter.txt")), "abc");
@@ -138,7 +138,7 @@ TEST_F(CryptCoresTest, BodiesOfSeveralBlocksComeBackWholeAndKeptWhenAsked) {
   Reports reports;
   const DecryptOutcome done =
       DecryptFile(Resolve("big.VSX"), AfterDecryption::kKeepEncrypted,
-                  {.progress = LastOnly(reports), .naming = WithoutAsking(false)});
+                  {.naming = WithoutAsking(false)}, {.progress = LastOnly(reports)});
   EXPECT_EQ(done.result, DecryptResult::kDone);
   EXPECT_EQ(ReadFile(Host("big.dat")), plain);
   EXPECT_EQ(ReadFile(Host("big.VSX")), encrypted);
@@ -299,7 +299,7 @@ TEST_F(CryptCoresTest, AFileThatChangesLengthWhileReadIsRunTimeError100) {
         EncryptFile(Resolve("big.dat"), own, {.progress = progress});
       } else {
         DecryptFile(Resolve("big.VSX"), AfterDecryption::kEraseEncrypted,
-                    {.progress = progress, .naming = WithoutAsking(false)});
+                    {.naming = WithoutAsking(false)}, {.progress = progress});
       }
     });
     EXPECT_EQ(code, std::optional<int>(100)) << LastErrorLine();

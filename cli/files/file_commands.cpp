@@ -303,10 +303,10 @@ FileOutcome DecryptOne(const FileArgument& file, bool force, bool keep,
   std::optional<CommitEntry> pending;
   const DecryptOutcome outcome = DecryptFile(
       file.path, keep ? AfterDecryption::kKeepEncrypted : AfterDecryption::kEraseEncrypted,
-      {.progress = progress.hooks,
-       .naming = WithoutAsking(force),
+      {.naming = WithoutAsking(force),
        .commitLater = [&pending](CommitEntry entry) { pending = std::move(entry); },
-       .ownPublicKey = ownPublicKey ? &*ownPublicKey : nullptr});
+       .ownPublicKey = ownPublicKey ? &*ownPublicKey : nullptr},
+      {.progress = progress.hooks});
   const std::string output = QuotedName(ShownHost(outcome.outputName));
   if (outcome.result == DecryptResult::kDone && outcome.alreadyRestored) {
     return {kExitOk,

@@ -255,9 +255,9 @@ bool RestoredEarlier(EncryptedSource& source, const ResolvedPath& name, AfterDec
 }  // namespace
 
 DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDecryption after,
-                           const DecryptHooks& hooks) {
+                           const DecryptPolicy& policy, const DecryptHooks& hooks) {
   const std::optional<KeyBits> ownPublicKey =
-      hooks.ownPublicKey ? std::optional<KeyBits>(*hooks.ownPublicKey) : OwnPublicKey();
+      policy.ownPublicKey ? std::optional<KeyBits>(*policy.ownPublicKey) : OwnPublicKey();
   if (!ownPublicKey) return {DecryptResult::kNoPrivateKey, {}};
   if (hooks.keyFound) hooks.keyFound();
   std::optional<EncryptedSource> source;
@@ -273,10 +273,10 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
   EarlierOutputFacts earlier;
   const DecryptOutcome restoredEarlier{
       DecryptResult::kDone, firstName, true, {.verdict = EarlierOutput::kOwn}};
-  if (!hooks.naming.askName) {
+  if (!policy.naming.askName) {
     // Where no one is asked, before any decoding into a new file.
     if (RestoredEarlier(*source, firstName, after, earlier)) return restoredEarlier;
-    const SettledName early = SettleName(firstName, *source, hooks.naming);
+    const SettledName early = SettleName(firstName, *source, policy.naming);
     if (early.result != DecryptResult::kDone) {
       return {early.result, early.choice.name, false, earlier};
     }
@@ -284,17 +284,17 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
   std::optional<OutputFile> output = DecryptBody(*source, firstName, hooks.progress, hooks.seen);
   if (hooks.bodyDecoded) hooks.bodyDecoded();
   // Where the user would be asked, in place of the question.
-  if (hooks.naming.askName && RestoredEarlier(*source, firstName, after, earlier)) {
+  if (policy.naming.askName && RestoredEarlier(*source, firstName, after, earlier)) {
     output.reset();
     if (hooks.finished) hooks.finished(std::string(firstName.dos.Held()));
     return restoredEarlier;
   }
-  const SettledName settled = SettleName(firstName, *source, hooks.naming);
+  const SettledName settled = SettleName(firstName, *source, policy.naming);
   if (settled.result != DecryptResult::kDone) {
     return {settled.result, settled.choice.name, false, earlier};
   }
-  FinishDecryption(*source, output, settled.choice, after, hooks.commitLater);
-  if (hooks.finished && !hooks.commitLater)
+  FinishDecryption(*source, output, settled.choice, after, policy.commitLater);
+  if (hooks.finished && !policy.commitLater)
     hooks.finished(std::string(settled.choice.name.dos.Held()));
   return {DecryptResult::kDone, settled.choice.name};
 }

@@ -194,13 +194,17 @@ struct DecryptHooks {
   DecryptedBlockSeen seen = {};
   // The body is decoded; the output's name is settled next.
   std::function<void()> bodyDecoded = {};
-  OutputNaming naming = {};
   // The output has its name and the encrypted file is gone (or kept), but
   // still open: closing a large erased file gives its blocks back, which
   // can take a while, and the user can read the news meanwhile.
   std::function<void(const std::string& outputName)> finished = {};
+};
+
+// What a caller decides for the steps, apart from what it shows.
+struct DecryptPolicy {
+  OutputNaming naming = {};
   // Given, FinishDecryption hands the output to it, as it says, and kDone
-  // means handed over; `finished` is then not called.
+  // means handed over; `DecryptHooks::finished` is then not called.
   CommitLater commitLater = {};
   // Given, the own public key as found once for the many files of one call,
   // in place of reading the private key file for this file.
@@ -236,10 +240,10 @@ EarlierOutputFound FindRestoredFile(const ResolvedPath& name, EncryptedSource& s
 // output of an earlier run that was stopped before its end
 // (`FindRestoredFile`) is synced with its folder, and only then is the
 // encrypted file erased as that run would have erased it (unless kept);
-// the outcome is kDone with `alreadyRestored`, with no question asked. Otherwise `hooks.naming`
+// the outcome is kDone with `alreadyRestored`, with no question asked. Otherwise `policy.naming`
 // settles it. Where no other name can be asked for, a refusal is found before the body too, so that
 // it costs no decoding.
 DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDecryption after,
-                           const DecryptHooks& hooks = {});
+                           const DecryptPolicy& policy = {}, const DecryptHooks& hooks = {});
 
 }  // namespace vsx

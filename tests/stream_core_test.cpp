@@ -72,7 +72,7 @@ TEST(StreamCoreTest, SameBytesWhateverPiecesTheStreamComesInAndBackAgain) {
       EXPECT_EQ(encrypted, whole);
 
       StreamReader back(Trickle(encrypted, piece));
-      const std::optional<EncryptedHeader> header = ReadStreamHeader(back);
+      const Refusable<EncryptedHeader, HeaderRefusal> header = ReadStreamHeader(back);
       ASSERT_TRUE(header);
       EXPECT_EQ(header->recipientName, "Ann");
       EXPECT_EQ(header->sourceExtension, ".txt");
@@ -114,7 +114,7 @@ TEST(StreamCoreTest, BodyIsHeldToTheLeadingBytesItHolds) {
     if (c.flipAt < c.source.size()) encrypted[body + c.flipAt] ^= 1;
     SCOPED_TRACE("flip " + std::to_string(c.flipAt) + ", pad " + std::to_string(c.padAt));
     StreamReader back(Trickle(encrypted, 1));
-    const std::optional<EncryptedHeader> header = ReadStreamHeader(back);
+    const Refusable<EncryptedHeader, HeaderRefusal> header = ReadStreamHeader(back);
     ASSERT_TRUE(header);
     Bytes restored;
     const std::optional<std::int64_t> done = DecryptStream(back, *header, Into(restored));
@@ -160,10 +160,10 @@ TEST(StreamCoreTest, StreamThatIsNoEncryptedFileIsRefusedForItsReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.intent);
     StreamReader in(Trickle(c.bytes, 3));
-    HeaderRefusal why{HeaderFault::kOverLong, "unset"};
-    EXPECT_FALSE(ReadStreamHeader(in, &why));
-    EXPECT_EQ(why.fault, c.fault);
-    EXPECT_EQ(why.extension, c.extension);
+    const Refusable<EncryptedHeader, HeaderRefusal> read = ReadStreamHeader(in);
+    ASSERT_FALSE(read);
+    EXPECT_EQ(read.Why().fault, c.fault);
+    EXPECT_EQ(read.Why().extension, c.extension);
   }
 }
 
@@ -181,9 +181,9 @@ TEST(StreamCoreTest, HeaderFieldsOfAStreamHaveALimit) {
     return out.size();
   };
   StreamReader in(endless);
-  HeaderRefusal why;
-  EXPECT_FALSE(ReadStreamHeader(in, &why));
-  EXPECT_EQ(why.fault, HeaderFault::kOverLong);
+  const Refusable<EncryptedHeader, HeaderRefusal> endlessRead = ReadStreamHeader(in);
+  ASSERT_FALSE(endlessRead);
+  EXPECT_EQ(endlessRead.Why().fault, HeaderFault::kOverLong);
   EXPECT_LT(asked, kLongestStreamHeader + 1024 * 1024);  // a buffer or so past it, not for ever
 
   Bytes longest = {27, 'A', 27, 'B', 27};
@@ -193,7 +193,7 @@ TEST(StreamCoreTest, HeaderFieldsOfAStreamHaveALimit) {
   const Bytes rest = {27, 'x', 'y', 'z', 27, '.', 't', 'x', 't', 27};  // leading bytes, extension
   longest.insert(longest.end(), rest.begin(), rest.end());
   StreamReader whole(Trickle(longest, 7));
-  const std::optional<EncryptedHeader> header = ReadStreamHeader(whole);
+  const Refusable<EncryptedHeader, HeaderRefusal> header = ReadStreamHeader(whole);
   EXPECT_EQ(header->sourceExtension, ".txt");
 }
 
@@ -220,7 +220,7 @@ TEST(StreamCoreTest, AHeaderOfTheLongestLengthReadsAndOneByteMoreDoesNot) {
   const Bytes longest = header(4096);
   ASSERT_EQ(longest.size() - 4, 8967u);
   StreamReader in(Trickle(longest, 4096));
-  const std::optional<EncryptedHeader> read = ReadStreamHeader(in);
+  const Refusable<EncryptedHeader, HeaderRefusal> read = ReadStreamHeader(in);
   ASSERT_TRUE(read);
   EXPECT_EQ(read->recipientName, std::string(255, static_cast<char>(ShiftByte('A'))));
   EXPECT_EQ(read->sourceExtension.size(), 255u);
@@ -228,9 +228,9 @@ TEST(StreamCoreTest, AHeaderOfTheLongestLengthReadsAndOneByteMoreDoesNot) {
 
   const Bytes oneMore = header(4097);
   StreamReader past(Trickle(oneMore, 4096));
-  HeaderRefusal why;
-  EXPECT_FALSE(ReadStreamHeader(past, &why));
-  EXPECT_EQ(why.fault, HeaderFault::kOverLong);
+  const Refusable<EncryptedHeader, HeaderRefusal> pastRead = ReadStreamHeader(past);
+  ASSERT_FALSE(pastRead);
+  EXPECT_EQ(pastRead.Why().fault, HeaderFault::kOverLong);
 }
 
 }  // namespace

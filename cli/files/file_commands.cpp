@@ -158,7 +158,7 @@ class MadeThisCall {
 // the name it restores to. Nothing when it cannot be read now.
 std::optional<std::string> MadeFrom(const ResolvedPath& name) {
   try {
-    if (const std::optional<EncryptedSource> made = OpenEncryptedFile(name)) {
+    if (const Refusable<EncryptedSource, HeaderRefusal> made = OpenEncryptedFile(name)) {
       return RestoredNameFor(name.dos.Held(), made->header.sourceExtension);
     }
   } catch (const RunTimeError&) {

@@ -41,14 +41,20 @@ std::optional<Info> ReadInfo(const FileArgument& file, bool fromInput, int& code
   HeaderRefusal notEncrypted;
   if (fromInput) {
     StreamReader reader(ReadStandardInput);
-    if (std::optional<EncryptedHeader> header = ReadStreamHeader(reader, &notEncrypted)) {
+    Refusable<EncryptedHeader, HeaderRefusal> header = ReadStreamHeader(reader);
+    if (!header) {
+      notEncrypted = header.Why();
+    } else {
       info = Info{std::move(*header), 0};
       const PageBlock block(kBodyBlockSize);
       for (std::size_t got = reader.Read(block); got > 0; got = reader.Read(block)) {
         info->bodyBytes += static_cast<std::int64_t>(got);
       }
     }
-  } else if (std::optional<EncryptedSource> source = OpenEncryptedFile(file.path, &notEncrypted)) {
+  } else if (Refusable<EncryptedSource, HeaderRefusal> source = OpenEncryptedFile(file.path);
+             !source) {
+    notEncrypted = source.Why();
+  } else {
     info = Info{std::move(source->header), source->file.Length() - source->bodyStart};
   }
   if (!info) {

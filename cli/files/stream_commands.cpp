@@ -235,8 +235,17 @@ int DecryptThroughStream(const Invocation& invocation) {
     std::int64_t bodyLength = -1;
     if (invocation.fromInput) {
       reader.emplace(ReaderOf(standardInput));
-      header = ReadStreamHeader(*reader, &notEncrypted);
-    } else if ((source = OpenEncryptedFile(path, &notEncrypted))) {
+      Refusable<EncryptedHeader, HeaderRefusal> streamHeader = ReadStreamHeader(*reader);
+      if (streamHeader) {
+        header = std::move(*streamHeader);
+      } else {
+        notEncrypted = streamHeader.Why();
+      }
+    } else if (Refusable<EncryptedSource, HeaderRefusal> opened = OpenEncryptedFile(path);
+               !opened) {
+      notEncrypted = opened.Why();
+    } else {
+      source = std::move(*opened);
       header = source->header;
       bodyLength = source->fileSize - source->bodyStart;
       if (!plan.toStandardOutput && IdentityOf(plan.path) == source->file.Identity()) {

@@ -81,8 +81,7 @@ std::optional<HeaderRefusal> RefusalOfHeader(HeaderResult result, const Encrypte
   return HeaderRefusal{};
 }
 
-std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted,
-                                                 HeaderRefusal* why) {
+Refusable<EncryptedSource, HeaderRefusal> OpenEncryptedFile(const ResolvedPath& encrypted) {
   EncryptedSource source{encrypted, InputFile::Open(encrypted), {}, 0};
   const HeaderResult result = ReadEncryptedHeader(
       [&source] {
@@ -91,8 +90,7 @@ std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted,
       },
       source.header);
   if (std::optional<HeaderRefusal> refusal = RefusalOfHeader(result, source.header)) {
-    if (why != nullptr) *why = std::move(*refusal);
-    return std::nullopt;
+    return Refused(std::move(*refusal));
   }
   source.fileSize = source.file.Length();
   return source;
@@ -260,10 +258,13 @@ DecryptOutcome DecryptFile(const std::optional<ResolvedPath>& encrypted, AfterDe
       policy.ownPublicKey ? std::optional<KeyBits>(*policy.ownPublicKey) : OwnPublicKey();
   if (!ownPublicKey) return {DecryptResult::kNoPrivateKey, {}};
   if (hooks.keyFound) hooks.keyFound();
-  std::optional<EncryptedSource> source;
-  DecryptOutcome notEncrypted{DecryptResult::kNoEncryptedFile, {}};
-  if (encrypted) source = OpenEncryptedFile(*encrypted, &notEncrypted.notEncrypted);
-  if (!source) return notEncrypted;
+  if (!encrypted) return {DecryptResult::kNoEncryptedFile, {}};
+  Refusable<EncryptedSource, HeaderRefusal> source = OpenEncryptedFile(*encrypted);
+  if (!source) {
+    DecryptOutcome notEncrypted{DecryptResult::kNoEncryptedFile, {}};
+    notEncrypted.notEncrypted = source.Why();
+    return notEncrypted;
+  }
   if (hooks.headerRead) hooks.headerRead(source->header);
   const bool keysMatch = KeysMatch(*source, *ownPublicKey);
   if (hooks.keysChecked) hooks.keysChecked(keysMatch);

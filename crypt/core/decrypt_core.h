@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/refusable.h"
 #include "crypt/core/body_progress.h"
 #include "crypt/core/earlier_output.h"
 #include "crypt/format/encrypted_header.h"
@@ -84,13 +85,11 @@ struct HeaderRefusal {
 // (kOk with an extension that is not plain), or nothing for one to take.
 std::optional<HeaderRefusal> RefusalOfHeader(HeaderResult result, const EncryptedHeader& header);
 
-// Opens `encrypted` and reads its header, or nothing when the file does
-// not begin like an encrypted file, a stored extension that is no file
-// name's extension included (one holding a separator or a control byte);
-// then `why`, where given, says which. A file that cannot be opened is a
-// run-time error.
-std::optional<EncryptedSource> OpenEncryptedFile(const ResolvedPath& encrypted,
-                                                 HeaderRefusal* why = nullptr);
+// Opens `encrypted` and reads its header, or refuses, saying why, a file
+// that does not begin like an encrypted file, a stored extension that is
+// no file name's extension included (one holding a separator or a control
+// byte). A file that cannot be opened is a run-time error.
+Refusable<EncryptedSource, HeaderRefusal> OpenEncryptedFile(const ResolvedPath& encrypted);
 
 // Whether the file was encrypted to `ownPublicKey`.
 bool KeysMatch(const EncryptedSource& source, const KeyBits& ownPublicKey);

@@ -70,7 +70,7 @@ std::int64_t EncryptStream(StreamReader& in, EncryptedHeader header, const Write
   return done;
 }
 
-std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in, HeaderRefusal* why) {
+Refusable<EncryptedHeader, HeaderRefusal> ReadStreamHeader(StreamReader& in) {
   EncryptedHeader header;
   // A file ends, but a stream may not: past the longest header a stream
   // is no .VSX, however its key blocks go on.
@@ -85,8 +85,7 @@ std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in, HeaderRefusal*
   std::optional<HeaderRefusal> refusal = RefusalOfHeader(result, header);
   if (!refusal) return header;
   if (left == 0 && result != HeaderResult::kOk) refusal = HeaderRefusal{HeaderFault::kOverLong, {}};
-  if (why != nullptr) *why = std::move(*refusal);
-  return std::nullopt;
+  return Refused(std::move(*refusal));
 }
 
 std::optional<std::int64_t> DecryptStream(StreamReader& in, const EncryptedHeader& header,

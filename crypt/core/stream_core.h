@@ -58,12 +58,11 @@ inline constexpr std::size_t kLongestStreamKeyBlock = 4096;
 inline constexpr std::size_t kLongestStreamHeader =
     kMarkerAndSeparators + 3 * kMaxNameField + 2 * kLongestStreamKeyBlock + kLeadingByteCount;
 
-// Reads a header from `in`, leaving it at the first body byte; nothing
-// when the stream does not begin like an encrypted file, its header runs
-// past `kLongestStreamHeader` bytes (kOverLong), or its stored extension is
-// no file name's extension (as `OpenEncryptedFile`); then `why`, where
-// given, says which.
-std::optional<EncryptedHeader> ReadStreamHeader(StreamReader& in, HeaderRefusal* why = nullptr);
+// Reads a header from `in`, leaving it at the first body byte; refuses,
+// saying why, a stream that does not begin like an encrypted file, whose
+// header runs past `kLongestStreamHeader` bytes (kOverLong), or whose
+// stored extension is no file name's extension (as `OpenEncryptedFile`).
+Refusable<EncryptedHeader, HeaderRefusal> ReadStreamHeader(StreamReader& in);
 
 // Decodes the rest of `in`, the body of `header`'s file, to `out`; returns
 // the body bytes done, or nothing, with nothing written, when the body does

@@ -30,7 +30,7 @@ vsx_program_state    state          vsx_dos
 vsx_crypt_format     crypt/format   vsx_key_bits
 vsx_keys_data        keys/data      vsx_dos vsx_key_bits
 vsx_keys             keys           vsx_console vsx_cp437 vsx_dos vsx_keys_data vsx_program_state
-vsx_crypt_core       crypt/core     vsx_crypt_format vsx_dos vsx_key_bits vsx_keys_data
+vsx_crypt_core       crypt/core     vsx_base vsx_crypt_format vsx_dos vsx_key_bits vsx_keys_data
 vsx_crypt            crypt          vsx_console vsx_cp437 vsx_crypt_core vsx_crypt_format vsx_dos vsx_key_bits vsx_keys vsx_keys_data vsx_program_state
 vsx_help             help           vsx_console vsx_cp437 vsx_program_state
 vsx_cli_output       cli/output     vsx_cp437 vsx_dos

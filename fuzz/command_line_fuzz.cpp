@@ -204,11 +204,21 @@ void CheckProgramArguments(std::span<const std::string_view> args) {
   if (given.action == kBad && !vsx::ShownAsItIs(given.problem)) std::abort();
   if (OneOf(given.action, {kHelp, kVersion}) && args.size() != 1) std::abort();
   if (!given.file.empty() && (given.action != kScreens || !Given(args, given.file))) std::abort();
-  // Without a FILE the screens start only from nothing or from "--" alone.
-  if (given.action == kScreens && given.file.empty() &&
-      !(args.empty() || (args.size() == 1 && args[0] == "--"))) {
-    std::abort();
+  if (given.action != kScreens) return;
+  // The screens' words are FILE, "--" and, before it, --screen-reader.
+  bool optionsEnded = false;
+  bool screenReader = false;
+  std::size_t others = 0;
+  for (const std::string_view word : args) {
+    if (!optionsEnded && word == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && word == vsx::kScreenReaderOption) {
+      screenReader = true;
+    } else {
+      ++others;
+    }
   }
+  if (given.screenReader != screenReader || others != (given.file.empty() ? 0 : 1)) std::abort();
 }
 
 }  // namespace

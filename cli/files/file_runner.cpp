@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <condition_variable>
 #include <deque>
@@ -282,6 +283,7 @@ class Schedule {
     // Counted once its work is done, whether or not its name waits for
     // its group.
     CountProgressFile();
+    ReturnFreedPages();
     guard.lock();
     --working_;
     if (outcome->pending) {
@@ -293,6 +295,19 @@ class Schedule {
       MarkDone(i, std::move(*outcome));
     }
     return true;
+  }
+
+  // Each thread's heap keeps the pages freed inside it, not only at its
+  // top: with each file in a folder of its own, each new folder's sweep and
+  // keys leave such holes, and the heaps together held some 2 MiB more than
+  // the same files in few folders. Every few thousand files those pages go
+  // back to the system; the threads keep a heap each.
+  void ReturnFreedPages() {
+    constexpr unsigned kFilesBetweenReturns = 4096;
+    if (filesWorked_.fetch_add(1, std::memory_order_relaxed) % kFilesBetweenReturns ==
+        kFilesBetweenReturns - 1) {
+      malloc_trim(0);
+    }
   }
 
   // One group at a time, while the other threads go on filling the next.
@@ -389,6 +404,7 @@ class Schedule {
   std::vector<FileOutcome> fillingOutcomes_;
   bool naming_ = false;
   bool finished_ = false;
+  std::atomic<unsigned> filesWorked_ = 0;
   std::exception_ptr exception_;
 };
 

@@ -28,21 +28,7 @@ tool=$(cd "$(dirname "$0")/../tools" && pwd)/pyte_screens.py
 root=$(mktemp -d "${TMPDIR:-/tmp}/vsx-cursor.XXXXXX")
 trap 'e2e_cleanup; rm -rf "$root"' EXIT
 
-# One person with a key pair, a book of three and a .VSX sent to herself.
-seed=$root/seed
-mkdir -p "$seed/home" "$seed/data" "$seed/work"
-vsx() {
-  (cd "$seed/work" && env -u TERM HOME="$seed/home" XDG_DATA_HOME="$seed/data" "$program" "$@")
-}
-ann=0110011000001111100011100101010011011001110110010101001001010100
-vsx key restore "Ann Other" "$ann" >/dev/null || e2e_fail "key restore"
-vsx book add "Ann Other" "$ann" >/dev/null || e2e_fail "book add"
-vsx book add Bob "$(printf '1%.0s' {1..64})" >/dev/null || e2e_fail "book add"
-vsx book add Carol "$(printf '01%.0s' {1..32})" >/dev/null || e2e_fail "book add"
-printf 'Dear Ann,\nthe garden gate is open.\n' >"$seed/work/letter.txt"
-seq 1 400 >"$seed/work/memo.txt"
-vsx encrypt --to "Ann Other" memo.txt >/dev/null || e2e_fail "encrypt"
-rm "$seed/work/memo.txt"
+e2e_screen_seed "$root"
 
 # Holds the book's folder locked, from the walk's folder and environment,
 # until a file "release" appears there (30 seconds at most); returns once

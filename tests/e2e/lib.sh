@@ -208,6 +208,27 @@ e2e_until_quiet() {
   done
 }
 
+# The seed world of the screen walks, made once in $1/seed and copied for
+# each emulator so that all show the same key: one person with a key pair,
+# a book of three, a letter, and a .VSX of a memo sent to herself. `vsx`
+# runs a command in it.
+e2e_screen_seed() {
+  seed=$1/seed
+  mkdir -p "$seed/home" "$seed/data" "$seed/work"
+  vsx() {
+    (cd "$seed/work" && env -u TERM HOME="$seed/home" XDG_DATA_HOME="$seed/data" "$program" "$@")
+  }
+  local ann=0110011000001111100011100101010011011001110110010101001001010100
+  vsx key restore "Ann Other" "$ann" >/dev/null || e2e_fail "key restore"
+  vsx book add "Ann Other" "$ann" >/dev/null || e2e_fail "book add"
+  vsx book add Bob "$(printf '1%.0s' {1..64})" >/dev/null || e2e_fail "book add"
+  vsx book add Carol "$(printf '01%.0s' {1..32})" >/dev/null || e2e_fail "book add"
+  printf 'Dear Ann,\nthe garden gate is open.\n' >"$seed/work/letter.txt"
+  seq 1 400 >"$seed/work/memo.txt"
+  vsx encrypt --to "Ann Other" memo.txt >/dev/null || e2e_fail "encrypt"
+  rm "$seed/work/memo.txt"
+}
+
 # Follows STEPS in the session, one step a line as pyte_screens.py takes
 # them: keys (tmux key names, or 0xHH for one byte), type, wait, gone,
 # cursor, resize, sh, and shot NAME, which writes the pane as capture-pane

@@ -25,23 +25,7 @@ tool=$(cd "$(dirname "$0")/../tools" && pwd)/pyte_screens.py
 root=$(mktemp -d "${TMPDIR:-/tmp}/vsx-emulators.XXXXXX")
 trap 'e2e_cleanup; rm -rf "$root"' EXIT
 
-# One person, made once and copied for each emulator, so that both show the
-# same key: a key pair, a book of three and a .VSX of a memo sent to herself.
-seed=$root/seed
-mkdir -p "$seed/home" "$seed/data" "$seed/work"
-vsx() {
-  (cd "$seed/work" && env -u TERM HOME="$seed/home" XDG_DATA_HOME="$seed/data" "$program" "$@")
-}
-vsx key restore "Ann Other" 0110011000001111100011100101010011011001110110010101001001010100 \
-  >/dev/null || e2e_fail "key restore"
-vsx book add "Ann Other" 0110011000001111100011100101010011011001110110010101001001010100 \
-  >/dev/null || e2e_fail "book add"
-vsx book add Bob "$(printf '1%.0s' {1..64})" >/dev/null || e2e_fail "book add"
-vsx book add Carol "$(printf '01%.0s' {1..32})" >/dev/null || e2e_fail "book add"
-printf 'Dear Ann,\nthe garden gate is open.\n' >"$seed/work/letter.txt"
-seq 1 400 >"$seed/work/memo.txt"
-vsx encrypt --to "Ann Other" memo.txt >/dev/null || e2e_fail "encrypt"
-rm "$seed/work/memo.txt"
+e2e_screen_seed "$root"
 
 cat >"$root/steps" <<'EOF'
 wait 15 21 PRESS ESCAPE TO RETURN TO MAIN SCREEN
